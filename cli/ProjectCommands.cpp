@@ -1,0 +1,61 @@
+#include "ProjectCommands.h"
+
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+#include "CliSupport.h"
+#include "ModelJson.h"
+#include "ProjectFiles.h"
+
+namespace orvella::cli {
+
+namespace {
+
+void NewProject(const std::string& arg) {
+  PrintingOperator ui;
+  DiskFileStore files;
+  SystemClock clock;
+  Model m(ui, files, clock, DefaultProgramFolder());
+  m.ProjectPath = ProjectPathFromArgument(arg);
+  const std::string file = ProjectFileName(m);
+  if (files.Exists(file)) throw CommandError(file + " already exists");
+  const auto folder = std::filesystem::path(file).parent_path();
+  if (!std::filesystem::is_directory(folder)) throw CommandError("no folder " + folder.string());
+  // Created exactly as opening a project that does not exist creates it.
+  LoadProject(m);
+  SaveWindowLayout(m);
+  if (!files.Exists(file)) throw CommandError("cannot write " + file);
+  std::cout << file << '\n';
+}
+
+void DumpProject(const std::string& arg) {
+  PrintingOperator ui;
+  ReadOnlyFileStore files;  // loading repairs in memory; nothing is written
+  SystemClock clock;
+  Model m(ui, files, clock, DefaultProgramFolder());
+  m.ProjectPath = ProjectPathFromArgument(arg);
+  const std::string file = ProjectFileName(m);
+  int error = 0;
+  if (!files.ReadAll(file, &error))
+    throw CommandError("cannot read " + file + ": " + std::strerror(error));
+  LoadProject(m);
+  std::cout << ProjectToJson(m).dump(2) << '\n';
+}
+
+}  // namespace
+
+void RegisterProjectCommands(CLI::App& app) {
+  auto* create = app.add_subcommand("new", "Create a project (PATH with or without .orv)");
+  auto path = std::make_shared<std::string>();
+  create->add_option("PATH", *path, "project path")->required();
+  create->callback([path] { NewProject(*path); });
+
+  auto* dump = app.add_subcommand("dump", "Print a project as JSON; changes no file");
+  auto dumpPath = std::make_shared<std::string>();
+  dump->add_option("PATH", *dumpPath, "project path")->required();
+  dump->callback([dumpPath] { DumpProject(*dumpPath); });
+}
+
+}  // namespace orvella::cli

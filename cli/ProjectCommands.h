@@ -1,0 +1,10 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+namespace orvella::cli {
+
+// `new PATH` and `dump PATH`.
+void RegisterProjectCommands(CLI::App& app);
+
+}  // namespace orvella::cli

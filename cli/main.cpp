@@ -1,0 +1,35 @@
+// orvella-cli: the command-line companion of the desktop program, on the same
+// core. Every subcommand exits 0 on success and otherwise prints one line to
+// stderr and exits non-zero.
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+#include "CliSupport.h"
+#include "ProjectCommands.h"
+#include "Version.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{"Orvella command-line companion"};
+  app.set_version_flag("--version", std::to_string(orvella::kVersionMajor) + "." +
+                                        std::to_string(orvella::kVersionMinor) + "." +
+                                        std::to_string(orvella::kVersionRevision));
+  app.require_subcommand(1);
+  orvella::cli::RegisterProjectCommands(app);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::cerr << "orvella-cli: " << e.what() << '\n';
+    return 2;
+  } catch (const orvella::cli::CommandError& e) {
+    std::cerr << "orvella-cli: " << e.what() << '\n';
+    return 1;
+  } catch (const std::exception& e) {
+    std::cerr << "orvella-cli: " << e.what() << '\n';
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,404 @@
+#include "ProjectFiles.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "Records.h"
+#include "Units.h"
+#include "Version.h"
+
+namespace orvella {
+
+namespace {
+
+std::vector<std::uint8_t> BlockBytes(const Block& b) {
+  const auto all = b.all();
+  std::vector<std::uint8_t> out(all.size() * sizeof(float));
+  std::memcpy(out.data(), all.data(), out.size());
+  return out;
+}
+
+void FillBlock(Block& b, const std::vector<std::uint8_t>& bytes) {
+  auto all = b.all();
+  std::memcpy(all.data(), bytes.data(), std::min(bytes.size(), all.size() * sizeof(float)));
+}
+
+int CurrentSlot(const Model& m) {
+  return SlotOfStep(m.RunData.CurrentStep);
+}
+
+// The recent-projects file's name matched without regard to case, as the
+// file system it came from did; "" when there is none.
+std::string FindIni(const Model& m) {
+  for (const auto& name : m.files().List(m.ProgramFolder)) {
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (lower == "orvel.ini") return m.ProgramFolder + "/" + name;
+  }
+  return {};
+}
+
+// A file error as the numbers the operator's messages have always shown.
+int ErrorNumber(int error) {
+  switch (error) {
+    case ENOENT:
+      return 53;  // file not found
+    case EACCES:
+    case EPERM:
+      return 75;  // path/file access error
+    default:
+      return 57;  // device I/O error
+  }
+}
+
+}  // namespace
+
+std::string ProjectFileName(const Model& m) {
+  return m.ProjectPath + ".orv";
+}
+
+std::string IniFileName(const Model& m) {
+  const std::string found = FindIni(m);
+  return found.empty() ? m.ProgramFolder + "/ORVEL.ini" : found;
+}
+
+std::string DefaultProjectPath(const Model& m) {
+  return m.ProgramFolder + "/ORVEL";
+}
+
+bool SaveProjectPart(Model& m, int part) {
+  if (m.SuppressSave) return true;
+  auto& files = m.files();
+  const std::string path = ProjectFileName(m);
+  switch (part) {
+    case 1: {
+      auto& s = m.ProjectSetup;
+      StampVersion(s.VersionMajor, s.VersionMinor, s.VersionRevision);
+      s.SavedAt = m.clock().Now().date;
+      return files.WriteAt(path, 0, EncodeProjectSetup(s));
+    }
+    case 2: {
+      auto& r = m.RunData;
+      StampVersion(r.VersionMajor, r.VersionMinor, r.VersionRevision);
+      return files.WriteAt(path, kRunDataOffset, EncodeRunData(r));
+    }
+    case 3: {
+      const int slot = CurrentSlot(m);
+      if (slot < 0 || slot >= kRunSlots) return false;
+      // Both blocks in one replacement, so the slot never holds a new
+      // waveform beside an old spectrum.
+      std::vector<std::uint8_t> content;
+      if (files.Exists(path)) {
+        auto old = files.ReadAll(path);
+        if (!old) return false;
+        content = std::move(*old);
+      }
+      const auto put = [&content](std::uint64_t at, const std::vector<std::uint8_t>& bytes) {
+        if (content.size() < at + bytes.size()) content.resize(at + bytes.size(), 0);
+        std::copy(bytes.begin(), bytes.end(), content.begin() + static_cast<std::ptrdiff_t>(at));
+      };
+      put(WaveOffsetOfSlot(slot), BlockBytes(m.WaveBlock));
+      put(SpectrumOffsetOfSlot(slot), BlockBytes(m.SpectrumBlock));
+      return files.WriteAll(path, content);
+    }
+    default:
+      return false;
+  }
+}
+
+void LoadProjectPart(Model& m, int part) {
+  const std::string path = ProjectFileName(m);
+  auto& files = m.files();
+  if (files.Exists(path)) {
+    if (auto bytes = files.ReadAll(path)) {
+      switch (part) {
+        case 1:
+          DecodeProjectSetup(*bytes, m.ProjectSetup);
+          RepairLoadedProject(m);
+          break;
+        case 2: {
+          std::vector<std::uint8_t> run(
+              bytes->begin() + std::min<std::size_t>(bytes->size(), kRunDataOffset), bytes->end());
+          DecodeRunData(run, m.RunData);
+          break;
+        }
+        case 3: {
+          const long samples = m.ProjectSetup.Analyzer.BlockSize;
+          m.WaveBlock.Redim(static_cast<std::size_t>(std::clamp<long>(samples, 0, 8192)));
+          m.SpectrumBlock.Redim(static_cast<std::size_t>(LinesOfBlockSize(m.WaveBlock.rows())));
+          const int slot = CurrentSlot(m);
+          if (slot >= 0 && slot < kRunSlots) {
+            const auto slice = [&](std::uint64_t at, std::size_t n) {
+              std::vector<std::uint8_t> out(n, 0);
+              if (at < bytes->size())
+                std::copy_n(bytes->begin() + static_cast<std::ptrdiff_t>(at),
+                            std::min<std::uint64_t>(n, bytes->size() - at), out.begin());
+              return out;
+            };
+            FillBlock(m.WaveBlock, slice(WaveOffsetOfSlot(slot), m.WaveBlock.all().size() * 4));
+            FillBlock(m.SpectrumBlock,
+                      slice(SpectrumOffsetOfSlot(slot), m.SpectrumBlock.all().size() * 4));
+          }
+          break;
+        }
+        default:
+          break;
+      }
+    }
+  }
+  auto& rd = m.RunData;
+  if (rd.PlaneCount < 1) rd.PlaneCount = 1;
+  // Planes beyond seven have no operation captions and steps beyond the trim
+  // solution no run slot; a damaged file must not lead the program there.
+  if (rd.PlaneCount > kMaxPlanes) rd.PlaneCount = kMaxPlanes;
+  rd.CurrentStep = static_cast<Integer>(std::clamp<int>(rd.CurrentStep, 0, 2 * rd.PlaneCount + 3));
+}
+
+void WindowLayoutDefaults(Model& m) {
+  auto& w = m.WindowLayout;
+  w.PictureOpen = w.CommentsOpen = w.ProjectsOpen = w.SolutionOpen = w.WeightsOpen = 0;
+  for (int ch = 1; ch <= 8; ++ch) {
+    const int type = m.ProjectSetup.Channels.ChannelType[ch];
+    Integer plot = -1, a = -1, b = -1;
+    if (type == kTach) {
+      plot = 0, a = -1, b = 0;
+    } else if (type == kUnused) {
+      plot = a = b = 0;
+    }
+    w.PlotChannel[ch] = plot;
+    w.ChannelFlagA[ch] = a;
+    w.ChannelFlagB[ch] = b;
+  }
+  w.WeightsLayoutFlag = 1;
+  w.Reserved1 = 0;
+  w.CommentsRect = {3100, 6100, 315, 315};
+  w.PictureRect = {3100, 6100, 315, 315};
+}
+
+bool SaveWindowLayout(Model& m) {
+  auto& w = m.WindowLayout;
+  StampVersion(w.VersionMajor, w.VersionMinor, w.VersionRevision);
+  w.SavedAt = m.clock().Now().date;
+  return m.files().WriteAt(m.ProjectPath + ".pset", 0, EncodeWindowLayout(w));
+}
+
+void LoadWindowLayout(Model& m) {
+  auto& files = m.files();
+  if (auto bytes = files.ReadAll(m.ProjectPath + ".pset"))
+    DecodeWindowLayout(*bytes, m.WindowLayout);
+  if (files.Exists(m.ProjectPath + ".orvp")) files.Remove(m.ProjectPath + ".orvp");
+}
+
+void DisplayPrefsDefaults(Model& m) {
+  auto& d = m.DisplayPrefs;
+  d.FrequencyUnits = 0;
+  const Long colours[] = {0x00C000, 0x0000FF, 0x808080, 0xFF8080,
+                          0xFF00FF, 0x80C0FF, 0x8080FF, 0xFFC0C0};
+  for (int ch = 1; ch <= 8; ++ch) d.TraceColor[ch] = colours[ch - 1];
+  d.MachineName = "My Machine Name";
+  d.BorderColor = static_cast<Long>(0x80000018u);
+  d.BackgroundColor = 0xFFFFFF;
+  d.GridColor = 0xFFFF00;
+  d.FrameColor = 0xC0FFFF;
+  d.ReportViewer = 0;
+}
+
+bool SaveDisplayPrefs(Model& m) {
+  auto& d = m.DisplayPrefs;
+  Integer revision = 0;
+  StampVersion(d.VersionMajor, d.VersionMinor, revision);
+  d.VersionRevision = revision;
+  return m.files().WriteAt(m.ProjectPath + ".dpref", 0, EncodeDisplayPrefs(d));
+}
+
+void LoadDisplayPrefs(Model& m) {
+  const std::string path = m.ProjectPath + ".dpref";
+  auto& files = m.files();
+  if (!files.Exists(path)) {
+    DisplayPrefsDefaults(m);
+    SaveDisplayPrefs(m);
+    return;
+  }
+  int error = 0;
+  auto bytes = files.ReadAll(path, &error);
+  if (!bytes) {
+    m.ui().ShowMessage("Error Reading Display Preference File\n" + path +
+                           "\nError = " + FormatStr(ErrorNumber(error)),
+                       MessageIcon::Exclamation);
+    return;
+  }
+  auto& d = m.DisplayPrefs;
+  DecodeDisplayPrefs(*bytes, d);
+  if (d.VersionMajor < 3 || d.VersionMajor > 20 || (d.VersionMajor == 3 && d.VersionMinor < 2)) {
+    DisplayPrefsDefaults(m);
+    SaveDisplayPrefs(m);
+  }
+  if (d.FrequencyUnits < 0 || d.FrequencyUnits > 2) d.FrequencyUnits = 0;
+  if (d.ReportViewer < 0 || d.ReportViewer > 2) d.ReportViewer = 0;
+}
+
+void LoadAppSettings(Model& m) {
+  auto& s = m.AppSettings;
+  const std::string path = FindIni(m);
+  auto bytes = path.empty() ? std::nullopt : m.files().ReadAll(path);
+  if (!bytes) {
+    for (auto& p : s.RecentProject) p = "";
+    return;
+  }
+  const auto word = [&bytes](std::size_t at) {
+    std::int16_t v = 0;
+    if (at + 2 <= bytes->size()) std::memcpy(&v, bytes->data() + at, 2);
+    return static_cast<int>(v);
+  };
+  // Computed in 32 bits: |-32768| * 100 does not fit the 16 bits the earlier
+  // layout's check used, and any such value marks the earlier layout.
+  if (std::abs(word(0)) * 100 + std::abs(word(2)) > 1000) {
+    const auto texts = DecodeOldAppSettings(*bytes);
+    if (!texts[0].empty()) {
+      for (int i = 1; i <= 5; ++i) s.RecentProject[i] = texts[i - 1];
+      SaveAppSettings(m);
+    }
+  } else {
+    DecodeAppSettings(*bytes, s);
+  }
+}
+
+bool SaveAppSettings(Model& m) {
+  if (m.SuppressSave) return true;
+  auto& s = m.AppSettings;
+  StampVersion(s.VersionMajor, s.VersionMinor, s.VersionRevision);
+  s.SavedAt = m.clock().Now().date;
+  m.files().CreateFolder(m.ProgramFolder);
+  return m.files().WriteAt(IniFileName(m), 0, EncodeAppSettings(s));
+}
+
+void UpdateRecentProjects(Model& m) {
+  auto& recent = m.AppSettings.RecentProject;
+  if (Trim(recent[1].str()) == m.ProjectPath) return;
+  std::array<std::string, 6> e;  // entries 1..5
+  e[1] = m.ProjectPath;
+  for (int i = 2; i <= 5; ++i) e[i] = recent[i - 1].str();
+  for (int i = 1; i <= 5; ++i) {
+    e[i] = Trim(e[i]);
+    for (int j = 1; j < i; ++j)
+      if (!e[i].empty() && e[i] == e[j]) e[i].clear();
+  }
+  for (int i = 2; i <= 4; ++i) {
+    if (e[i].empty() && !e[i + 1].empty()) {
+      e[i] = e[i + 1];
+      e[i + 1].clear();
+    }
+  }
+  for (int i = 1; i <= 5; ++i) recent[i] = e[i];
+  SaveAppSettings(m);
+}
+
+namespace {
+
+void ConvertOldLayout(Model& m) {
+  auto bytes = m.files().ReadAt(ProjectFileName(m), 0, kOldProjectSize);
+  if (!bytes) return;
+  const OldProjectRecord old = DecodeOldProject(*bytes);
+  auto& rd = m.RunData;
+  StampVersion(rd.VersionMajor, rd.VersionMinor, rd.VersionRevision);
+  rd.ResponseChannels = old.ResponseChannels;
+  rd.PlaneCount = static_cast<Integer>(std::clamp<int>(old.PlaneCount, 1, kMaxPlanes));
+  rd.CurrentStep = 0;
+  auto& c = m.ProjectSetup.Channels;
+  int position = 0;
+  for (int ch = 1; ch <= 8 && position < 7; ++ch) {
+    if (c.ChannelType[ch] == kTach || c.ChannelType[ch] == kUnused) continue;
+    c.ChannelName[ch] = CutToChars(old.ChannelNames[position], 16);
+    // Earlier files kept ten run records in the order of the run slots.
+    for (int slot = 0; slot < kRunSlots; ++slot) {
+      const auto& run = old.Runs[slot];
+      auto& res = rd.Results[slot];
+      res.Amp1x[ch] = run.Amp1x[position];
+      res.Phase1x[ch] = run.Phase1x[position];
+      res.Overall[ch] = run.Overall[position];
+      res.RPM = run.RPM;
+      rd.Stamps[slot].RPM = run.RPM;
+    }
+    ++position;
+  }
+  for (int p = 1; p <= rd.PlaneCount; ++p) {
+    for (int i = 0; i < kWeightsPerPlane; ++i) {
+      rd.TrialWeights[p].Weight[i] = old.Weight[p - 1][i];
+      rd.TrialWeights[p].Angle[i] = old.Angle[p - 1][i];
+    }
+  }
+}
+
+}  // namespace
+
+void LoadProject(Model& m) {
+  LoadProjectPart(m, 1);
+  LoadProjectPart(m, 2);
+  LoadProjectPart(m, 3);
+  LoadWindowLayout(m);
+  LoadDisplayPrefs(m);
+  if (m.ProjectSetup.Analyzer.BlockSize < 1) {
+    SetProjectDefaults(m);
+    WindowLayoutDefaults(m);
+    StampVersion(m.RunData.VersionMajor, m.RunData.VersionMinor, m.RunData.VersionRevision);
+    SetStep(m, 0);
+    SaveProjectPart(m, 1);
+    SaveProjectPart(m, 2);
+    SaveProjectPart(m, 3);
+  } else {
+    if (m.ProjectSetup.VersionMajor == 0 && m.ProjectSetup.VersionMinor == 0) ConvertOldLayout(m);
+    if (m.ProjectSetup.Analyzer.Hardware < 0 || m.ProjectSetup.Analyzer.Hardware > 6)
+      m.ProjectSetup.Analyzer.Hardware = 2;
+  }
+  UpdateDerivedFactors(m);
+  ResizeBlocks(m);
+}
+
+void CopyProjectFiles(Model& m, const std::string& source) {
+  auto& files = m.files();
+  for (const char* ext : {".orv", ".dpref", ".pset"})
+    if (files.Exists(source + ext)) files.Copy(source + ext, m.ProjectPath + ext);
+  LoadProjectPart(m, 1);
+  LoadProjectPart(m, 2);
+  LoadProjectPart(m, 3);
+  LoadWindowLayout(m);
+  SetStep(m, 0);
+  SaveProjectPart(m, 1);
+  SaveProjectPart(m, 2);
+}
+
+void OpenProject(Model& m, bool copyFrom, const std::string& source) {
+  auto& ui = m.ui();
+  ui.SetCaption("Orvella  v" + VersionCaptionText());
+  ui.SetStatus("Loading " + m.ProjectPath + " ...");
+  ui.Repaint();
+  if (copyFrom && !source.empty() && m.files().Exists(source + ".orv")) CopyProjectFiles(m, source);
+  LoadProject(m);
+  UpdateRecentProjects(m);
+  ui.ShowRecentProjects();
+  ui.RefreshOperationDisplay();
+  ui.SetupDisplay();
+  ui.SetCaption("Orvella v" + VersionCaptionText() + m.ProjectPath);
+  ui.SetStatus("");
+  ui.Repaint();
+}
+
+void OpenLastProject(Model& m) {
+  LoadAppSettings(m);
+  std::string name = RightTrim(m.AppSettings.RecentProject[1].str());
+  if (!name.empty()) {
+    if (!m.files().Exists(name + ".orv")) {
+      m.ui().ShowMessage("ORVEL file " + name + " Not Found.", MessageIcon::Exclamation);
+      name = DefaultProjectPath(m);
+    }
+  } else {
+    name = DefaultProjectPath(m);
+  }
+  m.ProjectPath = RightTrim(name);
+  m.files().CreateFolder(m.ProgramFolder);
+  OpenProject(m, !m.files().Exists(ProjectFileName(m)), "");
+}
+
+}  // namespace orvella

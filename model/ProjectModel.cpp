@@ -1,0 +1,268 @@
+#include "ProjectModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "Units.h"
+#include "Version.h"
+
+namespace orvella {
+
+const std::array<const char*, 5> ChannelTypeNames = {"Acceleration", "Velocity", "Displacement",
+                                                     "Tach", "Unused"};
+const std::array<const char*, 3> IntegrationNames = {"None", "Single", "Double"};
+const std::array<const char*, 4> IntegrationUnitNames = {"g -> ips -> mils", "g -> ips -> in",
+                                                         "g -> mm/s -> micr", "g -> mm/s -> mm"};
+const std::array<const char*, 4> WindowNames = {"None", "Hanning", "Flat Top", "Blackman Harris"};
+const std::array<Single, 3> FlatTopCoeffs = {0.28106391f, 0.52089721f, 0.19803990f};
+const std::array<const char*, 7> HardwareNames = {"Tarvik Corvane 4 or 8 Channel",
+                                                  "Tarvik Corvane 16 Channel",
+                                                  "Tarvik 90N",
+                                                  "Surgent 20 with SX-7",
+                                                  "Surgent 20 with SX-3",
+                                                  "Pellix 3",
+                                                  "Pellix 5"};
+
+std::string ChannelTypeName(int type) {
+  if (type >= 0 && type <= 2) return ChannelTypeNames[type];
+  if (type == kTach || type == kUnused) return ChannelTypeNames[type - 2];
+  return {};
+}
+
+Model::Model(Operator& ui, FileStore& files, Clock& clock, std::string programFolder)
+    : ProgramFolder(std::move(programFolder)), ui_(&ui), files_(&files), clock_(&clock) {}
+
+std::string DefaultProgramFolder() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  std::string base;
+  if (xdg != nullptr && xdg[0] == '/') {
+    base = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    base = std::string(home != nullptr ? home : ".") + "/.local/share";
+  }
+  return base + "/orvella";
+}
+
+int SlotOfStep(int step) {
+  return static_cast<int>(std::nearbyint(step / 2.0));
+}
+
+int LinesOfBlockSize(long blockSize) {
+  return static_cast<int>(std::nearbyint(static_cast<double>(blockSize) / 2.56));
+}
+
+void StampVersion(Integer& major, Integer& minor, Integer& revision) {
+  major = kVersionMajor;
+  minor = kVersionMinor;
+  revision = kVersionRevision;
+}
+
+int ChannelCountFor(int hardware) {
+  if (hardware == 5) return 4;
+  if (hardware == 6) return 5;
+  return 8;
+}
+
+namespace {
+
+double DefaultFullScale(long hardware) {
+  if (hardware == 5) return 10;
+  if (hardware == 6) return 40;
+  return 5;
+}
+
+std::string NumberedName(const char* prefix, int ch) {
+  return std::string(prefix) + FormatPattern(ch, "##");
+}
+
+}  // namespace
+
+void SetProjectDefaults(Model& m) {
+  auto& rd = m.RunData;
+  rd.PlaneCount = 1;
+  rd.ResponseChannels = 1;
+  for (auto& tw : rd.TrialWeights) tw.KeepTrialWeight = kTrue;
+
+  auto& a = m.ProjectSetup.Analyzer;
+  a.Averages = 5;
+  a.BlockSize = 2048;
+  a.AnalysisRate = 1000;
+  a.FFTWindow = 1;
+  a.Reserved1 = 100000.0f;
+  a.Reserved2 = 32766.0f;
+  a.Reserved3 = 100;
+  a.CutoffSingle = 5.0f;
+  a.CutoffDouble = 15.0f;
+  a.CutoffNone = 3.0f;
+  a.HighPassOption = 1;
+  a.Hardware = 2;
+  for (int i = 1; i <= 5; ++i) {
+    a.CommentDate[i] = 0;
+    a.CommentLine[i] = "";
+  }
+  a.MachinePicture = "";
+
+  auto& p = m.ProjectSetup.Planes;
+  for (int i = 1; i <= 8; ++i) {
+    p.LocationMode[i] = 0;
+    p.LocationCount[i] = 10;
+    p.LocationOffset[i] = 0;
+  }
+
+  auto& c = m.ProjectSetup.Channels;
+  c.ChannelType[1] = kTach;
+  c.ChannelType[2] = kAcceleration;
+  for (int ch = 3; ch <= 8; ++ch) c.ChannelType[ch] = kUnused;
+
+  const bool rangeIndexed = a.Hardware == 5 || a.Hardware == 6;
+  for (int ch = 1; ch <= 8; ++ch) {
+    switch (c.ChannelType[ch]) {
+      case kAcceleration:
+        c.ChannelName[ch] = NumberedName("Acceleration ", ch);
+        c.RangeLow[ch] = 0;
+        c.RangeHigh[ch] = 2.0;
+        c.EUName[ch] = "g's";
+        c.EUPerVolt[ch] = 10.0;
+        c.SensorAngle[ch] = 0;
+        c.FullScaleVolts[ch] = DefaultFullScale(a.Hardware);
+        if (rangeIndexed) c.RangeIndex[ch] = 0;
+        c.Integration[ch] = 2;
+        c.Coupling[ch] = 1;
+        break;
+      case kTach:
+        c.ChannelName[ch] = "Tach";
+        c.RangeLow[ch] = 0;
+        c.RangeHigh[ch] = 5000;
+        c.EUName[ch] = "RPM";
+        c.EUPerVolt[ch] = 1.0;
+        c.SensorAngle[ch] = 0;
+        c.FullScaleVolts[ch] = DefaultFullScale(a.Hardware);
+        if (rangeIndexed) c.RangeIndex[ch] = 0;
+        c.Coupling[ch] = 1;
+        c.PulsesPerRev[ch] = 1.0f;
+        c.TriggerVolts[ch] = -1.0;
+        c.TriggerSlope[ch] = 0;
+        c.RotationDir[ch] = 0;
+        break;
+      case kUnused:
+        c.ChannelName[ch] = NumberedName("Unused ", ch);
+        c.EUPerVolt[ch] = 1.0;
+        c.RangeLow[ch] = 0;
+        c.RangeHigh[ch] = 1.0;
+        c.EUName[ch] = "none";
+        c.Coupling[ch] = 1;
+        break;
+      default:
+        break;
+    }
+  }
+  ResizeBlocks(m, /*checkTach=*/false);
+}
+
+void RepairLoadedProject(Model& m) {
+  auto& a = m.ProjectSetup.Analyzer;
+  auto& c = m.ProjectSetup.Channels;
+  if (a.CutoffNone < 0 || a.CutoffNone > a.CutoffSingle) a.CutoffNone = 3.0f;
+  if (a.HighPassOption < 0 || a.HighPassOption > 1) a.HighPassOption = 0;
+  for (int ch = 1; ch <= 8; ++ch) {
+    if (c.ChannelType[ch] == 3 || c.ChannelType[ch] == 4) c.ChannelType[ch] = kDisplacement;
+    if (c.RangeIndex[ch] < 0) c.RangeIndex[ch] = 0;
+    if (c.IepeOn[ch] < 0 || c.IepeOn[ch] > 1) c.IepeOn[ch] = 0;
+    if (c.Coupling[ch] < 1 || c.Coupling[ch] > 2) c.Coupling[ch] = 1;
+  }
+  if (a.OverloadOn < 0 || a.OverloadOn > 1) a.OverloadOn = 0;
+  if (!(a.OverloadPercent >= 50 && a.OverloadPercent <= 100)) a.OverloadPercent = 90.0f;
+  if (a.UnitsSystem < 0 || a.UnitsSystem > 3) a.UnitsSystem = 0;
+  for (int ch = 1; ch <= 8; ++ch) {
+    if (a.Hardware == 5) {
+      c.FullScaleVolts[ch] = 10;
+    } else if (a.Hardware == 6) {
+      c.FullScaleVolts[ch] = 40;
+    } else if (c.FullScaleVolts[ch] > 25) {
+      c.FullScaleVolts[ch] = 5;
+    }
+  }
+  // The stored block areas hold at most 8192 samples per channel; a larger
+  // block size would overwrite the next run's data and cannot be acquired.
+  if (a.BlockSize > 8192) a.BlockSize = 2048;
+}
+
+void CheckOneTach(Model& m) {
+  int count = 0;
+  for (int ch = 1; ch <= 8; ++ch) {
+    if (m.ProjectSetup.Channels.ChannelType[ch] == kTach) {
+      m.TachChannel = static_cast<Integer>(ch);
+      ++count;
+    }
+  }
+  if (count != 1) {
+    m.ui().ShowMessage(
+        "Orvella requires ONE Tach Channel.\nUse the Edit-Configuration menu pulldown to define "
+        "ONE "
+        "Tach.",
+        MessageIcon::Exclamation);
+  }
+}
+
+void ResizeBlocks(Model& m, bool checkTach) {
+  if (checkTach) CheckOneTach(m);
+  const long samples = std::clamp<long>(m.ProjectSetup.Analyzer.BlockSize, 0, 8192);
+  m.WaveBlock.Redim(static_cast<std::size_t>(samples));
+  m.SpectrumBlock.Redim(static_cast<std::size_t>(LinesOfBlockSize(samples)));
+}
+
+void ClearRun(Model& m, int slot) {
+  if (slot < 0 || slot >= kRunSlots) return;
+  auto& r = m.RunData.Results[slot];
+  r.RPM = 0;
+  r.Amp1x = {};
+  r.Phase1x = {};
+  r.Overall = {};
+  auto& s = m.RunData.Stamps[slot];
+  s.RecordedAt = 0;
+  s.Milliseconds = 0;
+  s.RPM = 0;
+  s.Cleared1 = 0;
+  s.Cleared2 = 0;
+}
+
+void ClearPlaneWeights(Model& m, int plane) {
+  if (plane < 1 || plane > 8) return;
+  auto& tw = m.RunData.TrialWeights[plane];
+  tw.Weight = {};
+  tw.Angle = {};
+}
+
+void SetStep(Model& m, int direction) {
+  auto& rd = m.RunData;
+  int step = 0;
+  if (direction == 0) {
+    for (int k = 0; k < kRunSlots; ++k) ClearRun(m, k);
+    for (int p = 1; p <= 8; ++p) ClearPlaneWeights(m, p);
+  } else {
+    step = rd.CurrentStep + (direction < 0 ? -1 : 1);
+  }
+  step = std::clamp(step, 0, 2 * rd.PlaneCount + 3);
+  rd.CurrentStep = static_cast<Integer>(step);
+  m.AvgIndex = 0;
+  m.AvgCount = 0;
+  m.ui().SetStatus("");
+}
+
+void BuildOperationNames(Model& m) {
+  const int planes = std::clamp<int>(m.RunData.PlaneCount, 1, kMaxPlanes);
+  m.OpName.fill({});
+  m.OpName[0] = "Initial Run";
+  for (int i = 1; i <= planes; ++i) {
+    m.OpName[2 * i - 1] = "Trial Weight " + FormatStr(i);
+    m.OpName[2 * i] = "Trial Run " + std::to_string(i);
+  }
+  m.OpName[2 * planes + 1] = "Trial Solution";
+  m.OpName[2 * planes + 2] = "Trim Run";
+  m.OpName[2 * planes + 3] = "Trim Solution";
+  m.ui().OperationNamesChanged();
+}
+
+}  // namespace orvella
