@@ -351,6 +351,8 @@ struct FlashCase {
   uint32_t cell;     // flash cell of the address
 };
 
+void PrintTo(const FlashCase& c, std::ostream* os) { *os << c.name; }
+
 class Flash : public Services, public testing::WithParamInterface<FlashCase> {};
 
 INSTANTIATE_TEST_SUITE_P(Types, Flash,
