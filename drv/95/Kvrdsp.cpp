@@ -4,6 +4,7 @@
 #include "Kvrdsp.h"
 
 #include <cstring>
+#include <new>
 
 namespace kvrdsp {
 
