@@ -12,27 +12,27 @@ constexpr uint32_t kSocketResource = 0x897C;
 
 Machine::Machine() = default;
 
-Machine::Device& Machine::AddCard(const CardSpec& spec) {
+Machine::Device& Machine::AddCard(const CardDesc& desc) {
   auto d = std::make_unique<Device>();
-  d->name = spec.name.empty() ? "card" + std::to_string(spec.socket) : spec.name;
+  d->name = desc.name.empty() ? "card" + std::to_string(desc.socket) : desc.name;
   d->kind = Kind::Card;
-  d->io = spec.io;
+  d->io = desc.io;
   d->ports = 16;
-  d->irq = spec.irq;
-  auto board = MakeDspBoard(spec.type, spec.variant, spec.capability);
-  board->present = spec.answers;
+  d->irq = desc.irq;
+  auto board = MakeDspBoard(desc.type, desc.variant, desc.capability);
+  board->present = desc.answers;
   d->board = std::move(board);
 
   SimDevNode node;
-  node.deviceId = !spec.deviceId.empty() ? spec.deviceId
-                  : spec.type == 2       ? "PCMCIA\\KVR-TI-RX410"
+  node.deviceId = !desc.deviceId.empty() ? desc.deviceId
+                  : desc.type == 2       ? "PCMCIA\\KVR-TI-RX410"
                                          : "PCMCIA\\KVR-P3-RX640";
   node.registryPath =
-      "Enum\\PCMCIA\\" + node.deviceId.substr(7) + "\\" + std::to_string(spec.socket);
-  node.config.ioBases = {spec.io};
-  if (spec.irq != 0) node.config.irqs = {spec.irq};
+      "Enum\\PCMCIA\\" + node.deviceId.substr(7) + "\\" + std::to_string(desc.socket);
+  node.config.ioBases = {desc.io};
+  if (desc.irq != 0) node.config.irqs = {desc.irq};
   std::vector<uint8_t> socketData(17, 0);
-  socketData[0] = static_cast<uint8_t>(spec.socket);
+  socketData[0] = static_cast<uint8_t>(desc.socket);
   node.config.privateResources[kSocketResource] = socketData;
   const std::string path = node.registryPath, id = node.deviceId;
   d->node = platform.AddDevNode(std::move(node));
@@ -41,15 +41,15 @@ Machine::Device& Machine::AddCard(const CardSpec& spec) {
   return *devices.back();
 }
 
-Machine::Device& Machine::AddCarrier(const CarrierSpec& spec) {
+Machine::Device& Machine::AddCarrier(const CarrierDesc& desc) {
   auto d = std::make_unique<Device>();
-  d->name = spec.name.empty() ? "carrier" + spec.instance : spec.name;
+  d->name = desc.name.empty() ? "carrier" + desc.instance : desc.name;
   d->kind = Kind::Carrier;
-  d->io = spec.io;
+  d->io = desc.io;
   d->ports = 8 * 1024;
-  d->irq = spec.irq;
-  auto carrier = std::make_unique<CarrierBoard>(platform, spec.irq);
-  for (const ModuleSpec& m : spec.modules) {
+  d->irq = desc.irq;
+  auto carrier = std::make_unique<CarrierBoard>(platform, desc.irq);
+  for (const ModuleDesc& m : desc.modules) {
     if (m.position >= 8) throw std::invalid_argument("module position above 7");
     CarrierBoard::Module& module = carrier->modules[m.position];
     module.dsp = MakeDspBoard(m.type, m.variant, m.capability);
@@ -65,36 +65,36 @@ Machine::Device& Machine::AddCarrier(const CarrierSpec& spec) {
   d->board = std::move(carrier);
 
   SimDevNode node;
-  node.registryPath = std::string(kEnumKeyPath) + "\\" + spec.instance;
-  node.deviceId = "ROOT\\KVRDSP\\" + spec.instance;
-  node.config.ioBases = {spec.io};
-  if (spec.irq != 0) node.config.irqs = {spec.irq};
+  node.registryPath = std::string(kEnumKeyPath) + "\\" + desc.instance;
+  node.deviceId = "ROOT\\KVRDSP\\" + desc.instance;
+  node.config.ioBases = {desc.io};
+  if (desc.irq != 0) node.config.irqs = {desc.irq};
   const std::string path = node.registryPath;
   d->node = platform.AddDevNode(std::move(node));
-  platform.SetRegistryText(path, "HardwareID", "MAST" + spec.instance);
+  platform.SetRegistryText(path, "HardwareID", "MAST" + desc.instance);
   devices.push_back(std::move(d));
   return *devices.back();
 }
 
-Machine::Device& Machine::AddTorrent(const TorrentSpec& spec) {
+Machine::Device& Machine::AddTorrent(const TorrentDesc& desc) {
   auto d = std::make_unique<Device>();
-  d->name = spec.name.empty() ? "torrent" + spec.instance : spec.name;
+  d->name = desc.name.empty() ? "torrent" + desc.instance : desc.name;
   d->kind = Kind::Torrent;
-  d->io = spec.io;
+  d->io = desc.io;
   d->ports = 8;
-  d->irq = spec.irq;
-  auto board = std::make_unique<TorrentBoard>(platform, spec.irq);
-  board->acceptsImage = spec.acceptsImage;
+  d->irq = desc.irq;
+  auto board = std::make_unique<TorrentBoard>(platform, desc.irq);
+  board->acceptsImage = desc.acceptsImage;
   d->board = std::move(board);
 
   SimDevNode node;
-  node.registryPath = std::string(kEnumKeyPath) + "\\" + spec.instance;
-  node.deviceId = "ROOT\\KVRDSP\\" + spec.instance;
-  node.config.ioBases = {spec.io};
-  if (spec.irq != 0) node.config.irqs = {spec.irq};
+  node.registryPath = std::string(kEnumKeyPath) + "\\" + desc.instance;
+  node.deviceId = "ROOT\\KVRDSP\\" + desc.instance;
+  node.config.ioBases = {desc.io};
+  if (desc.irq != 0) node.config.irqs = {desc.irq};
   const std::string path = node.registryPath;
   d->node = platform.AddDevNode(std::move(node));
-  platform.SetRegistryText(path, "HardwareID", "TORRENT" + spec.instance);
+  platform.SetRegistryText(path, "HardwareID", "TORRENT" + desc.instance);
   devices.push_back(std::move(d));
   return *devices.back();
 }
@@ -263,7 +263,7 @@ std::unique_ptr<Machine> Machine::FromJson(const std::string& text) {
     }
   }
   for (const json& c : doc.value("cards", json::array())) {
-    CardSpec s;
+    CardDesc s;
     s.name = Get<std::string>(c, "name", "");
     s.socket = Get<unsigned>(c, "socket", 0);
     s.type = Get<int>(c, "type", 2);
@@ -276,13 +276,13 @@ std::unique_ptr<Machine> Machine::FromJson(const std::string& text) {
     m->AddCard(s);
   }
   for (const json& c : doc.value("carriers", json::array())) {
-    CarrierSpec s;
+    CarrierDesc s;
     s.name = Get<std::string>(c, "name", "");
     s.instance = Get<std::string>(c, "instance", "0000");
     s.io = Get<uint16_t>(c, "io", 0x4000);
     s.irq = Get<uint8_t>(c, "irq", 0);
     for (const json& mod : c.value("modules", json::array())) {
-      ModuleSpec ms;
+      ModuleDesc ms;
       ms.position = Get<unsigned>(mod, "position", 0);
       ms.type = Get<int>(mod, "type", 1);
       ms.variant = Get<int>(mod, "variant", 2);
@@ -295,7 +295,7 @@ std::unique_ptr<Machine> Machine::FromJson(const std::string& text) {
     m->AddCarrier(s);
   }
   for (const json& t : doc.value("torrents", json::array())) {
-    TorrentSpec s;
+    TorrentDesc s;
     s.name = Get<std::string>(t, "name", "");
     s.instance = Get<std::string>(t, "instance", "0001");
     s.io = Get<uint16_t>(t, "io", 0x280);

@@ -17,7 +17,7 @@ namespace kvrdsp::sim {
 inline constexpr const char* kClassKeyPath = "System\\CurrentControlSet\\Services\\Class\\D32OVI";
 inline constexpr const char* kEnumKeyPath = "Enum\\Root\\KVRDSP";
 
-struct CardSpec {
+struct CardDesc {
   std::string name;
   unsigned socket = 0;
   int type = 2;     // 1 DSP32 family, 2 TMS320C32
@@ -29,7 +29,7 @@ struct CardSpec {
   bool answers = true;   // false: a card that does not answer its probe
 };
 
-struct ModuleSpec {
+struct ModuleDesc {
   unsigned position = 0;
   int type = 1;
   int variant = 2;
@@ -39,15 +39,15 @@ struct ModuleSpec {
   std::string cis = "ok";  // "ok", "no-product", "late-product" (beyond byte 128)
 };
 
-struct CarrierSpec {
+struct CarrierDesc {
   std::string name;
   std::string instance = "0000";
   uint16_t io = 0x4000;
   uint8_t irq = 0;
-  std::vector<ModuleSpec> modules;
+  std::vector<ModuleDesc> modules;
 };
 
-struct TorrentSpec {
+struct TorrentDesc {
   std::string name;
   std::string instance = "0001";
   uint16_t io = 0x280;
@@ -81,9 +81,9 @@ class Machine {
   Machine();
   static std::unique_ptr<Machine> FromJson(const std::string& text);  // throws on bad input
 
-  Device& AddCard(const CardSpec& spec);
-  Device& AddCarrier(const CarrierSpec& spec);
-  Device& AddTorrent(const TorrentSpec& spec);
+  Device& AddCard(const CardDesc& desc);
+  Device& AddCarrier(const CarrierDesc& desc);
+  Device& AddTorrent(const TorrentDesc& desc);
   Device& Find(const std::string& name);  // throws when unknown
   DspBoard& Card(const std::string& name);
   CarrierBoard& Carrier(const std::string& name);

@@ -279,7 +279,7 @@ TEST(Irq, NotificationIsCompletedByAGlobalEventNotInTheInterruptRoutine) {
 
 // ---- Carriers ----
 
-CarrierSpec TwoModuleCarrier() {
+CarrierDesc TwoModuleCarrier() {
   return {.name = "mast",
           .instance = "0000",
           .io = 0x4000,
@@ -322,7 +322,7 @@ TEST(Carrier, StartIdentifiesModulesAndHooksIrq) {
 TEST(Carrier, ModuleThatFailsIdentificationIsEmptied) {
   struct Case {
     const char* what;
-    ModuleSpec module;
+    ModuleDesc module;
   };
   const Case cases[] = {
       {"no product tuple", {.position = 1, .cis = "no-product"}},
@@ -333,9 +333,9 @@ TEST(Carrier, ModuleThatFailsIdentificationIsEmptied) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Machine m;
-    CarrierSpec spec{.name = "mast", .instance = "0000", .io = 0x4000};
-    spec.modules = {{.position = 0, .type = 2}, c.module};
-    m.AddCarrier(spec);
+    CarrierDesc desc{.name = "mast", .instance = "0000", .io = 0x4000};
+    desc.modules = {{.position = 0, .type = 2}, c.module};
+    m.AddCarrier(desc);
     ASSERT_TRUE(m.Load());
     m.Start("mast");
     const DriverState& s = *m.driver.State();

@@ -351,7 +351,9 @@ struct FlashCase {
   uint32_t cell;     // flash cell of the address
 };
 
-void PrintTo(const FlashCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FlashCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Flash : public Services, public testing::WithParamInterface<FlashCase> {};
 
