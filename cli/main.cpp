@@ -6,6 +6,7 @@
 
 #include "CliSupport.h"
 #include "ProjectCommands.h"
+#include "ToolkitCommands.h"
 #include "Version.h"
 
 int main(int argc, char** argv) {
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
                                         std::to_string(orvella::kVersionRevision));
   app.require_subcommand(1);
   orvella::cli::RegisterProjectCommands(app);
+  orvella::cli::RegisterToolkitCommands(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

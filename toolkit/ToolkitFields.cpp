@@ -118,6 +118,16 @@ const ToolkitField* FindToolkitField(std::string_view name) {
   return nullptr;
 }
 
+void SetToolkitDefaults(ToolkitState& state) {
+  for (const auto& f : ToolkitFields()) {
+    if (f.single) {
+      *f.single(state) = static_cast<Single>(f.defaultValue);
+    } else {
+      *f.integer(state) = static_cast<Integer>(f.defaultValue);
+    }
+  }
+}
+
 void CheckToolkitLoadRanges(ToolkitState& state) {
   for (const auto& f : ToolkitFields()) {
     if (f.single) {

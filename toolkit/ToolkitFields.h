@@ -30,6 +30,9 @@ struct ToolkitField {
 const std::vector<ToolkitField>& ToolkitFields();
 const ToolkitField* FindToolkitField(std::string_view name);
 
+// Sets every field to its default.
+void SetToolkitDefaults(ToolkitState& state);
+
 // Replaces every field outside its load range (NaN included) by its default,
 // as the toolkit window does when it opens.
 void CheckToolkitLoadRanges(ToolkitState& state);
