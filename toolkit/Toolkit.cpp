@@ -187,6 +187,19 @@ bool Toolkit::ValidateEntry(const std::string& text, double min, double max, Sin
   return false;
 }
 
+bool Toolkit::ValidateGridEntry(const std::string& text, int column, Single& target) {
+  const float value = static_cast<float>(LeadingNumber(text));
+  const double max = column == 1 ? 10000 : 360;
+  if (std::isfinite(value) && value >= 0 && value <= max) {
+    target = value;
+    return true;
+  }
+  ui_.ShowMessage(std::string("Invalid Data Value.") + kCrLf +
+                      (column == 1 ? "(0 < Value < 10000.)" : "(0 < Value < 360.)"),
+                  MessageIcon::None);
+  return false;
+}
+
 void Toolkit::CalcRunout() {
   const auto& s = State;
   float x = 0, y = 0, amp = 0, phase = 0;

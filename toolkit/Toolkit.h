@@ -99,6 +99,11 @@ class Toolkit {
   // otherwise tells the operator the accepted range and keeps target.
   bool ValidateEntry(const std::string& text, double min, double max, Single& target);
 
+  // The value typed into an amplitude or weight (column 1, 0..10000) or a
+  // phase or angle (column 2, 0..360) cell of the runout and resolving grids:
+  // stored when in range, otherwise the operator is told and target kept.
+  bool ValidateGridEntry(const std::string& text, int column, Single& target);
+
   void CalcRunout();
   // Also copies the effective weight and angle into the split calculator.
   void CalcResolvedWeight();
