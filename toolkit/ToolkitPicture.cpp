@@ -63,26 +63,27 @@ QPen Pen(const QColor& c, qreal width = 1.5, Qt::PenStyle style = Qt::SolidLine)
 }
 
 void DrawTrial(QPainter& p) {
-  const QPointF c(85, 95);
+  const QPointF c(85, 88);
   p.setPen(Pen(kInk));
-  p.drawEllipse(c, 62, 62);
+  p.drawEllipse(c, 56, 56);
   p.drawEllipse(c, 8, 8);
-  const QPointF w = OnCircle(c, 48, 40);
+  const QPointF w = OnCircle(c, 44, 40);
   p.setPen(Pen(kInk, 1, Qt::DashLine));
   p.drawLine(c, w);
   p.setPen(Pen(kInk));
-  Label(p, OnCircle(c, 22, 58), "r");
+  Label(p, OnCircle(c, 20, 60), "r");
   p.setBrush(kInk);
   p.drawEllipse(w, 6, 6);
   p.setBrush(Qt::NoBrush);
   Label(p, w + QPointF(-14, -10), "W");
   p.setPen(Pen(kResult, 2));
-  Arrow(p, OnCircle(c, 56, 40), OnCircle(c, 96, 40), 9);
-  Label(p, OnCircle(c, 96, 40) + QPointF(8, 12), "F");
+  Arrow(p, OnCircle(c, 52, 40), OnCircle(c, 92, 40), 9);
+  Label(p, OnCircle(c, 92, 40) + QPointF(8, 12), "F");
+  // The direction of rotation, below the disk.
   p.setPen(Pen(kInk, 1.2));
-  ArcPath(p, c, 74, 200, 60);
-  Arrow(p, OnCircle(c, 74, 262), OnCircle(c, 74, 266), 6);
-  Label(p, OnCircle(c, 78, 230) + QPointF(-6, 6), "rpm");
+  ArcPath(p, c, 68, 215, 60);
+  Arrow(p, OnCircle(c, 68, 271), OnCircle(c, 68, 276), 6);
+  Label(p, OnCircle(c, 72, 240) + QPointF(-14, 4), "rpm");
 }
 
 void DrawSplit(QPainter& p) {
@@ -91,9 +92,9 @@ void DrawSplit(QPainter& p) {
   p.drawEllipse(c, 62, 62);
   p.setPen(Pen(kInk));
   p.drawEllipse(c, 3, 3);
-  // The effective weight W at 90 degrees; the closer location 20 degrees to
-  // its right, the other location 60 degrees from the closer one.
-  const qreal eff = 90, first = 70, second = 130;
+  // The effective weight W at 90 degrees; the closer location 30 degrees to
+  // its right, the other location 80 degrees from the closer one.
+  const qreal eff = 90, first = 60, second = 140;
   p.setPen(Pen(kResult, 2.2));
   Arrow(p, c, OnCircle(c, 60, eff), 8);
   Label(p, OnCircle(c, 72, eff), "W");
@@ -108,10 +109,10 @@ void DrawSplit(QPainter& p) {
     Label(p, OnCircle(c, 78, deg), name);
   }
   p.setPen(Pen(kInk, 1));
-  ArcPath(p, c, 30, first, eff - first);
-  Label(p, OnCircle(c, 40, 78) + QPointF(6, 0), "a1");
-  ArcPath(p, c, 20, first, second - first);
-  Label(p, OnCircle(c, 14, 150) + QPointF(-14, 8), "a2");
+  ArcPath(p, c, 40, first, eff - first);
+  Label(p, OnCircle(c, 50, (first + eff) / 2), "a1");
+  ArcPath(p, c, 22, first, second - first);
+  Label(p, OnCircle(c, 34, (eff + second) / 2), "a2");
 }
 
 void DrawResolve(QPainter& p) {
@@ -150,12 +151,14 @@ void DrawChord(QPainter& p) {
   p.drawLine(c, OnCircle(c, r, b));
   Label(p, OnCircle(c, r / 2, a) + QPointF(4, 10), "R");
   p.setPen(Pen(kInk, 1));
-  ArcPath(p, c, 18, a, b - a);
-  Label(p, OnCircle(c, 28, (a + b) / 2), QString::fromUtf8("\u03B8"));
+  ArcPath(p, c, 14, a, b - a);
+  Label(p, OnCircle(c, 22, (a + b) / 2 + 20), QString::fromUtf8("\u03B8"));
   p.setPen(Pen(kInk, 1.6, Qt::DashLine));
   p.drawLine(OnCircle(c, r, a), OnCircle(c, r, b));
   p.setPen(Pen(kInk));
-  Label(p, (OnCircle(c, r, a) + OnCircle(c, r, b)) / 2 + QPointF(-8, 10), "C");
+  // The chord's name near its right-hand end, inside the sector.
+  const QPointF nearEnd = OnCircle(c, r, a) * 0.7 + OnCircle(c, r, b) * 0.3;
+  Label(p, nearEnd + (c - nearEnd) * 0.18, "C");
   p.setPen(Pen(kResult, 3));
   ArcPath(p, c, r, a, b - a);
   Label(p, OnCircle(c, r + 12, (a + b) / 2), "A");
@@ -230,7 +233,6 @@ void DrawTolerance(QPainter& p) {
   p.drawArc(QRectF(150, 60, 30, 20), 30 * 16, 280 * 16);
   Arrow(p, QPointF(176, 64), QPointF(179, 67), 6);
   Label(p, {165, 48}, "rpm");
-  Label(p, {48, 35}, "G");
 }
 
 void DrawFlat(QPainter& p) {
@@ -300,8 +302,7 @@ void DrawDrill(QPainter& p) {
 }  // namespace
 
 ToolkitPicture::ToolkitPicture(Kind kind, QWidget* parent) : QWidget(parent), kind_(kind) {
-  setMinimumSize(200, 170);
-  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  setFixedSize(sizeHint());
 }
 
 void ToolkitPicture::paintEvent(QPaintEvent*) {

@@ -12,7 +12,7 @@ class ToolkitPicture : public QWidget {
 
   explicit ToolkitPicture(Kind kind, QWidget* parent = nullptr);
   Kind kind() const { return kind_; }
-  QSize sizeHint() const override { return {200, 170}; }
+  QSize sizeHint() const override { return {300, 255}; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

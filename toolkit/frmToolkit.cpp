@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "GridCellEditor.h"
 #include "HelpLauncher.h"
@@ -64,8 +65,29 @@ QGroupBox* CalculatorFrame(const char* name, const char* tooltip, ToolkitPicture
   auto* column = new QVBoxLayout;
   column->addLayout(controls);
   column->addStretch(1);
-  row->addLayout(column, 1);
+  row->addLayout(column);
+  row->addStretch(1);
   return frame;
+}
+
+// Widens the columns whose texts need more room than their stored width in
+// this font, and sizes the grid to its cells.
+void FitGrid(QTableWidget* grid) {
+  int width = 0, height = 0;
+  for (int c = 0; c < grid->columnCount(); ++c) {
+    int needed = grid->columnWidth(c);
+    for (int r = 0; r < grid->rowCount(); ++r) {
+      const QString text = grid->item(r, c)->text();
+      for (const QString& line : text.split('\n'))
+        needed = std::max(needed, grid->fontMetrics().horizontalAdvance(line) + 12);
+    }
+    grid->setColumnWidth(c, needed);
+    width += needed;
+  }
+  for (int r = 0; r < grid->rowCount(); ++r) height += grid->rowHeight(r);
+  const int frame = 2 * grid->frameWidth();
+  // As wide as the columns plus 120 twips.
+  grid->setFixedSize(width + Px(120) + frame, height + frame);
 }
 
 QWidget* Page(QWidget* content) {
@@ -101,6 +123,9 @@ void frmToolkit::Form_Load() {
 
   SSTab1 = new QTabWidget;
   SSTab1->setObjectName("SSTab1");
+  // All nine captions stay visible: the window is as wide as the tab row.
+  SSTab1->setUsesScrollButtons(false);
+  SSTab1->setElideMode(Qt::ElideNone);
   SSTab1->addTab(MakeTrialTab(), "Trial  Weight");
   SSTab1->addTab(MakeSplitTab(), "Split Weights");
   SSTab1->addTab(MakeResolveTab(), "Resolving Weights");
@@ -268,6 +293,7 @@ QWidget* frmToolkit::MakeResolveTab() {
   gridEWT->item(0, 1)->setText("Weight");
   gridEWT->item(0, 2)->setText("Angle");
   for (int r = 1; r <= 10; ++r) gridEWT->item(r, 0)->setText(QString::number(r));
+  FitGrid(gridEWT);
   txtEWT = new QLineEdit;
   txtEWT->setObjectName("txtEWT");
   ewtEditor_ = new GridCellEditor(
@@ -309,6 +335,7 @@ QWidget* frmToolkit::MakeRunoutTab() {
   gridRO->item(1, 0)->setText("V1 - Uncompensated");
   gridRO->item(2, 0)->setText("V2 - Slow Roll");
   gridRO->item(3, 0)->setText("V3 - Compensated\n(V3 = V1 - V2)");
+  FitGrid(gridRO);
   txtEdit = new QLineEdit;
   txtEdit->setObjectName("txtEdit");
   // The V3 row is the result: only rows 1 and 2 are edited.
@@ -435,7 +462,7 @@ QWidget* frmToolkit::MakeStockTab() {
   layout->addWidget(imageStock[1], 1, 0, Qt::AlignTop);
   layout->addWidget(frameFlat, 1, 1);
   layout->addWidget(frameRound, 1, 1);
-  layout->setColumnStretch(1, 1);
+  layout->setColumnStretch(2, 1);
 
   connect(optStock, &QButtonGroup::idClicked, this,
           [this](int i) { Option_Click(optStock, &state_.ToolkitStockShape, i, kStockGroup); });
@@ -486,9 +513,13 @@ QLabel* frmToolkit::Caption(const char* name) {
 QLabel* frmToolkit::Result(const char* name) {
   auto* label = new QLabel;
   label->setObjectName(name);
-  label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  label->setAutoFillBackground(true);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::Window, Qt::white);
+  label->setPalette(palette);
   label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  label->setMinimumHeight(70);
+  label->setMinimumSize(340, 70);
   label->setMargin(6);
   label->setTextInteractionFlags(Qt::TextSelectableByMouse);
   QFont bold = label->font();
@@ -521,18 +552,14 @@ QTableWidget* frmToolkit::Grid(const char* name, int rows, const std::vector<int
   grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   grid->setWordWrap(true);
   QPalette palette = grid->palette();
-  palette.setColor(QPalette::Base, Qt::white);
+  // Cells are white; the area past the last column shows the grid's grey.
+  palette.setColor(QPalette::Base, QColor(200, 200, 200));
   grid->setPalette(palette);
-  int width = 0, height = 0;
-  for (int c = 0; c < grid->columnCount(); ++c) {
-    grid->setColumnWidth(c, Px(widthsTwips[c]));
-    width += Px(widthsTwips[c]);
-  }
+  for (int c = 0; c < grid->columnCount(); ++c) grid->setColumnWidth(c, Px(widthsTwips[c]));
   for (int r = 0; r < rows; ++r) {
     const int h =
         Px(r < static_cast<int>(heightsTwips.size()) ? heightsTwips[r] : heightsTwips.back());
     grid->setRowHeight(r, h);
-    height += h;
     for (int c = 0; c < grid->columnCount(); ++c) {
       auto* item = new QTableWidgetItem;
       item->setTextAlignment(c == 0 ? Qt::AlignLeft | Qt::AlignVCenter
@@ -544,13 +571,11 @@ QTableWidget* frmToolkit::Grid(const char* name, int rows, const std::vector<int
         item->setForeground(Qt::black);
       } else {
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        item->setBackground(Qt::white);
       }
       grid->setItem(r, c, item);
     }
   }
-  const int frame = 2 * grid->frameWidth();
-  // The grid is as wide as its columns plus 120 twips.
-  grid->setFixedSize(width + Px(120) + frame, height + frame);
   grid->setCurrentCell(1, 1);
   return grid;
 }
