@@ -237,7 +237,7 @@ void DrawTolerance(QPainter& p) {
 
 void DrawFlat(QPainter& p) {
   const QPointF d(28, -22);  // depth direction of the oblique view
-  const QRectF front(25, 85, 125, 38);
+  const QRectF front(38, 85, 115, 38);
   p.setPen(Pen(kInk));
   p.drawRect(front);
   QPolygonF top;
