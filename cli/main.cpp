@@ -7,6 +7,7 @@
 #include "BalanceCommands.h"
 #include "CliSupport.h"
 #include "ProjectCommands.h"
+#include "ToolkitCommands.h"
 #include "Version.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   orvella::cli::RegisterProjectCommands(app);
   orvella::cli::RegisterBalanceCommands(app);
+  orvella::cli::RegisterToolkitCommands(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
