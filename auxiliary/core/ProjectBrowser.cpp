@@ -143,11 +143,14 @@ std::vector<BrowserRow> ListProjects(const FolderReader& reader, const std::stri
 
 BrowserOpen OpenBrowserProject(Model& m, const std::string& path) {
   if (m.AcquisitionOn) return BrowserOpen::Ignored;
-  if (path.size() < 4 || path.compare(path.size() - 4, 4, ".orv") != 0)
-    return BrowserOpen::NotOpenable;
+  if (!IsOpenableProjectPath(path)) return BrowserOpen::NotOpenable;
   m.ProjectPath = path.substr(0, path.size() - 4);
   OpenProject(m, false, "");
   return BrowserOpen::Opened;
+}
+
+bool IsOpenableProjectPath(const std::string& path) {
+  return path.size() >= 4 && path.compare(path.size() - 4, 4, ".orv") == 0;
 }
 
 std::string NotOpenableMessage(const std::string& path) {

@@ -103,6 +103,9 @@ enum class BrowserOpen {
 // that tells cases apart, so such a file is not opened.
 BrowserOpen OpenBrowserProject(Model& m, const std::string& path);
 
+// Whether a listed file can be opened: its name ends in ".orv" exactly.
+bool IsOpenableProjectPath(const std::string& path);
+
 // The message shown when a listed file cannot be opened for its extension.
 std::string NotOpenableMessage(const std::string& path);
 
