@@ -23,8 +23,15 @@ frmListView::frmListView(Model& m, QWidget* mainWindow, std::unique_ptr<FolderRe
   LView_->setColumnCount(4);
   LView_->setHeaderLabels({"Project", "Directory", "Size (KB)", "Last Modified"});
   LView_->headerItem()->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+  // Designed widths in twips; a column is never narrower than its caption.
   const Long widths[] = {1440, 2880, 720, 1440};
-  for (int c = 0; c < 4; ++c) LView_->setColumnWidth(c, PixelsOfTwips(widths[c]));
+  const QFontMetrics metrics(LView_->header()->font());
+  for (int c = 0; c < 4; ++c)
+    LView_->setColumnWidth(c, std::max(PixelsOfTwips(widths[c]),
+                                       metrics.horizontalAdvance(LView_->headerItem()->text(c)) +
+                                           2 * metrics.averageCharWidth()));
+  // A long folder shows its end, the part that tells folders apart.
+  LView_->setTextElideMode(Qt::ElideLeft);
   LView_->setRootIsDecorated(false);
   LView_->setSelectionMode(QAbstractItemView::SingleSelection);
   LView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -61,6 +68,7 @@ void frmListView::Refresh_LView() {
     auto* item = new QTreeWidgetItem(LView_);
     item->setText(0, QString::fromStdString(row.project));
     item->setText(1, QString::fromStdString(row.directory));
+    item->setToolTip(1, item->text(1));
     item->setText(2, QString::fromStdString(row.size));
     item->setText(3, QString::fromStdString(row.modified));
     item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);

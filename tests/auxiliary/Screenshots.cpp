@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "AuxiliaryWindows.h"
 #include "ProjectFiles.h"
 #include "TestSupport.h"
 #include "frmAbout.h"
@@ -69,12 +70,10 @@ int main(int argc, char** argv) {
   }
   m.ProjectPath = (data / "Fans" / "ID fan 3").string();
   LoadProject(m);
-  m.ProjectSetup.Analyzer.CommentLine[1] =
-      "Fan bearing NDE shows 1x at 0.42 ips after the coupling change. Trial weight of 12 g "
-      "placed";
-  m.ProjectSetup.Analyzer.CommentLine[2] =
-      "at 40 deg from the key way. Trim run planned for "
-      "Monday.";
+  auxiliary::StoreComments(m,
+                           "Fan bearing NDE shows 1x at 0.42 ips after the coupling change. "
+                           "Trial weight of 12 g placed at 40 deg from the key way. Trim run "
+                           "planned for Monday.");
   const std::string picture = (f.dir / "idfan3.jpg").string();
   MachinePicture().save(QString::fromStdString(picture), "JPG");
   m.ProjectSetup.Analyzer.MachinePicture = picture;
