@@ -136,6 +136,20 @@ class AuxiliaryWindowsTest : public QObject {
     QCOMPARE(w.LView()->topLevelItemCount(), 2);
   }
 
+  void browserTellsWhyAnUpperCaseExtensionIsNotOpened() {
+    Project p;
+    std::ofstream(Folder(p, "Rotor/A.ORV")) << "x";
+    frmListView w(p.m());
+    QSignalSpy about(&w, &frmListView::projectAboutToOpen);
+    QCOMPARE(w.LView()->topLevelItem(0)->text(0), QString("A.ORV"));  // listed
+    const std::string before = p.m().ProjectPath;
+    w.LView_DblClick(0);
+    QCOMPARE(p.m().ProjectPath, before);
+    QCOMPARE(about.count(), 0);
+    QCOMPARE(p.f.ui.messages.size(), std::size_t{1});
+    QVERIFY(!fs::exists(Folder(p, "Rotor/A.orv")));
+  }
+
   void browserRecordsItsRectAndClosesItsMenuEntry() {
     Project p;
     frmListView w(p.m());
