@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+#include "AcquisitionCommands.h"
 #include "CliSupport.h"
 #include "ProjectCommands.h"
 #include "Version.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
                                         std::to_string(orvella::kVersionRevision));
   app.require_subcommand(1);
   orvella::cli::RegisterProjectCommands(app);
+  orvella::cli::RegisterAcquisitionCommands(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
