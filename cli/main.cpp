@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "AcquisitionCommands.h"
+#include "BalanceCommands.h"
 #include "CliSupport.h"
 #include "ProjectCommands.h"
 #include "Version.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   orvella::cli::RegisterProjectCommands(app);
   orvella::cli::RegisterAcquisitionCommands(app);
+  orvella::cli::RegisterBalanceCommands(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

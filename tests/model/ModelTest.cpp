@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include "ProjectFiles.h"
+#include "ProjectModel.h"
+#include "TestSupport.h"
+
+namespace orvella {
+namespace {
+
+using test::ModelFixture;
+
+TEST(ProjectModel, NewProjectDefaults) {
+  ModelFixture f;
+  Model& m = f.model;
+  SetProjectDefaults(m);
+  SetStep(m, 0);
+  BuildOperationNames(m);
+  const auto& c = m.ProjectSetup.Channels;
+  EXPECT_EQ(c.ChannelType[1], kTach);
+  EXPECT_EQ(c.ChannelName[1].trimmed(), "Tach");
+  EXPECT_EQ(c.ChannelName[2].str(), "Acceleration 2  ");
+  for (int ch = 3; ch <= 8; ++ch) {
+    EXPECT_EQ(c.ChannelType[ch], kUnused);
+    EXPECT_EQ(c.ChannelName[ch].trimmed(), "Unused " + std::to_string(ch));
+    EXPECT_EQ(c.EUName[ch], "none");
+  }
+  EXPECT_EQ(c.EUName[2], "g's");
+  EXPECT_EQ(c.EUPerVolt[2], 10.0);
+  EXPECT_EQ(c.Integration[2], 2);
+  EXPECT_EQ(c.TriggerVolts[1], -1.0);
+  EXPECT_EQ(c.FullScaleVolts[1], 5.0);
+  EXPECT_EQ(m.RunData.CurrentStep, 0);
+  EXPECT_EQ(m.RunData.PlaneCount, 1);
+  EXPECT_EQ(m.ProjectSetup.Analyzer.BlockSize, 2048);
+  EXPECT_EQ(m.WaveBlock.rows(), 2048u);
+  EXPECT_EQ(m.SpectrumBlock.rows(), 800u);
+  const std::vector<std::string> ops(m.OpName.begin(), m.OpName.begin() + 6);
+  EXPECT_EQ(ops, (std::vector<std::string>{"Initial Run", "Trial Weight  1", "Trial Run 1",
+                                           "Trial Solution", "Trim Run", "Trim Solution"}));
+  EXPECT_EQ(m.OpName[6], "");
+}
+
+TEST(ProjectModel, OperationNamesForSevenPlanes) {
+  ModelFixture f;
+  f.model.RunData.PlaneCount = 7;
+  BuildOperationNames(f.model);
+  EXPECT_EQ(f.model.OpName[13], "Trial Weight  7");
+  EXPECT_EQ(f.model.OpName[14], "Trial Run 7");
+  EXPECT_EQ(f.model.OpName[17], "Trim Solution");
+}
+
+TEST(ProjectModel, RepairRules) {
+  struct Case {
+    const char* what;
+    void (*set)(ProjectSetupRecord&);
+    bool (*check)(const ProjectSetupRecord&);
+  };
+  const Case cases[] = {
+      {"type 3 reads as displacement", [](auto& s) { s.Channels.ChannelType[4] = 3; },
+       [](auto& s) { return s.Channels.ChannelType[4] == kDisplacement; }},
+      {"type 4 reads as displacement", [](auto& s) { s.Channels.ChannelType[5] = 4; },
+       [](auto& s) { return s.Channels.ChannelType[5] == kDisplacement; }},
+      {"CutoffNone 4 below CutoffSingle 5 stays",
+       [](auto& s) { s.Analyzer.CutoffNone = 4, s.Analyzer.CutoffSingle = 5; },
+       [](auto& s) { return s.Analyzer.CutoffNone == 4; }},
+      {"CutoffNone 6 above CutoffSingle 5 becomes 3",
+       [](auto& s) { s.Analyzer.CutoffNone = 6, s.Analyzer.CutoffSingle = 5; },
+       [](auto& s) { return s.Analyzer.CutoffNone == 3; }},
+      {"negative CutoffNone becomes 3", [](auto& s) { s.Analyzer.CutoffNone = -1; },
+       [](auto& s) { return s.Analyzer.CutoffNone == 3; }},
+      {"OverloadPercent 50 stays", [](auto& s) { s.Analyzer.OverloadPercent = 50; },
+       [](auto& s) { return s.Analyzer.OverloadPercent == 50; }},
+      {"OverloadPercent 100 stays", [](auto& s) { s.Analyzer.OverloadPercent = 100; },
+       [](auto& s) { return s.Analyzer.OverloadPercent == 100; }},
+      {"OverloadPercent 49.9 becomes 90", [](auto& s) { s.Analyzer.OverloadPercent = 49.9f; },
+       [](auto& s) { return s.Analyzer.OverloadPercent == 90; }},
+      {"OverloadPercent 100.1 becomes 90", [](auto& s) { s.Analyzer.OverloadPercent = 100.1f; },
+       [](auto& s) { return s.Analyzer.OverloadPercent == 90; }},
+      {"HighPassOption 2 becomes 0", [](auto& s) { s.Analyzer.HighPassOption = 2; },
+       [](auto& s) { return s.Analyzer.HighPassOption == 0; }},
+      {"OverloadOn -1 becomes 0", [](auto& s) { s.Analyzer.OverloadOn = -1; },
+       [](auto& s) { return s.Analyzer.OverloadOn == 0; }},
+      {"UnitsSystem 7 becomes 0", [](auto& s) { s.Analyzer.UnitsSystem = 7; },
+       [](auto& s) { return s.Analyzer.UnitsSystem == 0; }},
+      {"negative RangeIndex becomes 0", [](auto& s) { s.Channels.RangeIndex[3] = -4; },
+       [](auto& s) { return s.Channels.RangeIndex[3] == 0; }},
+      {"IepeOn 2 becomes 0", [](auto& s) { s.Channels.IepeOn[2] = 2; },
+       [](auto& s) { return s.Channels.IepeOn[2] == 0; }},
+      {"Coupling 3 becomes 1", [](auto& s) { s.Channels.Coupling[2] = 3; },
+       [](auto& s) { return s.Channels.Coupling[2] == 1; }},
+      {"Coupling 2 stays", [](auto& s) { s.Channels.Coupling[2] = 2; },
+       [](auto& s) { return s.Channels.Coupling[2] == 2; }},
+      {"hardware 6 forces 40 V everywhere",
+       [](auto& s) { s.Analyzer.Hardware = 6, s.Channels.FullScaleVolts[3] = 5; },
+       [](auto& s) {
+         for (double v : s.Channels.FullScaleVolts)
+           if (v != 40) return false;
+         return true;
+       }},
+      {"hardware 5 forces 10 V everywhere", [](auto& s) { s.Analyzer.Hardware = 5; },
+       [](auto& s) { return s.Channels.FullScaleVolts[8] == 10; }},
+      {"hardware 2: 30 V becomes 5", [](auto& s) { s.Channels.FullScaleVolts[2] = 30; },
+       [](auto& s) { return s.Channels.FullScaleVolts[2] == 5; }},
+      {"hardware 2: 25 V stays", [](auto& s) { s.Channels.FullScaleVolts[2] = 25; },
+       [](auto& s) { return s.Channels.FullScaleVolts[2] == 25; }},
+      {"a block size beyond the stored area becomes 2048",
+       [](auto& s) { s.Analyzer.BlockSize = 1 << 30; },
+       [](auto& s) { return s.Analyzer.BlockSize == 2048; }},
+  };
+  for (const auto& c : cases) {
+    ModelFixture f;
+    SetProjectDefaults(f.model);
+    c.set(f.model.ProjectSetup);
+    RepairLoadedProject(f.model);
+    EXPECT_TRUE(c.check(f.model.ProjectSetup)) << c.what;
+  }
+}
+
+TEST(ProjectModel, StepsClampAndMapToSlots) {
+  ModelFixture f;
+  Model& m = f.model;
+  SetProjectDefaults(m);
+  m.RunData.CurrentStep = 5;  // last step of one plane
+  m.AvgIndex = 3, m.AvgCount = 4;
+  SetStep(m, 1);
+  EXPECT_EQ(m.RunData.CurrentStep, 5);
+  EXPECT_EQ(m.AvgIndex, 0);
+  EXPECT_EQ(m.AvgCount, 0);
+  m.RunData.CurrentStep = 0;
+  SetStep(m, -1);
+  EXPECT_EQ(m.RunData.CurrentStep, 0);
+
+  const std::pair<int, int> slots[] = {{0, 0}, {1, 0}, {2, 1}, {3, 2}, {4, 2},
+                                       {5, 2}, {6, 3}, {7, 4}, {17, 8}};
+  for (auto [step, slot] : slots) EXPECT_EQ(SlotOfStep(step), slot) << step;
+}
+
+TEST(ProjectModel, StepZeroClearsRunsAndWeights) {
+  ModelFixture f;
+  Model& m = f.model;
+  SetProjectDefaults(m);
+  m.RunData.Results[3].Amp1x[2] = 1.5f;
+  m.RunData.Stamps[3].RPM = 1800;
+  m.RunData.Stamps[3].BlockSize = 2048;
+  m.RunData.TrialWeights[2].Weight[4] = 7;
+  m.RunData.CurrentStep = 4;
+  SetStep(m, 0);
+  EXPECT_EQ(m.RunData.CurrentStep, 0);
+  EXPECT_EQ(m.RunData.Results[3].Amp1x[2], 0);
+  EXPECT_EQ(m.RunData.Stamps[3].RPM, 0);
+  EXPECT_EQ(m.RunData.Stamps[3].BlockSize, 2048);  // not part of what a clear resets
+  EXPECT_EQ(m.RunData.TrialWeights[2].Weight[4], 0);
+  EXPECT_EQ(m.RunData.TrialWeights[2].KeepTrialWeight, kTrue);
+}
+
+TEST(ProjectModel, CheckOneTachWarnsAndTakesTheLast) {
+  ModelFixture f;
+  Model& m = f.model;
+  SetProjectDefaults(m);
+  CheckOneTach(m);
+  EXPECT_TRUE(f.ui.messages.empty());
+  m.ProjectSetup.Channels.ChannelType[4] = kTach;
+  CheckOneTach(m);
+  EXPECT_EQ(m.TachChannel, 4);
+  ASSERT_EQ(f.ui.messages.size(), 1u);
+  EXPECT_EQ(f.ui.messages[0],
+            "Orvella requires ONE Tach Channel.\nUse the Edit-Configuration menu pulldown to "
+            "define ONE Tach.");
+  m.ProjectSetup.Channels.ChannelType[1] = kUnused;
+  m.ProjectSetup.Channels.ChannelType[4] = kUnused;
+  CheckOneTach(m);
+  EXPECT_EQ(f.ui.messages.size(), 2u);
+}
+
+TEST(ProjectModel, ChannelCountPerHardware) {
+  EXPECT_EQ(ChannelCountFor(5), 4);
+  EXPECT_EQ(ChannelCountFor(6), 5);
+  for (int h : {0, 1, 2, 3, 4}) EXPECT_EQ(ChannelCountFor(h), 8);
+}
+
+}  // namespace
+}  // namespace orvella
