@@ -24,6 +24,8 @@ class ConfigHooks {
   // The hardware changed: close the open device and replace the remembered
   // device configuration by an empty one, so the next start asks for one.
   virtual void ForgetDeviceConfig(Model& m) = 0;
+  // F1: the help document at a topic, through the main window.
+  virtual void OpenHelp(int topic) { (void)topic; }
 };
 
 // Channel grid columns.
