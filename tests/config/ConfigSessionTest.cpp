@@ -121,8 +121,9 @@ TEST_F(ConfigSessionTest, AveragesAcceptOneToFifty) {
     EXPECT_EQ(s.SetAverages(c.text), !c.refused) << c.text;
     EXPECT_EQ(s.Analyzer.Averages, c.averages) << c.text;
     ASSERT_EQ(fx.ui.messages.size(), c.refused ? 1u : 0u) << c.text;
-    if (c.refused)
+    if (c.refused) {
       EXPECT_EQ(fx.ui.messages[0], "1 < Number of Averages < 50\nInvalid Value Entered.");
+    }
   }
 }
 
@@ -269,7 +270,9 @@ TEST_F(ConfigSessionTest, ApplyFlagsReinitAndForgetsTheDevice) {
     ASSERT_TRUE(s.Apply(hooks)) << c.what;
     EXPECT_EQ(m.HardwareReinit != 0, c.reinit) << c.what;
     EXPECT_EQ(hooks.forgotten, c.forget ? 1 : 0) << c.what;
-    if (c.forget) EXPECT_EQ(hooks.hardwareSeen, 4);
+    if (c.forget) {
+      EXPECT_EQ(hooks.hardwareSeen, 4);
+    }
   }
 }
 
