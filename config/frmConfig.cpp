@@ -186,6 +186,7 @@ QWidget* frmConfig::BuildAcquisitionTab() {
     hpfGroup_->addButton(optHPF_[i], i);
     hpf->addWidget(optHPF_[i]);
   }
+  hpf->addStretch();
   connect(hpfGroup_, &QButtonGroup::idClicked, this, &frmConfig::optHPF_Click);
 
   frameOverload_ = new QGroupBox("Overload Detection");
