@@ -45,8 +45,10 @@ PlotPoint PointAt(double radius, double screenDegrees) {
 }
 
 LabelPlacement PlacementFor(PlotPoint tip) {
+  // The text runs from the tip towards the vertical axis, so it stays
+  // inside the plot, and away from the horizontal axis, clear of the line.
   // A small dead band keeps a tip on an axis from flipping with rounding.
-  return {tip.x >= -1e-4, tip.y >= -1e-4};
+  return {tip.x < 1e-4, tip.y >= -1e-4};
 }
 
 PolarFrame BuildPolarFrame(const Model& m) {

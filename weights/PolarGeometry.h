@@ -58,7 +58,8 @@ struct PolarFrame {
 PlotOrientation OrientationOf(const Model& m);
 double ScreenDegrees(const PlotOrientation& o, double angle);
 PlotPoint PointAt(double radius, double screenDegrees);
-// The quadrant of a point decides where its label goes: outwards.
+// The quadrant of a point decides where its label goes: towards the
+// vertical axis (inside the plot) and away from the horizontal one.
 LabelPlacement PlacementFor(PlotPoint tip);
 
 PolarFrame BuildPolarFrame(const Model& m);

@@ -75,10 +75,11 @@ TEST(PolarArrows, TrialWeightsPointByAngleNotByMass) {
   EXPECT_EQ(arrows[0].label, " 5.000 ");
   ExpectPoint(arrows[1].tip, 0.75 * kPlotRadius, 45 + 90 + 300, "250 at 300");
   EXPECT_EQ(arrows[1].label, " 250.0 ");
-  // 165 degrees on screen: upper left; 435 = 75: upper right.
-  EXPECT_FALSE(arrows[0].placement.right);
+  // 165 degrees on screen, upper left: the text runs right, above the tip;
+  // 435 = 75, upper right: the text runs left.
+  EXPECT_TRUE(arrows[0].placement.right);
   EXPECT_TRUE(arrows[0].placement.above);
-  EXPECT_TRUE(arrows[1].placement.right);
+  EXPECT_FALSE(arrows[1].placement.right);
 }
 
 TEST(PolarArrows, CorrectionsOrTheirSplitPerPlane) {
@@ -98,8 +99,8 @@ TEST(PolarArrows, CorrectionsOrTheirSplitPerPlane) {
   EXPECT_EQ(arrows[1].label, " (2): " + FormatMagnitude(s.SplitLow[2].mag) + " ");
   ExpectPoint(arrows[2].tip, 0.75 * kPlotRadius, 90 - 72, "plane 2 upper");
   EXPECT_EQ(arrows[2].label, " (2): " + FormatMagnitude(s.SplitHigh[2].mag) + " ");
-  // -110 degrees on screen: lower left.
-  EXPECT_FALSE(arrows[0].placement.right);
+  // -110 degrees on screen, lower left: the text runs right, below the tip.
+  EXPECT_TRUE(arrows[0].placement.right);
   EXPECT_FALSE(arrows[0].placement.above);
 }
 
