@@ -48,6 +48,7 @@ LabelPlacement PlacementFor(PlotPoint tip) {
   // The text runs from the tip towards the vertical axis, so it stays
   // inside the plot, and away from the horizontal axis, clear of the line.
   // A small dead band keeps a tip on an axis from flipping with rounding.
+  if (std::fabs(tip.x) < 0.3 * kPlotRadius) return {true, tip.y < 0};
   return {tip.x < 1e-4, tip.y >= -1e-4};
 }
 

@@ -59,7 +59,9 @@ PlotOrientation OrientationOf(const Model& m);
 double ScreenDegrees(const PlotOrientation& o, double angle);
 PlotPoint PointAt(double radius, double screenDegrees);
 // The quadrant of a point decides where its label goes: towards the
-// vertical axis (inside the plot) and away from the horizontal one.
+// vertical axis (inside the plot) and away from the horizontal one, clear
+// of the line; a point near the vertical axis gets its label to its right
+// and towards the centre, clear of the labels at the top and bottom.
 LabelPlacement PlacementFor(PlotPoint tip);
 
 PolarFrame BuildPolarFrame(const Model& m);

@@ -68,18 +68,27 @@ TEST(PolarArrows, TrialWeightsPointByAngleNotByMass) {
   t.m.ProjectSetup.Channels.RotationDir[1] = 1;
   t.SetTrialWeight(1, 0, 5, 30);
   t.SetTrialWeight(1, 1, 0, 90);  // empty: no arrow
-  t.SetTrialWeight(1, 2, 250, 300);
+  t.SetTrialWeight(1, 2, 250, 250);
   const auto arrows = WeightArrows(t.m, 1);
   ASSERT_EQ(arrows.size(), 2u);
   ExpectPoint(arrows[0].tip, 0.75 * kPlotRadius, 45 + 90 + 30, "5 at 30");
   EXPECT_EQ(arrows[0].label, " 5.000 ");
-  ExpectPoint(arrows[1].tip, 0.75 * kPlotRadius, 45 + 90 + 300, "250 at 300");
+  ExpectPoint(arrows[1].tip, 0.75 * kPlotRadius, 45 + 90 + 250, "250 at 250");
   EXPECT_EQ(arrows[1].label, " 250.0 ");
   // 165 degrees on screen, upper left: the text runs right, above the tip;
-  // 435 = 75, upper right: the text runs left.
+  // 385 = 25, upper right: the text runs left.
   EXPECT_TRUE(arrows[0].placement.right);
   EXPECT_TRUE(arrows[0].placement.above);
   EXPECT_FALSE(arrows[1].placement.right);
+
+  // Near the vertical axis (almost straight up here) the label goes to the
+  // right of the tip and below it, towards the centre.
+  t.m.ProjectSetup.Channels.SensorAngle[1] = 0;
+  t.SetTrialWeight(1, 0, 5, 10);
+  const auto up = WeightArrows(t.m, 1);
+  ExpectPoint(up[0].tip, 0.75 * kPlotRadius, 100, "5 at 10 with the tach at 0");
+  EXPECT_TRUE(up[0].placement.right);
+  EXPECT_FALSE(up[0].placement.above);
 }
 
 TEST(PolarArrows, CorrectionsOrTheirSplitPerPlane) {
@@ -99,9 +108,12 @@ TEST(PolarArrows, CorrectionsOrTheirSplitPerPlane) {
   EXPECT_EQ(arrows[1].label, " (2): " + FormatMagnitude(s.SplitLow[2].mag) + " ");
   ExpectPoint(arrows[2].tip, 0.75 * kPlotRadius, 90 - 72, "plane 2 upper");
   EXPECT_EQ(arrows[2].label, " (2): " + FormatMagnitude(s.SplitHigh[2].mag) + " ");
-  // -110 degrees on screen, lower left: the text runs right, below the tip.
+  // -110 degrees on screen, near the vertical axis below the centre: the
+  // text runs right and up, towards the centre; 18, upper right: left and up.
   EXPECT_TRUE(arrows[0].placement.right);
-  EXPECT_FALSE(arrows[0].placement.above);
+  EXPECT_TRUE(arrows[0].placement.above);
+  EXPECT_FALSE(arrows[2].placement.right);
+  EXPECT_TRUE(arrows[2].placement.above);
 }
 
 }  // namespace
