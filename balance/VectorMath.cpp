@@ -50,14 +50,14 @@ RectVec CplxMul(RectVec a, RectVec b) {
 RectVec CplxDiv(RectVec a, RectVec b) {
   const double ax = a.x, ay = a.y, bx = b.x, by = b.y;
   const float d = Checked(bx * bx + by * by);
-  if (d == 0) throw ArithmeticFailure();
+  if (d == 0) throw ArithmeticFailure(ArithmeticFailure::kDivisionByZero);
   return {Checked((ax * bx + ay * by) / d), Checked((ay * bx - ax * by) / d)};
 }
 
 RectVec CplxRecip(RectVec a) {
   const double ax = a.x, ay = a.y;
   const float d = Checked(ax * ax + ay * ay);
-  if (d == 0) throw ArithmeticFailure();
+  if (d == 0) throw ArithmeticFailure(ArithmeticFailure::kDivisionByZero);
   return {Checked(ax / d), Checked(-ay / d)};
 }
 
@@ -67,14 +67,18 @@ float Opposite(float degrees, bool inclusive) {
   return inclusive ? 360.0f : 0.0f;
 }
 
-PolarVec VectorSum(std::span<const float> masses, std::span<const float> degrees) {
+RectVec VectorSumRect(std::span<const float> masses, std::span<const float> degrees) {
   float x = 0, y = 0;
   for (std::size_t i = 0; i < masses.size() && i < degrees.size(); ++i) {
     const double r = degrees[i] * kPi / 180.0;
     x = Checked(x + masses[i] * std::cos(r));
     y = Checked(y + masses[i] * std::sin(r));
   }
-  return RectToPolar(x, y);
+  return {x, y};
+}
+
+PolarVec VectorSum(std::span<const float> masses, std::span<const float> degrees) {
+  return RectToPolar(VectorSumRect(masses, degrees));
 }
 
 std::string AngleText(float degrees) {

@@ -23,9 +23,15 @@ struct RectVec {
 };
 
 // A zero denominator or an overflow in the complex arithmetic. The balance
-// solution catches it at its entry and reports it to the operator.
+// solution catches it at its entry and reports it to the operator as the
+// failure's number and description (" 11 Division by zero").
 struct ArithmeticFailure : std::runtime_error {
-  ArithmeticFailure() : std::runtime_error("arithmetic failure") {}
+  static constexpr int kOverflow = 6;
+  static constexpr int kDivisionByZero = 11;
+  explicit ArithmeticFailure(int failureNumber = kOverflow)
+      : std::runtime_error(failureNumber == kDivisionByZero ? "Division by zero" : "Overflow"),
+        number(failureNumber) {}
+  int number;
 };
 
 RectVec PolarToRect(float mag, float degrees);
@@ -43,8 +49,9 @@ RectVec CplxDiv(RectVec a, RectVec b);
 RectVec CplxRecip(RectVec a);
 // The angle turned by 180 degrees; exactly 180 gives 360 when inclusive, else 0.
 float Opposite(float degrees, bool inclusive);
-// The vector sum of several weights (mass, angle), rounded to 32 bits after
-// each addition.
+// The vector sum of several weights (mass, angle), real and imaginary parts
+// rounded to 32 bits after each addition.
+RectVec VectorSumRect(std::span<const float> masses, std::span<const float> degrees);
 PolarVec VectorSum(std::span<const float> masses, std::span<const float> degrees);
 // "12.50 @ 045°": the magnitude format of measured values, the angle rounded
 // to whole degrees with at least three digits, and the degree sign.

@@ -4,8 +4,10 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+#include "BalanceCommands.h"
 #include "CliSupport.h"
 #include "ProjectCommands.h"
+#include "ToolkitCommands.h"
 #include "Version.h"
 
 int main(int argc, char** argv) {
@@ -15,6 +17,8 @@ int main(int argc, char** argv) {
                                         std::to_string(orvella::kVersionRevision));
   app.require_subcommand(1);
   orvella::cli::RegisterProjectCommands(app);
+  orvella::cli::RegisterBalanceCommands(app);
+  orvella::cli::RegisterToolkitCommands(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

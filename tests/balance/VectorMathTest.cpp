@@ -55,6 +55,19 @@ TEST(VectorMath, ZeroDenominatorAndOverflowAreFailures) {
   EXPECT_THROW(CplxDiv({1, 1}, {0, 0}), ArithmeticFailure);
   EXPECT_THROW(CplxRecip({0, 0}), ArithmeticFailure);
   EXPECT_THROW(CplxMul({3e38f, 0}, {10, 0}), ArithmeticFailure);
+  // The solution reports the failure by number and description.
+  try {
+    CplxDiv({1, 1}, {0, 0});
+  } catch (const ArithmeticFailure& e) {
+    EXPECT_EQ(e.number, 11);
+    EXPECT_STREQ(e.what(), "Division by zero");
+  }
+  try {
+    CplxMul({3e38f, 0}, {10, 0});
+  } catch (const ArithmeticFailure& e) {
+    EXPECT_EQ(e.number, 6);
+    EXPECT_STREQ(e.what(), "Overflow");
+  }
 }
 
 TEST(VectorMath, Opposite) {

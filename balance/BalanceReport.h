@@ -1,0 +1,28 @@
+// The balance report: the vibration data of every run, the trial weights,
+// the current trial or trim solution, the influence coefficients, the
+// expected results and the acquisition, channel and comment settings, as
+// plain text with tab-separated columns and CR LF line ends, so that it
+// pastes into a word processor or a spreadsheet.
+#pragma once
+
+#include <string>
+
+#include "BalanceCalcs.h"
+#include "Clipboard.h"
+
+namespace orvella {
+
+// The report text as it goes to the clipboard; `now` is the report date.
+std::string BalanceReportText(const Model& m, const BalanceSolution& s, Date now);
+
+// The text as the report file holds it: one more line break at the end.
+std::string BalanceReportFileText(const std::string& reportText);
+
+// Builds the report with the model's clock, writes it to fileName when the
+// report viewer preference is the text viewer (0), and puts it on the
+// clipboard. Returns false, leaving the clipboard unchanged, when the file
+// cannot be written; the calling command reports that.
+bool WriteBalanceReport(Model& m, const BalanceSolution& s, const std::string& fileName,
+                        Clipboard& clipboard);
+
+}  // namespace orvella

@@ -1,0 +1,32 @@
+// The control-call script of kvrdsp-ctl: one call per line, each answered by
+// one line of output (see README.md in this folder for the commands).
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+
+#include "sim/Machine.h"
+
+namespace kvrdsp::ctl {
+
+class ScriptRunner {
+ public:
+  ScriptRunner(sim::Machine& machine, std::ostream& out) : m_(machine), out_(out) {}
+  // Runs every line; stops at the first malformed one with *error set to
+  // "line N: why".
+  bool Run(std::istream& in, std::string* error);
+  // One line; throws std::invalid_argument when it is malformed.
+  void Line(const std::string& line);
+
+ private:
+  void PrintCompletions();
+
+  sim::Machine& m_;
+  std::ostream& out_;
+  uint32_t process_ = 1;
+  uint32_t nextHandle_ = 0x1001;
+  size_t completionsSeen_ = 0;
+};
+
+}  // namespace kvrdsp::ctl

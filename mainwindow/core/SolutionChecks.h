@@ -1,0 +1,15 @@
+// The check made before a solution step computes anything: every run and
+// trial weight the solution needs must have been recorded.
+#pragma once
+
+#include "ProjectModel.h"
+
+namespace orvella {
+
+// True when the runs of slots 0..P (and the trim run, slot P + 1, when
+// TrimMode is set) and every plane's trial weights are present; otherwise
+// shows the missing-data message, listing the missing operations by their
+// captions (OpName), and returns false.
+bool CheckSolutionData(Model& m);
+
+}  // namespace orvella
