@@ -26,6 +26,7 @@
 #include "BalanceSeam.h"
 #include "DataGridView.h"
 #include "FileCommands.h"
+#include "MainWindowHub.h"
 #include "PlotArea.h"
 #include "ProjectFiles.h"
 #include "StepRules.h"
@@ -87,8 +88,13 @@ frmMain::frmMain(MainWindowServices services, QWidget* parent)
   model_ = std::make_unique<Model>(*operator_, *services_.files, *services_.clock,
                                    services_.programFolder);
   if (!services_.runner) services_.runner = MakeAcquisitionRunner(*model_);
-  hub_ = services_.makeHub ? services_.makeHub(*model_, this)
-                           : std::make_unique<WindowHub>(*model_, this);
+  if (services_.makeHub) {
+    hub_ = services_.makeHub(*model_, this);
+  } else {
+    hub_ = std::make_unique<MainWindowHub>(*model_, this, [this](ChildWindow w) {
+      if (w == ChildWindow::Toolkit) mnuWindow_[4]->setChecked(false);
+    });
+  }
   ops_ = std::make_unique<BalanceOperations>(*model_, static_cast<StepWindows&>(*this));
   BuildWindow();
   BuildMenus();

@@ -46,7 +46,7 @@ struct MainWindowServices {
   // The help document; empty: "orvella.pdf" in the installed data folder or
   // beside the program.
   std::string helpFile;
-  // Makes the window hub; empty: placeholders that keep the open state.
+  // Makes the window hub; empty: the program's own (MainWindowHub).
   std::function<std::unique_ptr<WindowHub>(Model&, QWidget*)> makeHub;
 };
 

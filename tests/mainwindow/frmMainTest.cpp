@@ -299,14 +299,12 @@ class frmMainTest : public QObject {
     w_->GridOPS_Click(3);
     QCOMPARE(int(m().RunData.CurrentStep), 3);
     QVERIFY(!m().TrimMode);
-#if __has_include("SolutionChecks.h")
     QCOMPARE(hub_->solutions, 0);
     QVERIFY(!ui_->messages.empty());
     QCOMPARE(QString::fromStdString(ui_->messages.back()),
              QString("A Trial Balance Solution can not be calculated.\nThe following Balance "
                      "Operation(s) are missing data:\n\n  Initial Run\n  Trial Run 1\n  "
                      "Trial Weight  1"));
-#endif
     w_->GridOPS_Click(5);
     QVERIFY(m().TrimMode);
     // A weight row opens the trial-weights window.
@@ -468,7 +466,6 @@ class frmMainTest : public QObject {
   }
 
   void configurationReportOfTheDefaultProject() {
-#if __has_include("ConfigReport.h")
     w_->mnuReport_Click(2);
     QCOMPARE(desktop_->opened.size(), 1);
     QCOMPARE(desktop_->opened[0], Path("data/ORVEL_Config.txt"));
@@ -480,9 +477,6 @@ class frmMainTest : public QObject {
     QVERIFY(text.contains("Integration: Double\r\n"));
     QVERIFY(text.contains("Channel  8:    Unused\r\n"));
     QVERIFY(text.contains("Spectral Lines:      800\r\n"));
-#else
-    QSKIP("the configuration report is not part of this build");
-#endif
   }
 
   void printScreenToAPdfPrinter() {
@@ -543,6 +537,30 @@ class frmMainTest : public QObject {
     help.close();
     w_->mnuHelp_Click(2);
     QCOMPARE(desktop_->opened, QStringList{Path("orvella.pdf")});
+  }
+
+  void theToolkitWindowOpensAndClosingItUnchecksTheMenu() {
+    MainWindowServices s;
+    s.messages = ui_.get();
+    s.files = files_.get();
+    s.clock = clock_.get();
+    s.programFolder = Path("data").toStdString();
+    s.desktop = desktop_.get();
+    s.runner = std::make_unique<FakeCycle>();
+    frmMain w(std::move(s));
+    w.Form_Load();
+    w.mnuWindow_Click(4);
+    QVERIFY(w.menuItem("mnuWindow", 4)->isChecked());
+    QWidget* toolkit = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->objectName() == "frmToolkit" && top->isVisible()) toolkit = top;
+    QVERIFY(toolkit);
+    toolkit->close();
+    QVERIFY(!w.menuItem("mnuWindow", 4)->isChecked());
+    w.mnuWindow_Click(4);
+    QVERIFY(w.hub().IsOpen(ChildWindow::Toolkit));
+    w.mnuWindow_Click(4);
+    QVERIFY(!w.hub().IsOpen(ChildWindow::Toolkit));
   }
 
   void copyCommandsPutPicturesOnTheClipboard() {
