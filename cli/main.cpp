@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+#include "AcquisitionCommands.h"
 #include "BalanceCommands.h"
 #include "CliSupport.h"
 #include "ProjectCommands.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
                                         std::to_string(orvella::kVersionRevision));
   app.require_subcommand(1);
   orvella::cli::RegisterProjectCommands(app);
+  orvella::cli::RegisterAcquisitionCommands(app);
   orvella::cli::RegisterBalanceCommands(app);
   orvella::cli::RegisterToolkitCommands(app);
   try {

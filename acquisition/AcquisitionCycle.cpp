@@ -1,0 +1,368 @@
+#include "AcquisitionCycle.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Units.h"
+#include "VectorMath.h"
+
+namespace orvella {
+
+namespace {
+
+constexpr double kRadToDeg = 180.0 / 3.14159265358979;
+
+std::string SetupMessage(const std::string& what) {
+  return "Acquisition can not start: " + what +
+         "\nUse the Edit-Configuration menu pulldown to correct it.";
+}
+
+}  // namespace
+
+std::string InvalidAcquisitionSetup(const Model& m) {
+  const auto& a = m.ProjectSetup.Analyzer;
+  const auto& c = m.ProjectSetup.Channels;
+  const int tach = m.TachChannel;
+  if (tach < 1 || tach > kChannels || c.ChannelType[tach] != kTach) {
+    return "Orvella requires ONE Tach Channel.\nUse the Edit-Configuration menu pulldown to "
+           "define ONE Tach.";
+  }
+  if (!(c.PulsesPerRev[tach] > 0))
+    return SetupMessage("the Tach Pulses/Rev must be above 0, not" +
+                        FormatStr(c.PulsesPerRev[tach]) + ".");
+  if (a.Averages < 1 || a.Averages > kMaxAverages)
+    return SetupMessage("the number of Averages must be 1 to 50, not" + FormatStr(a.Averages) +
+                        ".");
+  if (!(a.AnalysisRate > 0) || !std::isfinite(a.AnalysisRate))
+    return SetupMessage("the Analysis Frequency must be above 0, not" + FormatStr(a.AnalysisRate) +
+                        ".");
+  if (!IsValidBlockSize(a.BlockSize))
+    return SetupMessage("the Block Size must be 512, 1024, 2048, 4096 or 8192, not" +
+                        FormatStr(a.BlockSize) + ".");
+  return {};
+}
+
+AcquisitionCycle::AcquisitionCycle(Model& m, BlockSource& source, AcquisitionHooks* hooks)
+    : m_(m), source_(source), hooks_(hooks != nullptr ? hooks : &defaultHooks_) {}
+
+AcquisitionCycle::~AcquisitionCycle() = default;
+
+void AcquisitionCycle::PrepareBuffers(int n) {
+  if (n != n_ || !windowedFft_) {
+    windowedFft_ = std::make_unique<RealFft>(n);
+    plainFft_ = std::make_unique<RealFft>(n);
+    windowKind_ = -1;
+  }
+  n_ = n;
+  lines_ = LinesOfBlockSize(n);
+  raw_.assign(static_cast<std::size_t>(n) * kChannels, 0.0f);
+  tachWave_.assign(static_cast<std::size_t>(n), 0.0f);
+  power_.assign(static_cast<std::size_t>(n / 2), 0.0);
+  crossings_.positions.reserve(static_cast<std::size_t>(n));
+  m_.LiveWave.Redim(static_cast<std::size_t>(n));
+  m_.WaveBlock.Redim(static_cast<std::size_t>(n));
+  m_.SpectrumBlock.Redim(static_cast<std::size_t>(lines_));
+}
+
+bool AcquisitionCycle::Start() {
+  running_ = false;
+  const std::string invalid = InvalidAcquisitionSetup(m_);
+  if (!invalid.empty()) {
+    // Nothing can be processed with this set-up: acquisition is switched
+    // off before any buffer is sized from it.
+    m_.ui().ShowMessage(invalid, MessageIcon::Exclamation);
+    if (m_.AcquisitionOn) hooks_->SwitchedOff();
+    m_.ui().SetStatus("Analyzer Off");
+    m_.AcquisitionOn = kFalse;
+    return false;
+  }
+  PrepareBuffers(m_.ProjectSetup.Analyzer.BlockSize);
+  m_.FirstBlock = kTrue;
+  m_.NewDataReady = kFalse;
+  m_.AvgIndex = 0;
+  m_.AvgCount = 0;
+  if (!m_.AcquisitionOn) return false;
+
+  const long status = source_.Start(m_);
+  if (status != 0) {
+    if (!source_.ShowsOwnFailure()) {
+      hooks_->SwitchedOff();
+      m_.ui().SetStatus("Analyzer Off");
+      hooks_->SetBusy(false);
+    }
+    m_.AcquisitionOn = kFalse;
+    return false;
+  }
+  m_.ui().SetStatus("Acquisition OK");
+  hooks_->SetBusy(false);
+  running_ = true;
+  return true;
+}
+
+bool AcquisitionCycle::Step() {
+  if (!running_) return false;
+  if (!m_.AcquisitionOn) {
+    Finish();
+    return false;
+  }
+  if (source_.Poll(m_, raw_) == PollResult::Block) {
+    AdvanceAverage();
+    TakeBlock();
+  }
+  return true;
+}
+
+void AcquisitionCycle::Stop() {
+  if (running_) Finish();
+}
+
+void AcquisitionCycle::Finish() {
+  running_ = false;
+  source_.Stop(m_);
+  m_.ui().SetStatus("Analyzer Off");
+}
+
+void AcquisitionCycle::AdvanceAverage() {
+  const Long averages = m_.ProjectSetup.Analyzer.Averages;
+  // Averages may have been lowered since the last block: entries past the
+  // new count must leave the average at once.
+  m_.AvgCount = std::min(m_.AvgCount, averages);
+  m_.AvgIndex = std::min(m_.AvgIndex, averages);
+  m_.AvgIndex += 1;
+  if (m_.AvgIndex > averages) m_.AvgIndex = 1;
+  if (m_.AvgCount < averages) m_.AvgCount += 1;
+  m_.ui().SetStatus("Average " + FormatStr(m_.AvgCount) + " / " + FormatStr(averages));
+  if (m_.AvgCount >= averages) hooks_->RefreshControls();
+  runSlot_ = SlotOfStep(m_.RunData.CurrentStep);
+}
+
+void AcquisitionCycle::TakeBlock() {
+  if (!m_.AcqContinue) return;
+  if (runSlot_ >= 0 && runSlot_ < kRunSlots) {
+    auto& stamp = m_.RunData.Stamps[runSlot_];
+    stamp.AnalysisRate = static_cast<Long>(RoundHalfEven(m_.ProjectSetup.Analyzer.AnalysisRate));
+    stamp.BlockSize = m_.ProjectSetup.Analyzer.BlockSize;
+    const LocalTime now = m_.clock().Now();
+    stamp.RecordedAt = now.date;
+    stamp.Milliseconds = now.milliseconds;
+  }
+  ProcessBlock();
+  m_.NewDataReady = kTrue;
+}
+
+int AcquisitionCycle::CutoffLineOf(int integration) const {
+  const auto& a = m_.ProjectSetup.Analyzer;
+  const double cutoff = integration == 1   ? a.CutoffSingle
+                        : integration == 2 ? a.CutoffDouble
+                                           : a.CutoffNone;
+  return CutoffLine(cutoff, a.AnalysisRate, lines_);
+}
+
+void AcquisitionCycle::ComputeRPM() {
+  const auto& c = m_.ProjectSetup.Channels;
+  const int tach = m_.TachChannel;
+  const double fs = kRateRatio * m_.ProjectSetup.Analyzer.AnalysisRate;
+  FindTachCrossings(tachWave_, c.TriggerVolts[tach], c.TriggerSlope[tach] == 1, crossings_);
+  blockRpm_ = static_cast<Single>(RpmFromCrossings(crossings_, fs, c.PulsesPerRev[tach]));
+  rings_.Rpm[m_.AvgIndex] = blockRpm_;
+  double sum = 0;
+  for (int j = 1; j <= m_.AvgCount; ++j) sum += rings_.Rpm[j];
+  m_.AvgRPM = static_cast<Single>(sum / m_.AvgCount);
+  m_.RunData.Stamps[runSlot_].RPM = m_.AvgRPM;
+  m_.RunData.Results[runSlot_].RPM = m_.AvgRPM;
+}
+
+void AcquisitionCycle::ProcessBlock() {
+  const auto& a = m_.ProjectSetup.Analyzer;
+  const auto& ch = m_.ProjectSetup.Channels;
+  // A block is processed with the slot and counters of its intake; values
+  // that would index outside the tables are refused.
+  if (n_ == 0 || runSlot_ < 0 || runSlot_ >= kRunSlots || m_.AvgIndex < 1 ||
+      m_.AvgIndex > kMaxAverages || m_.AvgCount < 1 || m_.AvgCount > kMaxAverages)
+    return;
+  const int n = n_;
+  const int lines = lines_;
+  const auto df = static_cast<Single>(kRateRatio * a.AnalysisRate / n);
+  const int tach = m_.TachChannel;
+
+  // Tach, mean removed.
+  const float* tachRaw = raw_.data() + static_cast<std::size_t>(tach - 1) * n;
+  double tachSum = 0;
+  for (int k = 0; k < n; ++k) tachSum += tachRaw[k];
+  const auto tachMean = static_cast<float>(tachSum / n);
+  for (int k = 0; k < n; ++k) tachWave_[k] = tachRaw[k] - tachMean;
+  ComputeRPM();
+
+  line1x_ = static_cast<Long>(RoundHalfEven(blockRpm_ / (df * 60.0f)));
+  if (line1x_ >= lines || line1x_ < 0) line1x_ = 0;
+
+  if (windowKind_ != a.FFTWindow) {
+    window_ = MakeWindow(a.FFTWindow, n, FlatTopCoeffs);
+    windowKind_ = a.FFTWindow;
+  }
+
+  auto& results = m_.RunData.Results[runSlot_];
+  for (int c = 1; c <= kChannels; ++c) {
+    const int type = ch.ChannelType[c];
+    if (type == kUnused) continue;
+    const int integration = ch.Integration[c];
+    const int kmin = CutoffLineOf(integration);
+
+    // x keeps its mean for the phase spectrum; the power spectrum and the
+    // waveform use it with the mean removed, so an offset never leaks into
+    // the low lines.
+    const float* x =
+        type == kTach ? tachWave_.data() : raw_.data() + static_cast<std::size_t>(c - 1) * n;
+    double mean = 0;
+    if (type != kTach) {
+      for (int k = 0; k < n; ++k) mean += x[k];
+      mean /= n;
+    }
+    const auto m = static_cast<float>(mean);
+    float* windowed = windowedFft_->input();
+    for (int k = 0; k < n; ++k) windowed[k] = (x[k] - m) * window_[k];
+    const std::complex<float>* spectrum = windowedFft_->Execute();
+    const double norm = 1.0 / (static_cast<double>(n) * n);
+    power_[0] = std::norm(std::complex<double>(spectrum[0])) * norm;
+    for (int i = 1; i < lines; ++i)
+      power_[i] = 2.0 * std::norm(std::complex<double>(spectrum[i])) * norm;
+
+    const double euPerVolt = ch.EUPerVolt[c];
+    const auto fullScale = static_cast<Single>(ch.FullScaleVolts[c] * euPerVolt);
+    Single maxW = -fullScale;
+    Single minW = fullScale;
+    auto live = m_.LiveWave.channel(c);
+    const bool first = m_.FirstBlock != 0;
+    auto wave = m_.WaveBlock.channel(c);
+    for (int k = 0; k < n; ++k) {
+      const auto w = static_cast<Single>((x[k] - m) * euPerVolt);
+      live[k] = w;
+      if (first) wave[k] = w;
+      // Both extremes are tracked on their own: a block that only rises
+      // must still lower the minimum from its starting value.
+      if (w > maxW) maxW = w;
+      if (w < minW) minW = w;
+    }
+
+    const double scale = m_.ChannelSpecScale[c];
+    double s2 = 0;
+    auto spec = m_.SpectrumBlock.channel(c);
+    for (int i = 0; i < lines; ++i) {
+      if (i < kmin) {
+        power_[i] = 0;
+      } else {
+        double amp = std::sqrt(power_[i]) * scale;
+        if (integration == 1) amp /= i * static_cast<double>(df);
+        if (integration == 2) amp /= std::pow(i * static_cast<double>(df), 2);
+        power_[i] = amp;
+      }
+      s2 += power_[i] * power_[i];
+      spec[i] = static_cast<Single>(power_[i]);
+    }
+    const double ov = std::sqrt(s2 / m_.WindowENBW);
+
+    const double span = std::fabs(static_cast<double>(maxW) - minW);
+    switch (type) {
+      case kAcceleration:
+        overall_ = static_cast<Single>(integration == 0 ? span / 2 / std::sqrt(2.0) : ov);
+        break;
+      case kVelocity:
+        overall_ = static_cast<Single>(integration == 0 ? span / 2 : ov);
+        break;
+      case kTach:
+        break;  // keeps the previous channel's value; never stored
+      default:
+        overall_ = static_cast<Single>(span);
+        break;
+    }
+    if (type == kTach) continue;
+
+    rings_.Overall[m_.AvgIndex][c] = overall_;
+    double sum = 0;
+    for (int j = 1; j <= m_.AvgCount; ++j) sum += rings_.Overall[j][c];
+    results.Overall[c] = static_cast<Single>(sum / m_.AvgCount);
+
+    if (!(m_.RunData.Stamps[runSlot_].RPM > 0)) {
+      ClearRun1x(c);
+      continue;
+    }
+    const std::complex<float>* xr = nullptr;
+    if (line1x_ > kmin) {
+      std::copy(x, x + n, plainFft_->input());
+      xr = plainFft_->Execute();
+    }
+    Extract1x(c, xr);
+  }
+  m_.FirstBlock = kFalse;
+}
+
+void AcquisitionCycle::Extract1x(int c, const std::complex<float>* xr) {
+  const auto& ch = m_.ProjectSetup.Channels;
+  const int integration = ch.Integration[c];
+  const int kmin = CutoffLineOf(integration);
+  Single amplitude = 0;
+  Single phase = 0;
+  if (line1x_ > kmin && xr != nullptr) {
+    const auto k = static_cast<int>(line1x_);
+    if (m_.ProjectSetup.Analyzer.FFTWindow == 1) {
+      // The line was chosen from this block's own speed, so the 1x
+      // frequency lies at most half a line away from it.
+      const auto df = static_cast<Single>(kRateRatio * m_.ProjectSetup.Analyzer.AnalysisRate / n_);
+      const Single f1 = blockRpm_ / 60.0f;
+      const auto delta = static_cast<Single>(std::fabs(f1 - k * df) / df);
+      amplitude = static_cast<Single>(power_[k] * ScallopFactor(delta));
+    } else {
+      amplitude = static_cast<Single>(power_[k]);
+    }
+    // Phase lag of the channel behind the tach pulse train at the 1x line.
+    // The pulses sit at their interpolated crossings, not on the sample grid.
+    const std::complex<double> y = PulseTrainLine(crossings_.positions, k, n_);
+    const std::complex<double> theta = std::conj(std::complex<double>(xr[k])) * y;
+    double degrees = std::arg(theta) * kRadToDeg;
+    if (integration == 1) degrees += 90;
+    if (integration == 2) degrees += 180;
+    if (degrees > 360) {
+      degrees -= 360;
+    } else if (degrees < 0) {
+      degrees += 360;
+    }
+    phase = static_cast<Single>(degrees);
+  }
+  rings_.Amp1x[m_.AvgIndex][c] = amplitude;
+  rings_.Phase1x[m_.AvgIndex][c] = phase;
+  if (m_.AvgCount >= 1) AverageVectors(c);
+}
+
+void AcquisitionCycle::AverageVectors(int c) {
+  auto& results = m_.RunData.Results[runSlot_];
+  try {
+    double sx = 0, sy = 0;
+    for (int j = 1; j <= m_.AvgCount; ++j) {
+      const RectVec r = PolarToRect(rings_.Amp1x[j][c], rings_.Phase1x[j][c]);
+      sx += r.x;
+      sy += r.y;
+    }
+    const PolarVec mean =
+        RectToPolar(static_cast<float>(sx / m_.AvgCount), static_cast<float>(sy / m_.AvgCount));
+    results.Amp1x[c] = mean.mag;
+    // A zero mean (every entry zero, as below the cutoff) reads 0 @ 0, as
+    // a cleared run does, rather than the 90 degrees of a zero vector.
+    results.Phase1x[c] = mean.mag == 0 ? 0.0f : mean.deg;
+  } catch (const ArithmeticFailure&) {
+    // Samples that were not numbers: no 1x value can be given.
+    results.Amp1x[c] = 0;
+    results.Phase1x[c] = 0;
+  }
+}
+
+void AcquisitionCycle::ClearRun1x(int c) {
+  auto& results = m_.RunData.Results[runSlot_];
+  results.Amp1x[c] = 0;
+  results.Phase1x[c] = 0;
+  // The ring entry of this block is zeroed too, so a vector left from an
+  // earlier run never enters this run's average.
+  rings_.Amp1x[m_.AvgIndex][c] = 0;
+  rings_.Phase1x[m_.AvgIndex][c] = 0;
+}
+
+}  // namespace orvella

@@ -1,0 +1,119 @@
+// The acquisition cycle: from start to stop, each new block passes through
+// the intake (AdvanceAverage, TakeBlock) and ProcessBlock, which finds the
+// running speed from the tach, each channel's spectrum, overall level and 1x
+// amplitude and phase, and folds them into running averages in the run slot
+// of the current step.
+//
+// The cycle never waits or runs an event loop of its own. It is a state
+// machine: Start() sets up and starts the block source, Step() makes one
+// polling pass (at most one block), and the caller steps it from a timer,
+// a notifier or a worker loop. The shared flags of the model keep their
+// meaning: AcquisitionOn ends the cycle at its next Step, AcqContinue pauses
+// it, NewDataReady is set when a block's outputs are complete and FirstBlock
+// makes the next processed block the run's waveform.
+#pragma once
+
+#include <complex>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "BlockSource.h"
+#include "ProjectModel.h"
+#include "SignalProcessing.h"
+
+namespace orvella {
+
+// The main-window actions the cycle asks for; the default does nothing.
+class AcquisitionHooks {
+ public:
+  virtual ~AcquisitionHooks() = default;
+  // Hourglass pointer while the hardware is set up.
+  virtual void SetBusy(bool busy) { (void)busy; }
+  // A failed start: switch the acquisition button off and run the main
+  // window's on/off handler.
+  virtual void SwitchedOff() {}
+  // The average is full: refresh the acquisition controls (enables Save).
+  virtual void RefreshControls() {}
+};
+
+constexpr int kMaxAverages = 50;
+
+// The running-average rings, entries 1..50 (AvgIndex), channels 1..8.
+struct AverageRings {
+  Table<Single, kMaxAverages> Rpm{};
+  Table<ByChannel<Single>, kMaxAverages> Overall{};
+  Table<ByChannel<Single>, kMaxAverages> Amp1x{};
+  Table<ByChannel<Single>, kMaxAverages> Phase1x{};  // degrees
+};
+
+// Why the set-up cannot be acquired, or "" when it can: a tach channel, a
+// positive pulses-per-revolution, 1..50 averages, a positive analysis span
+// and a block size the analysers offer are needed.
+std::string InvalidAcquisitionSetup(const Model& m);
+
+class AcquisitionCycle {
+ public:
+  AcquisitionCycle(Model& m, BlockSource& source, AcquisitionHooks* hooks = nullptr);
+  ~AcquisitionCycle();
+
+  // Sets up the buffers and the FFT plans, resets the averages and starts
+  // the source. True when blocks are now being acquired; false when the
+  // set-up is invalid, AcquisitionOn is clear or the source failed (then
+  // AcquisitionOn is cleared).
+  bool Start();
+  // One polling pass: takes and processes at most one block. When
+  // AcquisitionOn has been cleared it stops the source instead and returns
+  // false; it keeps returning false until the next Start.
+  bool Step();
+  // Ends a running acquisition now (shutdown): stops the source.
+  void Stop();
+  bool Running() const { return running_; }
+
+  // The common intake of the hardware paths, once per new block in RawBlock.
+  void AdvanceAverage();
+  void TakeBlock();
+  void ProcessBlock();
+
+  // The newest block in volts: 8 channels x BlockSize, channel 1 first.
+  std::span<float> RawBlock() { return raw_; }
+  Single BlockRPM() const { return blockRpm_; }
+  Long Line1x() const { return line1x_; }
+  int RunSlot() const { return runSlot_; }
+  const AverageRings& Rings() const { return rings_; }
+
+ private:
+  void Finish();
+  void PrepareBuffers(int n);
+  void ComputeRPM();
+  void Extract1x(int c, const std::complex<float>* xr);
+  void AverageVectors(int c);
+  void ClearRun1x(int c);
+  int CutoffLineOf(int integration) const;
+
+  Model& m_;
+  BlockSource& source_;
+  AcquisitionHooks defaultHooks_;
+  AcquisitionHooks* hooks_;
+  bool running_ = false;
+
+  int n_ = 0;      // block size of this acquisition
+  int lines_ = 0;  // processed lines L
+  std::vector<float> raw_;
+  std::vector<float> tachWave_;
+  std::vector<float> window_;
+  int windowKind_ = -1;
+  std::vector<double> power_;  // P(i), i = 0..L-1, scaled in place
+  TachCrossings crossings_;
+  std::unique_ptr<RealFft> windowedFft_;
+  std::unique_ptr<RealFft> plainFft_;
+  AverageRings rings_;
+
+  Single blockRpm_ = 0;
+  Long line1x_ = 0;
+  int runSlot_ = 0;
+  Single overall_ = 0;
+};
+
+}  // namespace orvella

@@ -1,0 +1,168 @@
+#include "AuxiliaryWindows.h"
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "Encoding.h"
+#include "ProjectBrowser.h"
+#include "ProjectFiles.h"
+
+namespace orvella::auxiliary {
+
+std::optional<WindowRect> BrowserRestoreRect(const WindowRect& stored, Long mainHeight,
+                                             Long mainWidth) {
+  if (mainHeight > stored.Height && mainWidth > stored.Width && stored.Height > 0 &&
+      stored.Width > 0)
+    return stored;
+  return std::nullopt;
+}
+
+WindowRect CommentsRestoreRect(const WindowRect& stored) {
+  WindowRect r;
+  r.Top = stored.Top >= 0 ? stored.Top : 315;
+  r.Left = stored.Left >= 0 ? stored.Left : 315;
+  r.Width = stored.Width > 0 ? stored.Width : 6100;
+  r.Height = stored.Height > 0 ? stored.Height : 3100;
+  return r;
+}
+
+WindowRect PictureRestoreRect(const WindowRect& stored, const WindowRect& designed) {
+  WindowRect r = designed;
+  if (stored.Top >= 0) r.Top = stored.Top;
+  if (stored.Left >= 0) r.Left = stored.Left;
+  if (stored.Height > 0) r.Height = stored.Height;
+  if (stored.Width > 0) r.Width = stored.Width;
+  return r;
+}
+
+Long RoundTwips(double twips) {
+  return static_cast<Long>(std::nearbyint(twips));
+}
+
+std::string ShowComments(const Model& m) {
+  std::string all;
+  for (const auto& line : m.ProjectSetup.Analyzer.CommentLine) all += line.str();
+  return Trim(all);
+}
+
+void StoreComments(Model& m, const std::string& text) {
+  auto& a = m.ProjectSetup.Analyzer;
+  a.CommentDate[1] = m.clock().Now().date;
+  // Counted in characters, not bytes, so a character is never split.
+  const auto chars = DecodeUtf8(text);
+  for (int k = 1; k <= kCommentLines; ++k) {
+    std::string line;
+    const std::size_t from = static_cast<std::size_t>(kCommentLineChars) * (k - 1);
+    for (std::size_t i = from; i < chars.size() && i < from + kCommentLineChars; ++i)
+      AppendUtf8(line, chars[i]);
+    a.CommentLine[k] = line;  // blank-padded to 94
+  }
+}
+
+namespace {
+
+bool FileExists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+
+}  // namespace
+
+PictureOnOpen CheckStoredPicture(Model& m, std::string& path, bool (*exists)(const std::string&)) {
+  auto& stored = m.ProjectSetup.Analyzer.MachinePicture;
+  path = stored.trimmed();
+  stored = path;
+  if (path.empty()) return PictureOnOpen::None;
+  return (exists ? exists : FileExists)(path) ? PictureOnOpen::Show : PictureOnOpen::Missing;
+}
+
+std::string MissingPictureMessage() {
+  return "The previously defined Machine Graphic\nPicture File does not exist.";
+}
+
+std::string PictureDialogFolder(Model& m) {
+  auto& stored = m.ProjectSetup.Analyzer.MachinePicture;
+  const std::string trimmed = Trim(stored.str());
+  if (trimmed.empty()) return FolderOfPath(m.ProjectPath);
+  stored = trimmed;
+  return FolderOfPath(trimmed);
+}
+
+bool StorePicture(Model& m, const std::string& path) {
+  m.ProjectSetup.Analyzer.MachinePicture = path;
+  return SaveProjectPart(m, 1);
+}
+
+DisplayPrefsEditor::DisplayPrefsEditor(const DisplayPrefsRecord& prefs) : work_(prefs) {
+  work_.MachineName = work_.MachineName.trimmed();
+}
+
+void DisplayPrefsEditor::SetPlotColor(int button, Long colour) {
+  switch (button) {
+    case 0:
+      work_.BorderColor = colour;
+      break;
+    case 1:
+      work_.BackgroundColor = colour;
+      break;
+    case 2:
+      work_.GridColor = colour;
+      break;
+    case 3:
+      work_.FrameColor = colour;
+      break;
+    default:
+      break;
+  }
+}
+
+Long DisplayPrefsEditor::PlotColor(int button) const {
+  switch (button) {
+    case 0:
+      return work_.BorderColor;
+    case 1:
+      return work_.BackgroundColor;
+    case 2:
+      return work_.GridColor;
+    case 3:
+      return work_.FrameColor;
+    default:
+      return 0;
+  }
+}
+
+bool DisplayPrefsEditor::Accept(Model& m) const {
+  m.PrefsAccepted = kTrue;
+  m.DisplayPrefs = work_;
+  return SaveDisplayPrefs(m);
+}
+
+void DisplayPrefsEditor::Cancel(Model& m) {
+  m.PrefsAccepted = kFalse;
+}
+
+std::uint32_t RgbOfStoredColour(Long stored) {
+  const auto value = static_cast<std::uint32_t>(stored);
+  if ((value & 0xFF000000u) == 0x80000000u) {
+    // The system colours a stored value may name, in their usual light
+    // desktop shades (0xRRGGBB), by index.
+    static constexpr std::array<std::uint32_t, 31> kSystem = {
+        0xC8C8C8, 0x000000, 0x99B4D1, 0xBFCDDB, 0xF0F0F0, 0xFFFFFF, 0x646464, 0x000000,
+        0x000000, 0x000000, 0xB4B4B4, 0xF4F7FC, 0xABABAB, 0x0078D7, 0xFFFFFF, 0xF0F0F0,
+        0xA0A0A0, 0x6D6D6D, 0x000000, 0x000000, 0xFFFFFF, 0x696969, 0xE3E3E3, 0x000000,
+        0xFFFFE1, 0x000000, 0x0066CC, 0xB9D1EA, 0xD7E4F2, 0xF0F0F0, 0xF0F0F0};
+    const std::uint32_t index = value & 0xFFu;
+    return index < kSystem.size() ? kSystem[index] : 0xF0F0F0;
+  }
+  const std::uint32_t r = value & 0xFF, g = (value >> 8) & 0xFF, b = (value >> 16) & 0xFF;
+  return (r << 16) | (g << 8) | b;
+}
+
+Long StoredColourOfRgb(std::uint32_t rgb) {
+  const std::uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+  return static_cast<Long>((b << 16) | (g << 8) | r);
+}
+
+}  // namespace orvella::auxiliary

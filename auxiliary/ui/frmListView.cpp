@@ -1,0 +1,118 @@
+#include "frmListView.h"
+
+#include <QCloseEvent>
+#include <QHeaderView>
+
+#include "AuxiliaryWindows.h"
+#include "ProjectFiles.h"
+#include "WindowPlacement.h"
+
+namespace orvella {
+
+using namespace auxiliary;
+
+frmListView::frmListView(Model& m, QWidget* mainWindow, std::unique_ptr<FolderReader> reader)
+    : QWidget(mainWindow, Qt::Window),
+      m_(m),
+      mainWindow_(mainWindow),
+      reader_(reader ? std::move(reader) : std::make_unique<DiskFolderReader>()),
+      LView_(new QTreeWidget(this)) {
+  setObjectName("frmListView");
+  setWindowTitle("Orvella Projects");
+  LView_->setObjectName("LView");
+  LView_->setColumnCount(4);
+  LView_->setHeaderLabels({"Project", "Directory", "Size (KB)", "Last Modified"});
+  LView_->headerItem()->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+  // Designed widths in twips; a column is never narrower than its caption.
+  const Long widths[] = {1440, 2880, 720, 1440};
+  const QFontMetrics metrics(LView_->header()->font());
+  for (int c = 0; c < 4; ++c)
+    LView_->setColumnWidth(c, std::max(PixelsOfTwips(widths[c]),
+                                       metrics.horizontalAdvance(LView_->headerItem()->text(c)) +
+                                           2 * metrics.averageCharWidth()));
+  // A long folder shows its end, the part that tells folders apart.
+  LView_->setTextElideMode(Qt::ElideLeft);
+  LView_->setRootIsDecorated(false);
+  LView_->setSelectionMode(QAbstractItemView::SingleSelection);
+  LView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  LView_->setSortingEnabled(false);  // rows come sorted by folder
+  connect(LView_, &QTreeWidget::itemDoubleClicked, this,
+          [this](QTreeWidgetItem* item) { LView_DblClick(LView_->indexOfTopLevelItem(item)); });
+  // The designed size: the four columns and a margin.
+  resize(PixelsOfTwips(6900), PixelsOfTwips(3000));
+  if (mainWindow_ != nullptr) move(mainWindow_->pos() + QPoint(40, 60));
+  Form_Load();
+}
+
+void frmListView::Form_Load() {
+  loading_ = true;
+  ApplyFrameColour(m_.DisplayPrefs.FrameColor);
+  m_.WindowLayout.ProjectsOpen = kTrue;
+  if (mainWindow_ != nullptr) {
+    const WindowRect main = WindowRectOf(*mainWindow_);
+    if (const auto r = BrowserRestoreRect(m_.WindowLayout.ProjectsRect, main.Height, main.Width))
+      PlaceWindow(*this, *r);
+  }
+  Refresh_LView();
+  loading_ = false;
+  LView_->setGeometry(0, 0, width(), height());
+}
+
+void frmListView::ApplyFrameColour(Long stored) {
+  SetBackground(*this, stored);
+}
+
+void frmListView::Refresh_LView() {
+  LView_->clear();
+  for (const auto& row : ListProjects(*reader_, m_.ProjectPath)) {
+    auto* item = new QTreeWidgetItem(LView_);
+    item->setText(0, QString::fromStdString(row.project));
+    item->setText(1, QString::fromStdString(row.directory));
+    item->setToolTip(1, item->text(1));
+    item->setText(2, QString::fromStdString(row.size));
+    item->setText(3, QString::fromStdString(row.modified));
+    item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+  }
+}
+
+void frmListView::SaveLocation() {
+  m_.WindowLayout.ProjectsRect = WindowRectOf(*this);
+}
+
+void frmListView::LView_DblClick(int row) {
+  if (m_.AcquisitionOn) return;
+  const QTreeWidgetItem* item = LView_->topLevelItem(row);
+  if (item == nullptr) return;
+  const std::string path = item->text(1).toStdString() + item->text(0).toStdString();
+  if (!IsOpenableProjectPath(path)) {
+    m_.ui().ShowMessage(NotOpenableMessage(path), MessageIcon::Exclamation);
+    return;
+  }
+  emit projectAboutToOpen(QString::fromStdString(path));
+  if (OpenBrowserProject(m_, path) != BrowserOpen::Opened) return;
+  emit projectOpened();
+  Refresh_LView();
+}
+
+void frmListView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (loading_) return;
+  // The list fills the inner area (the window less its 120 x 360-twip
+  // borders); a window made smaller than nothing leaves an empty list.
+  LView_->setGeometry(0, 0, std::max(0, width()), std::max(0, height()));
+  SaveLocation();
+}
+
+void frmListView::Form_Unload() {
+  m_.WindowLayout.ProjectsOpen = kFalse;
+  SaveLocation();
+  SaveWindowLayout(m_);
+  emit windowMenuCheckChanged(8, false);
+}
+
+void frmListView::closeEvent(QCloseEvent* event) {
+  Form_Unload();
+  event->accept();
+}
+
+}  // namespace orvella

@@ -1,0 +1,221 @@
+// Raw block files: little-endian float32 volts, block after block, each 8
+// channels x BlockSize samples with channel 1's samples first.
+#include "AcquisitionCommands.h"
+
+#include <bit>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "AcquisitionCycle.h"
+#include "CliSupport.h"
+#include "ProjectFiles.h"
+#include "Rotorsim.h"
+#include "RunRecording.h"
+
+namespace orvella::cli {
+
+namespace {
+
+static_assert(sizeof(float) == 4);
+
+std::uint32_t SwapIfBigEndian(std::uint32_t v) {
+  if constexpr (std::endian::native == std::endian::big)
+    return (v >> 24) | ((v >> 8) & 0xff00u) | ((v << 8) & 0xff0000u) | (v << 24);
+  return v;
+}
+
+std::string FirstLine(const std::string& text) {
+  return text.substr(0, text.find('\n'));
+}
+
+// Loads the project at arg into m; the file must exist.
+void LoadExisting(Model& m, const std::string& arg) {
+  m.ProjectPath = ProjectPathFromArgument(arg);
+  const std::string file = ProjectFileName(m);
+  int error = 0;
+  if (!m.files().ReadAll(file, &error))
+    throw CommandError("cannot read " + file + ": " + std::strerror(error));
+  LoadProject(m);
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw CommandError("cannot read " + path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<float> ReadRaw(const std::string& path, std::size_t blockValues) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw CommandError("cannot read " + path);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t blockBytes = blockValues * 4;
+  if (bytes.empty()) throw CommandError(path + " holds no block");
+  if (bytes.size() % blockBytes != 0)
+    throw CommandError(path + " is not a whole number of blocks of " + std::to_string(blockBytes) +
+                       " bytes");
+  std::vector<float> values(bytes.size() / 4);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    std::uint32_t word;
+    std::memcpy(&word, bytes.data() + 4 * i, 4);
+    word = SwapIfBigEndian(word);
+    std::memcpy(&values[i], &word, 4);
+  }
+  return values;
+}
+
+// A float as the shortest decimal that reads back as the same float.
+double Shortest(float v) {
+  if (!std::isfinite(v)) return 0;
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+  double d = 0;
+  std::from_chars(text, end, d);
+  return d;
+}
+
+void Simulate(const std::string& machinePath, const std::string& project, long blocks,
+              const std::string& out) {
+  if (blocks < 1) throw CommandError("--blocks must be at least 1");
+  RecordingOperator ui;
+  ReadOnlyFileStore files;
+  SystemClock clock;
+  Model m(ui, files, clock, DefaultProgramFolder());
+  LoadExisting(m, project);
+  const std::string invalid = InvalidAcquisitionSetup(m);
+  if (!invalid.empty()) throw CommandError(FirstLine(invalid));
+
+  std::unique_ptr<sim::Rotorsim> machine;
+  try {
+    machine = std::make_unique<sim::Rotorsim>(sim::ParseMachine(ReadText(machinePath)),
+                                              sim::AnalyserSetupOf(m));
+  } catch (const std::invalid_argument& e) {
+    throw CommandError(machinePath + ": " + e.what());
+  }
+  std::ofstream file(out, std::ios::binary | std::ios::trunc);
+  if (!file) throw CommandError("cannot write " + out);
+  std::vector<float> block(machine->BlockValues());
+  std::vector<std::uint32_t> words(block.size());
+  for (long b = 0; b < blocks; ++b) {
+    machine->NextBlock(block);
+    for (std::size_t i = 0; i < block.size(); ++i) {
+      std::uint32_t word;
+      std::memcpy(&word, &block[i], 4);
+      words[i] = SwapIfBigEndian(word);
+    }
+    file.write(reinterpret_cast<const char*>(words.data()),
+               static_cast<std::streamsize>(words.size() * 4));
+  }
+  file.close();
+  if (!file) throw CommandError("cannot write " + out);
+  std::cout << out << '\n';
+}
+
+void Process(const std::string& project, const std::string& rawPath, int step, bool save) {
+  RecordingOperator ui;
+  std::unique_ptr<FileStore> files;
+  if (save) {
+    files = std::make_unique<DiskFileStore>();
+  } else {
+    files = std::make_unique<ReadOnlyFileStore>();  // changes nothing on disk
+  }
+  SystemClock clock;
+  Model m(ui, *files, clock, DefaultProgramFolder());
+  LoadExisting(m, project);
+  auto& rd = m.RunData;
+  if (step >= 0) {
+    const int last = 2 * rd.PlaneCount + 3;
+    if (step > last)
+      throw CommandError("--step must be 0 to " + std::to_string(last) + " for this project");
+    rd.CurrentStep = static_cast<Integer>(step);
+  }
+  const std::string invalid = InvalidAcquisitionSetup(m);
+  if (!invalid.empty()) throw CommandError(FirstLine(invalid));
+
+  const long n = m.ProjectSetup.Analyzer.BlockSize;
+  const std::size_t blockValues = static_cast<std::size_t>(n) * kChannels;
+  const std::vector<float> raw = ReadRaw(rawPath, blockValues);
+  const std::size_t blocks = raw.size() / blockValues;
+
+  std::size_t next = 0;
+  CallbackBlockSource source([&](std::span<float> out) {
+    if (next >= blocks) return false;
+    std::copy_n(raw.begin() + static_cast<std::ptrdiff_t>(next * blockValues), blockValues,
+                out.begin());
+    ++next;
+    return true;
+  });
+  m.AcquisitionOn = kTrue;
+  m.AcqContinue = kTrue;
+  AcquisitionCycle cycle(m, source);
+  if (!cycle.Start())
+    throw CommandError(ui.messages.empty() ? "acquisition did not start"
+                                           : FirstLine(ui.messages.back()));
+  const auto& types = m.ProjectSetup.Channels.ChannelType;
+  while (next < blocks) {
+    cycle.Step();
+    const int slot = cycle.RunSlot();
+    const auto& r = rd.Results[slot];
+    nlohmann::ordered_json channels = nlohmann::ordered_json::array();
+    for (int c = 1; c <= kChannels; ++c) {
+      if (types[c] == kTach || types[c] == kUnused) continue;
+      channels.push_back({{"channel", c},
+                          {"amp1x", Shortest(r.Amp1x[c])},
+                          {"phase1x", Shortest(r.Phase1x[c])},
+                          {"overall", Shortest(r.Overall[c])}});
+    }
+    const nlohmann::ordered_json line = {
+        {"block", next}, {"rpm", Shortest(m.AvgRPM)}, {"channels", channels}};
+    std::cout << line.dump() << '\n';
+  }
+  m.AcquisitionOn = kFalse;
+  cycle.Step();  // ends the acquisition as switching off does
+
+  if (!save) return;
+  const Long averages = m.ProjectSetup.Analyzer.Averages;
+  if (m.AvgCount < averages)
+    throw CommandError("--save needs a full average: " + std::to_string(averages) +
+                       " blocks, the file holds " + std::to_string(m.AvgCount));
+  if (!SaveData(m).saved)
+    throw CommandError(ui.messages.empty() ? "cannot save the run" : FirstLine(ui.messages.back()));
+}
+
+}  // namespace
+
+void RegisterAcquisitionCommands(CLI::App& app) {
+  struct SimulateArgs {
+    std::string machine, project, out;
+    long blocks = 0;
+  };
+  auto sim = std::make_shared<SimulateArgs>();
+  auto* simulate = app.add_subcommand(
+      "simulate", "Write blocks of raw volts from a simulated machine for a project's set-up");
+  simulate->add_option("MACHINE", sim->machine, "machine description (JSON)")->required();
+  simulate->add_option("--project", sim->project, "project path")->required();
+  simulate->add_option("--blocks", sim->blocks, "number of blocks")->required();
+  simulate->add_option("--out", sim->out, "raw block file to write")->required();
+  simulate->callback([sim] { Simulate(sim->machine, sim->project, sim->blocks, sim->out); });
+
+  struct ProcessArgs {
+    std::string project, raw;
+    int step = -1;
+    bool save = false;
+  };
+  auto args = std::make_shared<ProcessArgs>();
+  auto* process = app.add_subcommand(
+      "process", "Run the acquisition cycle of a project over raw blocks; one JSON line per block");
+  process->add_option("PATH", args->project, "project path")->required();
+  process->add_option("--raw", args->raw, "raw block file")->required();
+  process->add_option("--step", args->step, "operation step (default: the stored step)")
+      ->check(CLI::NonNegativeNumber);
+  process->add_flag("--save", args->save, "store the run as \"Save Data\" does");
+  process->callback([args] { Process(args->project, args->raw, args->step, args->save); });
+}
+
+}  // namespace orvella::cli

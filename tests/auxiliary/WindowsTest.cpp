@@ -1,0 +1,475 @@
+// The auxiliary windows on their own, without a main window, on the offscreen
+// platform.
+#include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "ClsWaitCursor.h"
+#include "ProjectFiles.h"
+#include "Records.h"
+#include "TestSupport.h"
+#include "WindowPlacement.h"
+#include "frmAbout.h"
+#include "frmComments.h"
+#include "frmDisplayPrefs.h"
+#include "frmListView.h"
+#include "frmMTG.h"
+
+namespace orvella {
+
+namespace fs = std::filesystem;
+using namespace auxiliary;
+using test::ModelFixture;
+
+namespace {
+
+// A model with a saved project "Rotor/Rotor" inside the fixture's folder.
+struct Project {
+  Project() {
+    fs::create_directories(f.dir / "Data" / "Rotor");
+    f.model.ProjectPath = (f.dir / "Data" / "Rotor" / "Rotor").string();
+    LoadProject(f.model);
+  }
+  Model& m() { return f.model; }
+  ModelFixture f;
+};
+
+std::string Folder(const Project& p, const std::string& sub) {
+  return (p.f.dir / "Data").string() + "/" + sub;
+}
+
+class RecordingLauncher : public ProgramLauncher {
+ public:
+  std::string Find(const std::string&) const override { return {}; }
+  bool Start(const std::string& program, const std::vector<std::string>&) override {
+    started.push_back(program);
+    return true;
+  }
+  std::vector<std::string> started;
+};
+
+}  // namespace
+
+class AuxiliaryWindowsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void browserListsAndColours() {
+    Project p;
+    p.m().DisplayPrefs.FrameColor = 0x0000FF;  // red, stored as 0x00BBGGRR
+    std::ofstream(Folder(p, "Other.orv")) << "x";
+    frmListView w(p.m());
+    QCOMPARE(w.windowTitle(), QString("Orvella Projects"));
+    QCOMPARE(p.m().WindowLayout.ProjectsOpen, kTrue);
+    QCOMPARE(w.palette().color(QPalette::Window), QColor(255, 0, 0));
+    const QTreeWidgetItem* header = w.LView()->headerItem();
+    QCOMPARE(header->text(0), QString("Project"));
+    QCOMPARE(header->text(1), QString("Directory"));
+    QCOMPARE(header->text(2), QString("Size (KB)"));
+    QCOMPARE(header->text(3), QString("Last Modified"));
+    QCOMPARE(w.LView()->columnWidth(1), 192);  // 2 inches
+    QCOMPARE(w.LView()->topLevelItemCount(), 2);
+    QCOMPARE(w.LView()->topLevelItem(0)->text(0), QString("Other.orv"));
+    QCOMPARE(w.LView()->topLevelItem(0)->text(1), QString::fromStdString(Folder(p, "")));
+    QCOMPARE(w.LView()->topLevelItem(1)->text(0), QString("Rotor.orv"));
+    QVERIFY(w.LView()->topLevelItem(1)->textAlignment(2) & Qt::AlignRight);
+  }
+
+  void browserRestoresOnlyInsideALargerMainWindow_data() {
+    QTest::addColumn<QSize>("mainSize");
+    QTest::addColumn<bool>("restored");
+    QTest::newRow("larger main window") << QSize(1200, 900) << true;
+    QTest::newRow("main window not wider") << QSize(300, 900) << false;
+    QTest::newRow("main window not higher") << QSize(1200, 150) << false;
+  }
+  void browserRestoresOnlyInsideALargerMainWindow() {
+    QFETCH(QSize, mainSize);
+    QFETCH(bool, restored);
+    Project p;
+    p.m().WindowLayout.ProjectsRect = {3360, 6120, 1500, 3000};  // 200 x 400 px inside
+    QWidget main;
+    main.resize(mainSize);
+    frmListView w(p.m(), &main);
+    QCOMPARE(w.size() == QSize(400, 200), restored);
+    QCOMPARE(w.pos() == QPoint(200, 100), restored);
+  }
+
+  void browserDoubleClickOpensAndRelists() {
+    Project p;
+    fs::create_directories(Folder(p, "Pump"));
+    Model& m = p.m();
+    const std::string rotor = m.ProjectPath;
+    m.ProjectPath = Folder(p, "Pump/Pump");
+    LoadProject(m);
+    m.ProjectSetup.Analyzer.Averages = 9;
+    SaveProjectPart(m, 1);
+    m.ProjectPath = rotor;
+    LoadProject(m);
+
+    frmListView w(m);
+    QSignalSpy about(&w, &frmListView::projectAboutToOpen);
+    QSignalSpy opened(&w, &frmListView::projectOpened);
+    int pumpRow = -1;
+    for (int i = 0; i < w.LView()->topLevelItemCount(); ++i)
+      if (w.LView()->topLevelItem(i)->text(0) == "Pump.orv") pumpRow = i;
+    QVERIFY(pumpRow >= 0);
+
+    m.AcquisitionOn = kTrue;  // refused while acquiring, without a word
+    w.LView_DblClick(pumpRow);
+    QCOMPARE(m.ProjectPath, rotor);
+    QCOMPARE(about.count(), 0);
+    QVERIFY(p.f.ui.messages.empty());
+
+    m.AcquisitionOn = kFalse;
+    w.LView_DblClick(pumpRow);
+    QCOMPARE(m.ProjectPath, Folder(p, "Pump/Pump"));
+    QCOMPARE(m.ProjectSetup.Analyzer.Averages, Integer{9});
+    QCOMPARE(about.count(), 1);
+    QCOMPARE(about.at(0).at(0).toString(), QString::fromStdString(Folder(p, "Pump/Pump.orv")));
+    QCOMPARE(opened.count(), 1);
+    // Relisted around the new project: Pump's parent is Data, so Rotor's
+    // folder is still there as a sibling.
+    QCOMPARE(w.LView()->topLevelItemCount(), 2);
+  }
+
+  void browserTellsWhyAnUpperCaseExtensionIsNotOpened() {
+    Project p;
+    std::ofstream(Folder(p, "Rotor/A.ORV")) << "x";
+    frmListView w(p.m());
+    QSignalSpy about(&w, &frmListView::projectAboutToOpen);
+    QCOMPARE(w.LView()->topLevelItem(0)->text(0), QString("A.ORV"));  // listed
+    const std::string before = p.m().ProjectPath;
+    w.LView_DblClick(0);
+    QCOMPARE(p.m().ProjectPath, before);
+    QCOMPARE(about.count(), 0);
+    QCOMPARE(p.f.ui.messages.size(), std::size_t{1});
+    QVERIFY(!fs::exists(Folder(p, "Rotor/A.orv")));
+  }
+
+  void browserRecordsItsRectAndClosesItsMenuEntry() {
+    Project p;
+    frmListView w(p.m());
+    QSignalSpy check(&w, &frmListView::windowMenuCheckChanged);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.resize(500, 300);
+    QCOMPARE(p.m().WindowLayout.ProjectsRect.Width, 500 * 15 + 120);
+    QCOMPARE(p.m().WindowLayout.ProjectsRect.Height, 300 * 15 + 360);
+    QCOMPARE(w.LView()->geometry(), QRect(0, 0, 500, 300));
+    w.close();
+    QCOMPARE(p.m().WindowLayout.ProjectsOpen, kFalse);
+    QCOMPARE(check.count(), 1);
+    QCOMPARE(check.at(0).at(0).toInt(), 8);
+    QCOMPARE(check.at(0).at(1).toBool(), false);
+    p.m().WindowLayout.ProjectsRect = {};
+    LoadWindowLayout(p.m());
+    QCOMPARE(p.m().WindowLayout.ProjectsRect.Width, 500 * 15 + 120);
+  }
+
+  void commentsOpenAtTheDefaultRectAndSetTheDate() {
+    Project p;
+    p.m().ProjectSetup.Analyzer.CommentDate[1] = 0;
+    p.m().ProjectSetup.Analyzer.CommentLine[1] = "  Fan 3, motor side";
+    frmComments w(p.m());
+    QCOMPARE(w.windowTitle(), QString("Notes and Comments"));
+    QCOMPARE(w.txtComments()->toPlainText(), QString("Fan 3, motor side"));
+    QCOMPARE(p.m().ProjectSetup.Analyzer.CommentDate[1], p.f.clock.time.date);
+    QCOMPARE(p.m().WindowLayout.CommentsOpen, kTrue);
+    QCOMPARE(w.pos(), QPoint(21, 21));    // 315 twips
+    QCOMPARE(w.size(), QSize(399, 183));  // 6100 x 3100 twips less the borders
+    QCOMPARE(w.txtComments()->geometry(), QRect(4, 4, 391, 175));  // 60-twip margins
+  }
+
+  void commentsTypedTextIsStoredAndShownAgain() {
+    Project p;
+    QString hundred;
+    for (int i = 0; i < 100; ++i) hundred += QChar('a' + i % 26);
+    {
+      frmComments w(p.m());
+      w.txtComments()->setPlainText(hundred);
+      QCOMPARE(QString::fromStdString(p.m().ProjectSetup.Analyzer.CommentLine[2].str()),
+               hundred.mid(94) + QString(88, ' '));
+      QCOMPARE(p.m().ProjectSetup.Analyzer.CommentLine[3].str(), std::string(94, ' '));
+      w.close();
+    }
+    QVERIFY(SaveProjectPart(p.m(), 1));
+    LoadProjectPart(p.m(), 1);
+    frmComments again(p.m());
+    QCOMPARE(again.txtComments()->toPlainText(), hundred);
+    again.txtComments()->clear();
+    for (int k = 1; k <= 5; ++k)
+      QCOMPARE(p.m().ProjectSetup.Analyzer.CommentLine[k].str(), std::string(94, ' '));
+  }
+
+  void commentsCloseKeepsTheOpenFlagWhenSavesAreSuppressed_data() {
+    QTest::addColumn<bool>("suppress");
+    QTest::addColumn<int>("openAfter");
+    QTest::newRow("closed by the user") << false << int{kFalse};
+    QTest::newRow("closed with the child windows") << true << int{kTrue};
+  }
+  void commentsCloseKeepsTheOpenFlagWhenSavesAreSuppressed() {
+    QFETCH(bool, suppress);
+    QFETCH(int, openAfter);
+    Project p;
+    frmComments w(p.m());
+    QSignalSpy check(&w, &frmComments::windowMenuCheckChanged);
+    w.resize(300, 150);
+    p.m().SuppressSave = suppress ? kTrue : kFalse;
+    w.close();
+    QCOMPARE(int{p.m().WindowLayout.CommentsOpen}, openAfter);
+    QCOMPARE(check.count(), 1);
+    QCOMPARE(check.at(0).at(0).toInt(), 6);
+    p.m().WindowLayout = {};
+    LoadWindowLayout(p.m());  // the layout file was written either way
+    QCOMPARE(int{p.m().WindowLayout.CommentsOpen}, openAfter);
+    QCOMPARE(p.m().WindowLayout.CommentsRect.Width, 300 * 15 + 120);
+  }
+
+  void pictureFormatsLoadSurviveReopenAndRemove_data() {
+    QTest::addColumn<QString>("file");
+    QTest::newRow("JPEG") << "pump.jpg";
+    QTest::newRow("PNG") << "pump.png";
+    QTest::newRow("BMP") << "pump.bmp";
+  }
+  void pictureFormatsLoadSurviveReopenAndRemove() {
+    QFETCH(QString, file);
+    Project p;
+    const QString path = QString::fromStdString((p.f.dir / file.toStdString()).string());
+    QImage image(64, 32, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QVERIFY(image.save(path));
+    QString askedFolder;
+    {
+      frmMTG w(p.m(), nullptr, [&](QWidget*, const QString& folder) {
+        askedFolder = folder;
+        return path;
+      });
+      QSignalSpy removeEnabled(&w, &frmMTG::pictureRemoveEnabledChanged);
+      QVERIFY(!w.HasPicture());
+      QVERIFY(!w.mnuPUmtgFile()->actions().at(1)->isEnabled());
+      w.PictureLoad();
+      QCOMPARE(askedFolder, QString::fromStdString(Folder(p, "Rotor/")));
+      QVERIFY(w.HasPicture());
+      QVERIFY(w.mnuPUmtgFile()->actions().at(1)->isEnabled());
+      QCOMPARE(removeEnabled.count(), 1);
+      QCOMPARE(removeEnabled.at(0).at(0).toBool(), true);
+      w.close();
+    }
+    LoadProjectPart(p.m(), 1);  // the path was saved with the set-up
+    QCOMPARE(QString::fromStdString(p.m().ProjectSetup.Analyzer.MachinePicture.trimmed()), path);
+    frmMTG again(p.m());
+    QVERIFY(again.HasPicture());
+    QCOMPARE(again.imageMTG()->pixmap().size(), QSize(64, 32));
+    again.PictureRemove();
+    QVERIFY(!again.HasPicture());
+    QVERIFY(!again.mnuPUmtgFile()->actions().at(1)->isEnabled());
+    LoadProjectPart(p.m(), 1);
+    QCOMPARE(p.m().ProjectSetup.Analyzer.MachinePicture.trimmed(), std::string());
+  }
+
+  void pictureMissingFileShowsTheMessageAndKeepsThePath() {
+    Project p;
+    const std::string gone = (p.f.dir / "gone.jpg").string();
+    p.m().ProjectSetup.Analyzer.MachinePicture = gone;
+    frmMTG w(p.m());
+    QCOMPARE(p.f.ui.messages,
+             std::vector<std::string>{
+                 "The previously defined Machine Graphic\nPicture File does not exist."});
+    QVERIFY(!w.HasPicture());
+    QVERIFY(!w.mnuPUmtgFile()->actions().at(1)->isEnabled());
+    QCOMPARE(p.m().ProjectSetup.Analyzer.MachinePicture.trimmed(), gone);
+    QCOMPARE(p.m().WindowLayout.PictureOpen, kTrue);
+  }
+
+  void pictureCancelOrNonPictureChangesNothing_data() {
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("dialog cancelled") << true;
+    QTest::newRow("not a picture") << false;
+  }
+  void pictureCancelOrNonPictureChangesNothing() {
+    QFETCH(bool, cancel);
+    Project p;
+    const std::string text = (p.f.dir / "notes.jpg").string();
+    std::ofstream(text) << "not a picture";
+    const auto before = p.f.Bytes("Data/Rotor/Rotor.orv");
+    frmMTG w(p.m(), nullptr, [&](QWidget*, const QString&) {
+      return cancel ? QString() : QString::fromStdString(text);
+    });
+    w.PictureLoad();
+    QVERIFY(!w.HasPicture());
+    QCOMPARE(p.m().ProjectSetup.Analyzer.MachinePicture.trimmed(), std::string());
+    QVERIFY(p.f.Bytes("Data/Rotor/Rotor.orv") == before);
+    QVERIFY(p.f.ui.messages.empty());
+  }
+
+  void pictureRightClickPopsUpTheMenu() {
+    Project p;
+    frmMTG w(p.m());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTest::mouseClick(w.imageMTG(), Qt::RightButton);
+    QTRY_VERIFY(w.mnuPUmtgFile()->isVisible());
+    QCOMPARE(w.mnuPUmtgFile()->actions().at(0)->text(), QString("Load Machine Picture"));
+    QCOMPARE(w.mnuPUmtgFile()->actions().at(1)->text(), QString("Remove Machine Picture"));
+    w.mnuPUmtgFile()->hide();
+    QCOMPARE(w.mnuEdit()->actions().at(0)->text(), QString("Add Machine Picture"));
+  }
+
+  void prefsCancelLeavesEverything() {
+    Project p;
+    const auto record = EncodeDisplayPrefs(p.m().DisplayPrefs);
+    const auto file = p.f.Bytes("Data/Rotor/Rotor.dpref");
+    frmDisplayPrefs w(p.m(), nullptr, [](QWidget*) { return QColor(Qt::red); });
+    QSignalSpy refresh(&w, &frmDisplayPrefs::Refresh_DPrefs);
+    w.cmdTrace_Click(1);
+    w.optFreq_Click(1);
+    w.cmdCancel_Click();
+    QCOMPARE(w.result(), int{QDialog::Rejected});
+    QCOMPARE(refresh.count(), 0);
+    QVERIFY(EncodeDisplayPrefs(p.m().DisplayPrefs) == record);
+    QVERIFY(p.f.Bytes("Data/Rotor/Rotor.dpref") == file);
+  }
+
+  void prefsApplyThenCancelKeepsTheAppliedColour() {
+    Project p;
+    frmDisplayPrefs w(p.m(), nullptr, [](QWidget*) { return QColor(0x11, 0x55, 0xAA); });
+    bool acceptedWhenRefreshed = false;
+    connect(&w, &frmDisplayPrefs::Refresh_DPrefs, &w,
+            [&] { acceptedWhenRefreshed = p.m().PrefsAccepted == kTrue; });
+    w.show();
+    w.cmdTrace_Click(3);
+    QVERIFY(w.cmdTrace(3)->styleSheet().contains("#1155aa"));
+    QTest::mouseClick(w.cmdOK(1), Qt::LeftButton);  // Apply
+    QVERIFY(acceptedWhenRefreshed);
+    QVERIFY(w.isVisible());  // Apply keeps the window open
+    QTest::mouseClick(w.cmdCancel(), Qt::LeftButton);
+    QVERIFY(!w.isVisible());
+    QCOMPARE(p.m().DisplayPrefs.TraceColor[3], Long{0xAA5511});
+    p.m().DisplayPrefs.TraceColor[3] = 0;
+    LoadDisplayPrefs(p.m());
+    QCOMPARE(p.m().DisplayPrefs.TraceColor[3], Long{0xAA5511});
+  }
+
+  void prefsOrdersWithOkStoresTwo() {
+    Project p;
+    frmDisplayPrefs w(p.m());
+    QSignalSpy refresh(&w, &frmDisplayPrefs::Refresh_DPrefs);
+    w.show();
+    QTest::mouseClick(w.optFreq(2), Qt::LeftButton);
+    QTest::mouseClick(w.cmdOK(0), Qt::LeftButton);
+    QCOMPARE(w.result(), int{QDialog::Accepted});
+    QCOMPARE(refresh.count(), 1);
+    QCOMPARE(p.m().DisplayPrefs.FrequencyUnits, Integer{2});
+    LoadDisplayPrefs(p.m());
+    QCOMPARE(p.m().DisplayPrefs.FrequencyUnits, Integer{2});
+  }
+
+  void prefsEnterInTheNameMovesOn() {
+    Project p;
+    frmDisplayPrefs w(p.m());
+    QSignalSpy refresh(&w, &frmDisplayPrefs::Refresh_DPrefs);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w) || true);
+    w.txtMachName()->setFocus();
+    w.txtMachName()->selectAll();
+    QTest::keyClicks(w.txtMachName(), "Boiler feed pump number 2");
+    QTest::keyClick(w.txtMachName(), Qt::Key_Return);
+    QVERIFY(w.isVisible());
+    QVERIFY(!w.txtMachName()->hasFocus());
+    QCOMPARE(refresh.count(), 0);
+    QCOMPARE(w.WorkingCopy().Working().MachineName.str(), std::string("Boiler feed pump num"));
+    QCOMPARE(w.txtMachName()->text(), QString("Boiler feed pump number 2"));
+  }
+
+  void prefsColourCancelAndCloseBoxChangeNothing() {
+    Project p;
+    frmDisplayPrefs w(p.m(), nullptr, [](QWidget*) { return QColor(); });
+    const QString face = w.cmdPlotBack(2)->styleSheet();
+    w.cmdPlotBack_Click(2);
+    QCOMPARE(w.cmdPlotBack(2)->styleSheet(), face);
+    QCOMPARE(w.WorkingCopy().Working().GridColor, p.m().DisplayPrefs.GridColor);
+    QSignalSpy help(&w, &frmDisplayPrefs::helpRequested);
+    w.show();
+    QTest::keyClick(&w, Qt::Key_F1);
+    QCOMPARE(help.count(), 1);
+    QCOMPARE(help.at(0).at(0).toInt(), 2);
+    p.m().PrefsAccepted = kTrue;
+    w.close();  // the close box: like Cancel, but PrefsAccepted stays
+    QCOMPARE(p.m().PrefsAccepted, kTrue);
+  }
+
+  void prefsOpensBesideTheMainWindowWithTheRecord() {
+    Project p;
+    p.m().DisplayPrefs.MachineName = "Fan";
+    p.m().DisplayPrefs.ReportViewer = 2;
+    QWidget main;
+    main.move(100, 50);
+    frmDisplayPrefs w(p.m(), &main);
+    QCOMPARE(w.pos(), QPoint(121, 71));
+    QCOMPARE(w.txtMachName()->text(), QString("Fan"));
+    QVERIFY(w.optReport(2)->isChecked());
+    QVERIFY(w.optFreq(0)->isChecked());
+    QCOMPARE(w.cmdTrace(8)->text(), QString("8"));
+    QCOMPARE(w.cmdPlotBack(0)->toolTip(), QString("Plot Border Color"));
+  }
+
+  void aboutShowsTheVersionAndStartsNothingWithoutATool() {
+    Project p;
+    RecordingLauncher launcher;
+    frmAbout w(p.m(), nullptr, &launcher);
+    QCOMPARE(w.windowTitle(), QString("About Orvella"));
+    QVERIFY(w.lblTitle()->text().startsWith("Version 4.0.0\n"));
+    QCOMPARE(w.cmdSysInfo()->text(), QString("&System Info..."));
+    QTest::mouseClick(w.cmdSysInfo(), Qt::LeftButton);
+    QVERIFY(launcher.started.empty());
+    QCOMPARE(p.f.ui.messages,
+             std::vector<std::string>{"System Information Is Unavailable At This Time"});
+  }
+
+  void waitCursorRestoresWhatWasThere() {
+    QCOMPARE(ClsWaitCursor::cursor(), ClsWaitCursor::kDefault);
+    {
+      ClsWaitCursor outer;
+      QCOMPARE(ClsWaitCursor::cursor(), ClsWaitCursor::kHourglass);
+      QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+      ClsWaitCursor::cursor(ClsWaitCursor::kDefault);  // before a dialog
+      QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+      ClsWaitCursor::cursor(ClsWaitCursor::kHourglass);  // after it
+      {
+        ClsWaitCursor inner;
+        inner.Show();  // no window: no capture
+        QVERIFY(QWidget::mouseGrabber() == nullptr);
+      }
+      QCOMPARE(ClsWaitCursor::cursor(), ClsWaitCursor::kHourglass);
+      QVERIFY(QGuiApplication::overrideCursor() != nullptr);
+    }
+    QCOMPARE(ClsWaitCursor::cursor(), ClsWaitCursor::kDefault);
+    QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+  }
+
+  void waitCursorCapturesALiveWindowOnly() {
+    QWidget w;
+    {
+      ClsWaitCursor hidden;
+      hidden.Show(&w);  // not shown: nothing to capture
+      QVERIFY(QWidget::mouseGrabber() == nullptr);
+    }
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    {
+      ClsWaitCursor c;
+      c.Show(&w);
+      QCOMPARE(QWidget::mouseGrabber(), &w);
+    }
+    QVERIFY(QWidget::mouseGrabber() == nullptr);
+  }
+};
+
+}  // namespace orvella
+
+QTEST_MAIN(orvella::AuxiliaryWindowsTest)
+#include "WindowsTest.moc"
