@@ -38,7 +38,8 @@ class IdleAcquisition : public AcquisitionRunner {
   void Stop(Model&) override {}
 };
 
-// The runner the desktop program uses for the project's hardware.
+// The runner the desktop program uses: the acquisition cycle fed by the
+// simulated machine, at the real block rate.
 std::unique_ptr<AcquisitionRunner> MakeAcquisitionRunner(Model& m);
 
 }  // namespace orvella

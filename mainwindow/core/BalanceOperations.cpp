@@ -4,6 +4,7 @@
 
 #include "AcquisitionControl.h"
 #include "ProjectFiles.h"
+#include "RunRecording.h"
 #include "StepRules.h"
 
 namespace orvella {
@@ -64,9 +65,7 @@ void BalanceOperations::SyncStepUI() {
 }
 
 void BalanceOperations::cmdSave_Click() {
-  SaveProjectPart(m_, 2);
-  SaveProjectPart(m_, 3);
-  if (m_.AcqContinue) PauseContinue();
+  if (SaveData(m_).paused) view_.PauseStateChanged(kRed);
 }
 
 void BalanceOperations::WriteTrialRun() {

@@ -563,6 +563,30 @@ class frmMainTest : public QObject {
     QVERIFY(!w.hub().IsOpen(ChildWindow::Toolkit));
   }
 
+  void theSimulatedAnalyserFillsTheAverage() {
+    MainWindowServices s;
+    s.messages = ui_.get();
+    s.files = files_.get();
+    s.clock = clock_.get();
+    s.programFolder = Path("sim").toStdString();
+    s.desktop = desktop_.get();
+    s.makeHub = [](Model& m, QWidget* owner) { return std::make_unique<WindowHub>(m, owner); };
+    frmMain w(std::move(s));
+    w.Form_Load();
+    w.findChild<QPushButton*>("CWButton1")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(w.model().AvgCount >= 2, 10000);
+    QVERIFY(w.findChild<QLabel*>("lblStatus")->text().startsWith("Average "));
+    const float rpm = w.model().RunData.Results[0].RPM;
+    QVERIFY2(rpm > 1790 && rpm < 1810, qPrintable(QString::number(rpm)));
+    QVERIFY(w.model().RunData.Results[0].Amp1x[2] > 0);
+    w.Timer1_Timer();
+    QCOMPARE(w.gridData()->item(1, 3)->text(),
+             QString::fromStdString(FormatPattern(w.model().RunData.Results[0].RPM, "####0.0")));
+    w.findChild<QPushButton*>("CWButton1")->click();
+    QVERIFY(!w.model().AcquisitionOn);
+    QVERIFY(ui_->messages.empty());
+  }
+
   void copyCommandsPutPicturesOnTheClipboard() {
     w_->setWindowState(Qt::WindowNoState);
     w_->resize(1000, 600);
