@@ -10,9 +10,11 @@ long HardwarePaths::Start(Model& m) {
     active_ = &deviceSource_;
   } else {
     active_ = nullptr;
-    return -1;  // no such hardware: nothing to start
+    lastStatus_ = -1;  // no such hardware: nothing to start
+    return lastStatus_;
   }
-  return active_->Start(m);
+  lastStatus_ = active_->Start(m);
+  return lastStatus_;
 }
 
 bool HardwarePaths::ShowsOwnFailure() const {

@@ -20,11 +20,14 @@ class HardwarePaths : public BlockSource {
   void Stop(Model& m) override;
 
   static bool IsFrontEnd(long hardware) { return hardware == 0 || hardware == 1; }
+  // The status the last Start returned (0 success).
+  long LastStartStatus() const { return lastStatus_; }
 
  private:
   FrontEndSource& frontEnd_;
   DeviceBlockSource deviceSource_;
   BlockSource* active_ = nullptr;
+  long lastStatus_ = 0;
 };
 
 }  // namespace orvella
