@@ -36,6 +36,12 @@ class AcquisitionHooks {
   virtual void SwitchedOff() {}
   // The average is full: refresh the acquisition controls (enables Save).
   virtual void RefreshControls() {}
+  // The sensor-supply wait of the acquisition-object path: shows the count
+  // in the ICP frame, or hides the frame (visible false).
+  virtual void IcpCharging(const std::string& text, bool visible) {
+    (void)text;
+    (void)visible;
+  }
 };
 
 constexpr int kMaxAverages = 50;

@@ -7,6 +7,7 @@
 #include "AcquisitionCommands.h"
 #include "BalanceCommands.h"
 #include "CliSupport.h"
+#include "HardwareCommands.h"
 #include "ProjectCommands.h"
 #include "ToolkitCommands.h"
 #include "Version.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
   orvella::cli::RegisterAcquisitionCommands(app);
   orvella::cli::RegisterBalanceCommands(app);
   orvella::cli::RegisterToolkitCommands(app);
+  orvella::cli::RegisterHardwareCommands(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

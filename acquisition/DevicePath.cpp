@@ -1,0 +1,640 @@
+#include "DevicePath.h"
+
+#include <array>
+#include <cmath>
+
+#include "SignalProcessing.h"
+#include "Units.h"
+
+namespace orvella {
+
+namespace {
+
+constexpr long kSx3 = acqlink::kModuleSx3;
+constexpr long kSx7 = acqlink::kModuleSx7;
+constexpr long kDirect = acqlink::kModuleDirect;
+
+bool NamedSequence(long kind) {
+  return kind == 1038 || kind == 4096 || kind == 32768;
+}
+
+// A module channel beyond the eighth has no row in the channel table.
+struct NoTableRow {};
+
+// Runs one setting; a library error is ignored.
+template <typename F>
+void Attempt(F&& f) {
+  try {
+    f();
+  } catch (const acqlink::Error&) {
+  }
+}
+
+// The hourglass while an operation runs.
+class BusyScope {
+ public:
+  explicit BusyScope(AcquisitionHooks& hooks) : hooks_(hooks) { hooks_.SetBusy(true); }
+  ~BusyScope() { hooks_.SetBusy(false); }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  AcquisitionHooks& hooks_;
+};
+
+}  // namespace
+
+long Sx7FilterIndex(double analysisRate) {
+  static constexpr std::array<double, 12> kCorners = {10,   20,   50,   100,   200,   500,
+                                                      1000, 2000, 5000, 10000, 20000, 50000};
+  for (std::size_t i = 0; i < kCorners.size(); ++i)
+    if (kCorners[i] >= analysisRate) return static_cast<long>(i);
+  return 0;
+}
+
+DevicePath::DevicePath(Model& m, std::shared_ptr<acqlink::Environment> env,
+                       DeviceSelector& selector, CommandRunner& runner, AcquisitionHooks* hooks)
+    : m_(m),
+      env_(std::move(env)),
+      selector_(selector),
+      runner_(runner),
+      hooks_(hooks != nullptr ? hooks : &defaultHooks_),
+      system_(std::make_shared<acqlink::System>(env_)) {}
+
+void DevicePath::SetHooks(AcquisitionHooks* hooks) {
+  hooks_ = hooks != nullptr ? hooks : &defaultHooks_;
+}
+
+std::string DevicePath::DeviceConfigPath() const {
+  return m_.ProgramFolder + "/orvella.xml";
+}
+
+void DevicePath::Status(const std::string& text) {
+  m_.ui().SetStatus(text);
+  m_.ui().Repaint();
+}
+
+// ---- set-up at every start -------------------------------------------------
+
+long DevicePath::SetupDevice() {
+  const auto& a = m_.ProjectSetup.Analyzer;
+  const double f = a.AnalysisRate;
+  const long n = a.BlockSize;
+  Single x = static_cast<Single>(2.56 * f) / static_cast<Single>(n);
+  if (x < 2) x = 2;
+  Single k = 1;
+  if (a.Hardware == 5 || a.Hardware == 6) {
+    auto v = static_cast<Single>(2.56 * f);
+    while (v < 27000) {
+      k = k + 1;
+      v = k * v;
+    }
+  }
+  try {
+    Status("Looking for Hardware Device");
+    const long connected = ConnectDevice();
+    if (connected < 0) {
+      CloseDevices();
+      return connected;
+    }
+    m_.ui().Repaint();
+    if (openSet_->AcquisitionState() != 0 || openSet_->ArmIndicator() == 1) {
+      openSet_->Disarm();
+      m_.ui().Repaint();
+    }
+    auto& acquisition = openSet_->Acquisition();
+    acquisition.ScanRate(static_cast<float>(2.56 * f));
+    acquisition.ClockMode(0);
+    acquisition.ScansPerBlock(n);
+    auto& transfer = openSet_->Transfer();
+    transfer.Mode(0);
+    transfer.Continuous(true);
+    transfer.Circular(true);
+    transfer.Interleaved(true);
+    transfer.FirstScan(0);
+    const double blocks = static_cast<double>(RoundHalfEven(x));
+    transfer.BufferScans(RoundHalfEven(k * blocks * n));
+    transfer.FastTransfer(x > 10);
+    transfer.Notify(0);
+    openSet_->Clocks().Select(1);
+    openSet_->Triggers().Select(1);
+    scanWidth_ = acquisition.Scans()->Count();
+    ScanBuffer.assign(static_cast<std::size_t>(scanWidth_ * n + 1), 0.0f);
+    openSet_->Arm();
+    return 0;
+  } catch (const acqlink::Error& e) {
+    m_.ui().ShowMessage("Unable to Setup Hardware Device,  Error = " + std::to_string(e.number),
+                        MessageIcon::None);
+    return kDeviceSetupError;
+  }
+}
+
+long DevicePath::SetupChannels() {
+  const auto& a = m_.ProjectSetup.Analyzer;
+  const int nch = ChannelCountFor(a.Hardware);
+  r_ = 0;
+  if (!scanList_) scanList_ = openSet_->Acquisition().Scans();
+  const long devices = openSet_->OpenedCount();
+  for (long d = 1; d <= devices; ++d) {
+    const auto device = openSet_->OpenedItem(d);
+    const long modules = device->ModuleCount();
+    long n = 0;
+    for (long p = 1; p <= modules; ++p) {
+      const auto module = device->ModuleItem(p);
+      const long kind = module->Kind();
+      if (kind != acqlink::kModuleIgnored && kind != acqlink::kModuleOwnInput)
+        n += module->ChannelCount();
+    }
+    for (long p = 1; p <= modules; ++p) {
+      const auto module = device->ModuleItem(p);
+      const long kind = module->Kind();
+      if (kind == acqlink::kModuleIgnored) continue;
+      if (kind != kSx3 && kind != kSx7 && kind != kDirect) continue;
+      const long channels = module->ChannelCount();
+      for (long c = 1; c <= channels; ++c) CommonChannelSettings(*module->ChannelItem(c));
+      if (kind == kSx3) Sx3Settings(*module);
+      if (kind == kSx7) Sx7Settings(*module);
+      if (kind == kDirect) DirectSettings(*module);
+    }
+    if (n > 8) {
+      for (long pos = n; pos >= 9; --pos) scanList_->Remove(pos);
+      n = scanList_->Count();
+    }
+    if (n != nch) return n;
+  }
+  auto& ch = m_.ProjectSetup.Channels;
+  if (m_.HardwareReinit) {
+    bool supply = false;
+    for (int c = 1; c <= nch; ++c) supply = supply || ch.IepeOn[c] == 1;
+    if (supply) {
+      const Single seconds =
+          static_cast<Single>(a.BlockSize) / static_cast<Single>(2.56 * a.AnalysisRate);
+      IcpChargeBlocks = (a.HighPassOption == 1 ? 5.0f : 55.0f) / seconds;
+      Status("Charging ICP Inputs... " + FormatPattern(IcpChargeBlocks, "####0"));
+    }
+  }
+  m_.HardwareReinit = kFalse;
+  return r_;
+}
+
+void DevicePath::CommonChannelSettings(acqlink::Channel& channel) {
+  r_ += 1;
+  const long j = r_;
+  auto& ch = m_.ProjectSetup.Channels;
+  Attempt([&] {
+    if (!scanList_->Contains(channel)) channel.AddToScanList(*scanList_);
+  });
+  if (j <= kChannels) {
+    const int row = static_cast<int>(j);
+    Attempt([&] { channel.Name(Trim(ch.ChannelName[row].str())); });
+    Attempt([&] { channel.Units(Trim(ch.EUName[row])); });
+    Attempt([&] {
+      long i = ch.RangeIndex[row] + 1;
+      if (i < 1 || i > channel.RangeCount()) {
+        i = 1;
+        ch.RangeIndex[row] = 0;
+      }
+      channel.SelectRange(i);
+    });
+  }
+  Attempt([&] {
+    channel.Enabled(true);
+    channel.Scale(1.0f);
+    channel.Offset(0.0f);
+  });
+}
+
+void DevicePath::Sx3Settings(acqlink::Module& module) {
+  const auto& a = m_.ProjectSetup.Analyzer;
+  const auto& ch = m_.ProjectSetup.Channels;
+  try {
+    const long channels = module.ChannelCount();
+    for (long i = 1; i <= channels; ++i) {
+      if (i > kChannels) throw NoTableRow{};
+      const int row = static_cast<int>(i);
+      const auto channel = module.ChannelItem(i);
+      channel->Sx3Mode(1);
+      channel->LowPassCorner(static_cast<float>(a.AnalysisRate));
+      channel->HighPassSelection(a.HighPassOption == 1 ? 0 : 1);
+      channel->SensorSupply(ch.IepeOn[row] == 1 ? 2 : 0);
+    }
+  } catch (const acqlink::Error&) {
+    m_.ui().ShowMessage("Unable to setup ICP for SX-3 Module", MessageIcon::Information);
+  } catch (const NoTableRow&) {
+    m_.ui().ShowMessage("Unable to setup ICP for SX-3 Module", MessageIcon::Information);
+  }
+}
+
+void DevicePath::Sx7Settings(acqlink::Module& module) {
+  const auto& a = m_.ProjectSetup.Analyzer;
+  const auto& ch = m_.ProjectSetup.Channels;
+  try {
+    module.OverloadLevel(a.OverloadPercent);
+    const long filter = Sx7FilterIndex(a.AnalysisRate);
+    const long channels = module.ChannelCount();
+    for (long i = 1; i <= channels; ++i) {
+      if (i > kChannels) throw NoTableRow{};
+      const int row = static_cast<int>(i);
+      const auto channel = module.ChannelItem(i);
+      const long coupling = ch.Coupling[row] == 2 ? 2 : (a.HighPassOption == 1 ? 1 : 0);
+      channel->Coupling(coupling);
+      channel->Sx7Mode(2);
+      channel->LowPassFilter(filter);
+      channel->SensorSupplyOn(ch.IepeOn[row] == 1);
+      channel->OverloadDetection(ch.ChannelType[row] != kUnused && a.OverloadOn != 0);
+    }
+  } catch (const acqlink::Error&) {
+    m_.ui().ShowMessage("Unable to setup ICP for SX-7 Module", MessageIcon::Information);
+  } catch (const NoTableRow&) {
+    m_.ui().ShowMessage("Unable to setup ICP for SX-7 Module", MessageIcon::Information);
+  }
+}
+
+void DevicePath::DirectSettings(acqlink::Module& module) {
+  const auto& ch = m_.ProjectSetup.Channels;
+  long number = 0;  // the library's number of the channel being set up
+  try {
+    const long channels = module.ChannelCount();
+    for (long i = 1; i <= channels; ++i) {
+      const auto channel = module.ChannelItem(i);
+      number = channel->Number();
+      if (i > kChannels) throw NoTableRow{};
+      const int row = static_cast<int>(i);
+      channel->Iepe(ch.IepeOn[row] == 1);
+      channel->CouplingFlag(ch.Coupling[row] == 1 ? 1 : 0);
+    }
+  } catch (const acqlink::Error&) {
+    m_.ui().ShowMessage("Unable to setup ICP for channel: " + std::to_string(number),
+                        MessageIcon::Information);
+  } catch (const NoTableRow&) {
+    m_.ui().ShowMessage("Unable to setup ICP for channel: " + std::to_string(number),
+                        MessageIcon::Information);
+  }
+}
+
+// ---- blocks, stop, close ---------------------------------------------------
+
+PollResult DevicePath::ReadDeviceBlock(std::span<float> raw) {
+  const auto& a = m_.ProjectSetup.Analyzer;
+  const int nch = ChannelCountFor(a.Hardware);
+  const long n = a.BlockSize;
+  auto& transfer = openSet_->Transfer();
+  if (transfer.UnreadScans() < n) {
+    m_.ui().Repaint();
+    return PollResult::None;
+  }
+  const Single rate = static_cast<Single>(2.56 * a.AnalysisRate) / static_cast<Single>(n);
+  if (rate > 10)
+    transfer.ReadFast(n, ScanBuffer);
+  else
+    transfer.Read(n, ScanBuffer);
+  // Scans are interleaved in scan-list order: channel c of the program is
+  // the c-th acquired input. A channel beyond the scan list reads 0 V.
+  const long width = scanWidth_;
+  for (long s = 1; s <= n; ++s) {
+    for (int c = 1; c <= nch; ++c) {
+      const std::size_t at = static_cast<std::size_t>(c - 1) * static_cast<std::size_t>(n) +
+                             static_cast<std::size_t>(s - 1);
+      if (at >= raw.size()) continue;
+      raw[at] = c <= width ? ScanBuffer[static_cast<std::size_t>((s - 1) * width + (c - 1))] : 0.0f;
+    }
+  }
+  PollResult result = PollResult::Block;
+  if (IcpChargeBlocks > 0) {
+    hooks_->IcpCharging("Charging ICP Input Channels... " + FormatPattern(IcpChargeBlocks, "####0"),
+                        true);
+    IcpChargeBlocks = IcpChargeBlocks - 1;
+    result = PollResult::Discarded;
+  } else {
+    hooks_->IcpCharging("", false);
+  }
+  m_.ui().Repaint();
+  return result;
+}
+
+void DevicePath::StopDevice() {
+  if (!openSet_) return;
+  openSet_->Disarm();
+  m_.ui().Repaint();
+}
+
+void DevicePath::CloseDevices() {
+  if (!system_) {
+    system_ = std::make_shared<acqlink::System>(env_);
+    return;
+  }
+  // Whatever the library reports while closing, the program ends with a
+  // fresh, empty system object.
+  try {
+    if (scanList_) {
+      auto list = std::move(scanList_);
+      list->Clear();
+    }
+    const long sets = system_->DeviceSetCount();
+    for (long s = 1; s <= sets; ++s) {
+      const auto set = system_->DeviceSetItem(s);
+      const long opened = set->OpenedCount();
+      for (long d = 1; d <= opened; ++d) {
+        const auto device = set->OpenedItem(d);
+        device->Close();
+        device->ClearModules();
+        device->Inputs().Clear();
+        device->Outputs().Clear();
+        device->Counters().Clear();
+        device->Ports().Clear();
+      }
+      set->ClearOpened();
+    }
+    openSet_.reset();
+    system_->ClearDeviceSets();
+    system_->Close();
+  } catch (const acqlink::Error&) {
+  }
+  scanList_.reset();
+  openSet_.reset();
+  system_ = std::make_shared<acqlink::System>(env_);
+}
+
+void DevicePath::ReleaseDevice() {
+  ScanBuffer.clear();
+  ScanBuffer.shrink_to_fit();
+  CloseDevices();
+}
+
+// ---- discovery ---------------------------------------------------------------
+
+long DevicePath::ConnectDevice() {
+  BusyScope busy(*hooks_);
+  const int expected = ChannelCountFor(m_.ProjectSetup.Analyzer.Hardware);
+  long result = 0;
+  if (!openSet_) {
+    CloseDevices();
+    bool remembered = false;
+    const std::string path = DeviceConfigPath();
+    if (m_.files().Exists(path)) {
+      bool loaded = false;
+      try {
+        system_->LoadConfiguration(path);
+        loaded = true;
+      } catch (const acqlink::Error&) {
+        // An unreadable file is no remembered device.
+      }
+      if (loaded && system_->DeviceSetCount() >= 1) {
+        openSet_ = system_->DeviceSetItem(1);
+        if (openSet_->OpenedCount() == 1) {
+          result = ReconnectLastDevice();
+          remembered = true;
+        }
+      }
+    }
+    if (!remembered) {
+      do {
+        CloseDevices();
+        openSet_ = system_->AddDeviceSet();
+        result = SelectAndOpenDevice(openSet_);
+      } while (result == kDeviceSearchAgain);
+    }
+    if (scanList_) {
+      auto list = std::move(scanList_);
+      list->Clear();
+    } else if (openSet_) {
+      openSet_->Acquisition().Scans()->Clear();
+    }
+  }
+  if (result == 0) {
+    Status("Connected to " + openSet_->OpenedItem(1)->Name());
+    const long n = SetupChannels();
+    if (n != expected) {
+      m_.ui().ShowMessage(kNotDetectedText, MessageIcon::Information);
+      result = kDeviceChannelMismatch;
+      CloseDevices();
+    } else {
+      result = n;
+    }
+  }
+  return result;
+}
+
+long DevicePath::SelectAndOpenDevice(const std::shared_ptr<acqlink::DeviceSet>& set) {
+  BusyScope busy(*hooks_);
+  try {
+    std::string name;
+    long kind = -1;
+    {
+      DeviceSelection selection(*system_, runner_);
+      selection.Load();
+      hooks_->SetBusy(false);
+      selector_.ShowModal(selection);
+      hooks_->SetBusy(true);
+      const int chosen = selection.SelResult;
+      name = selection.SelDeviceName;
+      kind = selection.SelDeviceKind;
+      selection.Unload();
+      if (chosen == DeviceSelection::kCancelled) return kDeviceSelectionCancelled;
+      if (chosen == DeviceSelection::kRunConfiguration) return kDeviceSearchAgain;
+    }
+    Status("Querying Hardware Device: " + name);
+    long position = 0;
+    if (set) {
+      const long count = set->DescriptorCount();
+      for (long i = 1; i <= count && position == 0; ++i) {
+        const auto d = set->Descriptor(i);
+        if (d.Name == name && d.Kind == kind) position = i;
+      }
+    }
+    if (position != 0) {
+      const auto device = set->CreateDevice(position);
+      long result = 0;
+      if (IsSupportedDeviceKind(kind))
+        OpenDevice(*device, name);
+      else
+        result = kDeviceKindRefused;
+      Status("Initializing Hardware");
+      while (set->OpenedCount() >= 2) set->RemoveOpened(1);
+      return result;
+    }
+  } catch (const acqlink::Error&) {
+  }
+  // Nothing opened: whatever the set opened is closed again.
+  if (!set) return kDeviceNotOpened;
+  const long opened = set->OpenedCount();
+  for (long d = 1; d <= opened; ++d) {
+    const auto device = set->OpenedItem(d);
+    device->Close();
+    device->ClearModules();
+    device->Inputs().Clear();
+    device->Outputs().Clear();
+    device->Counters().Clear();
+    device->Ports().Clear();
+  }
+  set->ClearOpened();
+  return kDeviceNotOpened;
+}
+
+void DevicePath::OpenDevice(acqlink::Device& device, const std::string& name) {
+  const long kind = device.Kind();
+  if (NamedSequence(kind)) {
+    device.Name(name);
+    device.ConnectionName(name);
+    device.ZeroSetting(0);
+  }
+  device.Prepare();
+  device.Open();
+}
+
+void DevicePath::OpenRemembered(acqlink::Device& device, const std::string& name) {
+  device.Name(name);
+  device.ConnectionName(name);
+  device.ZeroSetting(0);
+  device.Prepare();
+  device.Open();
+}
+
+void DevicePath::OpenCandidate(acqlink::Device& device) {
+  const long kind = device.Kind();
+  if (NamedSequence(kind)) {
+    device.ConnectionName(device.Name());
+    device.ZeroSetting(0);
+  }
+  device.Prepare();
+  device.Open();
+}
+
+long DevicePath::ReconnectLastDevice() {
+  std::shared_ptr<acqlink::DeviceSet> trial;
+  auto removeTrial = [&] {
+    if (!trial) return;
+    const long index = trial->Index();
+    trial.reset();
+    if (index > 0) system_->RemoveDeviceSet(index);
+  };
+  try {
+    trial = system_->AddDeviceSet();
+    Status("Scanning Hardware");
+    for (int pass = 1; pass <= 2; ++pass) {
+      const long descriptors = openSet_->DescriptorCount();
+      for (long i = 1; i <= descriptors; ++i) {
+        const auto descriptor = openSet_->Descriptor(i);
+        const long opened = openSet_->OpenedCount();
+        for (long j = 1; j <= opened; ++j) {
+          const auto remembered = openSet_->OpenedItem(j);
+          if (remembered->Kind() != descriptor.Kind) continue;
+          if (pass == 1 && remembered->Name() != descriptor.Name) continue;
+          auto candidate = trial->CreateDevice(i);
+          Attempt([&] { OpenCandidate(*candidate); });
+          const bool same = SameDeviceLayout(remembered.get(), candidate.get());
+          candidate.reset();
+          trial->ClearOpened();
+          if (!same) continue;
+          if (pass == 1) {
+            Status("Initializing Hardware");
+            OpenRemembered(*remembered, remembered->Name());
+            removeTrial();
+            return 0;
+          }
+          const std::string name = trial->Descriptor(i).Name;
+          const std::string question =
+              "The Hardware device used in your last monitoring session could not be found.\n\n"
+              "However, a device matching the same configuration was found.  Do you want to\n"
+              "use the hardware configuration named: " +
+              name;
+          if (m_.ui().AskYesNo(question, MessageIcon::Question)) {
+            m_.ui().Repaint();
+            OpenRemembered(*remembered, name);
+            removeTrial();
+            return 0;
+          }
+        }
+      }
+    }
+    removeTrial();
+    m_.ui().ShowMessage(kNotDetectedText, MessageIcon::Information);
+    long r = 0;
+    do {
+      CloseDevices();
+      openSet_ = system_->AddDeviceSet();
+      r = SelectAndOpenDevice(openSet_);
+    } while (r == kDeviceSearchAgain);
+    return r == 0 && openSet_->OpenedCount() >= 1 ? 0 : kDeviceNotOpened;
+  } catch (const acqlink::Error&) {
+    Attempt(removeTrial);
+    return kDeviceNotOpened;
+  }
+}
+
+bool DevicePath::SameDeviceLayout(acqlink::Device* a, acqlink::Device* b) {
+  if (a == nullptr || b == nullptr) return false;
+  try {
+    const long kindA = a->Kind();
+    const long kindB = b->Kind();
+    if (kindA >= 1054 && kindA <= 1055 && kindB >= 1054 && kindB <= 1055 && kindA == kindB)
+      return true;
+    if (kindA != kindB) return false;
+    const long hardware = m_.ProjectSetup.Analyzer.Hardware;
+    if (kindA == 1038) {
+      if (hardware != 2) return false;
+    } else if (kindA == 4096 || kindA == 32768) {
+      if (hardware != 3 && hardware != 4) return false;
+      const long modules = a->ModuleCount();
+      for (long p = 9; p <= modules; ++p) {
+        const long kind = b->ModuleItem(p)->Kind();
+        if (kind != (hardware == 3 ? kSx7 : kSx3)) return false;
+      }
+    }
+    const long modules = a->ModuleCount();
+    if (modules != b->ModuleCount()) return false;
+    for (long p = 1; p <= modules; ++p)
+      if (a->ModuleItem(p)->Kind() != b->ModuleItem(p)->Kind()) return false;
+    for (auto list : {&acqlink::Device::Inputs, &acqlink::Device::Outputs}) {
+      auto& la = (a->*list)();
+      auto& lb = (b->*list)();
+      const long count = la.Count();
+      if (count != lb.Count()) return false;
+      for (long p = 1; p <= count; ++p)
+        if (la.Type(p) != lb.Type(p)) return false;
+    }
+    return true;
+  } catch (const acqlink::Error&) {
+    return false;
+  }
+}
+
+bool DevicePath::SaveDeviceConfig() {
+  try {
+    m_.files().CreateFolder(m_.ProgramFolder);
+    system_->SaveConfiguration(DeviceConfigPath());
+    return true;
+  } catch (const acqlink::Error&) {
+    return false;
+  }
+}
+
+void DevicePath::ForgetDeviceConfig() {
+  if (!openSet_ && !m_.files().Exists(DeviceConfigPath())) return;
+  CloseDevices();
+  SaveDeviceConfig();
+}
+
+void DevicePath::SaveAcqAndClose() {
+  if (openSet_ && system_) {
+    try {
+      m_.files().CreateFolder(m_.ProgramFolder);
+      system_->saveAcq(DeviceConfigPath(), openSet_->Index());
+    } catch (const acqlink::Error&) {
+    }
+  }
+  CloseDevices();
+}
+
+PollResult DeviceBlockSource::Poll(Model& m, std::span<float> raw) {
+  try {
+    return path_.ReadDeviceBlock(raw);
+  } catch (const acqlink::Error& e) {
+    m.ui().ShowMessage("Unable to Read Hardware Device,  Error = " + std::to_string(e.number),
+                       MessageIcon::None);
+    m.AcquisitionOn = kFalse;
+    return PollResult::None;
+  }
+}
+
+}  // namespace orvella

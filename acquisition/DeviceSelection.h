@@ -1,0 +1,102 @@
+// The device selection window's state and rules (frmDevSel): the list of
+// configured devices of supported kinds, the chosen name and kind, and what
+// each button does. The Qt window shows this object; the command-line
+// companion and the tests answer it directly.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "RunAndWait.h"
+#include "acqlink.h"
+
+namespace orvella {
+
+// Device kinds the program opens.
+bool IsSupportedDeviceKind(long kind);
+
+struct DevSelTexts {
+  static constexpr const char* kTitle = "Select Hardware From Configuration List";
+  static constexpr const char* kSelectedDevice = "Selected Device:";
+  static constexpr const char* kNone = "None";
+  static constexpr const char* kAccept = "&Accept";
+  static constexpr const char* kCancel = "&Cancel";
+  static constexpr const char* kRefresh = "&Refresh";
+  static constexpr const char* kConfig = "&Run Alk Configuration ";
+  static constexpr const char* kWarning =
+      "No configured hardware devices found.  Use Alk Configuration utility to add a "
+      "configuration.";
+};
+
+class DeviceSelection {
+ public:
+  enum Result { kCancelled = 0, kAccepted = 1, kRunConfiguration = 2 };
+
+  DeviceSelection(acqlink::System& system, CommandRunner& runner);
+  ~DeviceSelection();
+  DeviceSelection(const DeviceSelection&) = delete;
+  DeviceSelection& operator=(const DeviceSelection&) = delete;
+
+  // Load: the results reset, a device set of the window's own added to the
+  // system object, the list filled.
+  void Load();
+  void FillDeviceList();
+  // An entry of the list (0-based row) chosen.
+  void SelectEntry(int row);
+  void Accept();
+  void Cancel();
+  // Closes the window, runs the configuration utility and waits for it.
+  void RunConfiguration();
+  void Refresh() { FillDeviceList(); }
+  // Drops the window's device set (the last one of the system object).
+  void Unload();
+
+  struct Entry {
+    std::string name;
+    long position = 0;  // in the device set's descriptor list
+  };
+  const std::vector<Entry>& Entries() const { return entries_; }
+  bool ListVisible() const { return listVisible_; }
+  int SelectedRow() const { return selectedRow_; }
+  const std::string& SelectedLabel() const { return selectedLabel_; }
+  bool AcceptEnabled() const { return acceptEnabled_; }
+
+  int SelResult = kCancelled;
+  std::string SelDeviceName;
+  long SelDeviceKind = -1;
+
+  // Hides the window (set by the window; the buttons call it).
+  std::function<void()> Hide;
+
+ private:
+  acqlink::System& system_;
+  CommandRunner& runner_;
+  std::shared_ptr<acqlink::DeviceSet> set_;
+  bool loaded_ = false;
+  std::vector<Entry> entries_;
+  bool listVisible_ = false;
+  int selectedRow_ = -1;
+  std::string selectedLabel_ = DevSelTexts::kNone;
+  bool acceptEnabled_ = false;
+};
+
+// Shows the selection window modally and returns when it has been hidden.
+class DeviceSelector {
+ public:
+  virtual ~DeviceSelector() = default;
+  virtual void ShowModal(DeviceSelection& selection) = 0;
+};
+
+// Answers the window without showing it: accepts the configured device of a
+// given name, or cancels when the name is empty or not listed.
+class NamedDeviceSelector : public DeviceSelector {
+ public:
+  explicit NamedDeviceSelector(std::string name = {}) : name(std::move(name)) {}
+  void ShowModal(DeviceSelection& selection) override;
+  std::string name;
+  int shown = 0;
+};
+
+}  // namespace orvella

@@ -1,0 +1,32 @@
+#include "HardwarePaths.h"
+
+namespace orvella {
+
+long HardwarePaths::Start(Model& m) {
+  const long hardware = m.ProjectSetup.Analyzer.Hardware;
+  if (IsFrontEnd(hardware)) {
+    active_ = &frontEnd_;
+  } else if (hardware >= 2 && hardware <= 6) {
+    active_ = &deviceSource_;
+  } else {
+    active_ = nullptr;
+    lastStatus_ = -1;  // no such hardware: nothing to start
+    return lastStatus_;
+  }
+  lastStatus_ = active_->Start(m);
+  return lastStatus_;
+}
+
+bool HardwarePaths::ShowsOwnFailure() const {
+  return active_ != nullptr && active_->ShowsOwnFailure();
+}
+
+PollResult HardwarePaths::Poll(Model& m, std::span<float> raw) {
+  return active_ != nullptr ? active_->Poll(m, raw) : PollResult::None;
+}
+
+void HardwarePaths::Stop(Model& m) {
+  if (active_ != nullptr) active_->Stop(m);
+}
+
+}  // namespace orvella

@@ -1,0 +1,55 @@
+// The device selection window: shows a DeviceSelection (the configured
+// devices of supported kinds) and hands the operator's choice back through
+// it. QtDeviceSelector shows it modally for the acquisition-object path.
+#pragma once
+
+#include <QDialog>
+
+#include "DeviceSelection.h"
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+namespace orvella {
+
+class frmDevSel : public QDialog {
+  Q_OBJECT
+
+ public:
+  frmDevSel(DeviceSelection& selection, const QIcon& icon, QWidget* parent = nullptr);
+
+  QListWidget* lbDevices = nullptr;
+  QLabel* Label1 = nullptr;
+  QLabel* lblSelDev = nullptr;
+  QLabel* lblWarn = nullptr;
+  QLabel* picIcon = nullptr;
+  QPushButton* btnOk = nullptr;
+  QPushButton* btnCancel = nullptr;
+  QPushButton* btnRefresh = nullptr;
+  QPushButton* btnConfig = nullptr;
+
+  // F1 opens the help; set by the main window.
+  std::function<void()> ShowHelp;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void reject() override;
+
+ private:
+  void FillDeviceList();
+  void ShowState();
+  DeviceSelection& sel_;
+};
+
+class QtDeviceSelector : public DeviceSelector {
+ public:
+  explicit QtDeviceSelector(QWidget* parent = nullptr) : parent_(parent) {}
+  void ShowModal(DeviceSelection& selection) override;
+  std::function<void()> ShowHelp;
+
+ private:
+  QWidget* parent_;
+};
+
+}  // namespace orvella

@@ -1,0 +1,181 @@
+// acqlink-config: the configuration utility of the acquisition library. It
+// lists, adds, removes and renames the devices configured on this computer
+// (the library's devices file). With a subcommand it does that one thing;
+// without one it reads the same commands line by line from its input, so
+// the device selection window can start it and wait until it is done.
+#include <unistd.h>
+#include <CLI/CLI.hpp>
+#include <iostream>
+#include <sstream>
+
+#include "acqlink.h"
+
+namespace {
+
+struct Failure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+std::string ModulesText(const acqlink::DeviceConfig& d) {
+  std::ostringstream out;
+  for (std::size_t i = 0; i < d.modules.size(); ++i) {
+    if (i > 0) out << ' ';
+    out << d.modules[i].kind << ':' << d.modules[i].channels;
+  }
+  return out.str();
+}
+
+void List(const std::vector<acqlink::DeviceConfig>& devices) {
+  int position = 0;
+  for (const auto& d : devices)
+    std::cout << ++position << '\t' << d.name << '\t' << acqlink::KindName(d.kind) << " (" << d.kind
+              << ")\t" << ModulesText(d) << '\n';
+}
+
+std::vector<acqlink::DeviceConfig>::iterator Find(std::vector<acqlink::DeviceConfig>& devices,
+                                                  const std::string& name) {
+  auto it =
+      std::find_if(devices.begin(), devices.end(), [&](const auto& d) { return d.name == name; });
+  if (it == devices.end()) throw Failure("no configured device \"" + name + "\"");
+  return it;
+}
+
+void CheckName(const std::string& name) {
+  if (name.empty() || name.size() > 64 || name.find_first_of("\r\n\t") != std::string::npos)
+    throw Failure("a device name is 1 to 64 characters without tabs or line breaks");
+}
+
+struct Commands {
+  std::string file = acqlink::DefaultDevicesPath();
+  std::string name, other, kind, expansion = "sx7";
+  int expansions = 1;
+
+  void Run(CLI::App& app) {
+    auto devices = acqlink::ReadDevices(file);
+    if (app.got_subcommand("list")) {
+      List(devices);
+    } else if (app.got_subcommand("kinds")) {
+      for (long k : {acqlink::kTarvik90N, acqlink::kSurgent20, acqlink::kSurgent20E,
+                     acqlink::kPellix3, acqlink::kPellix5, acqlink::kLogger16})
+        std::cout << acqlink::KindName(k) << '\t' << k << '\n';
+    } else if (app.got_subcommand("add")) {
+      CheckName(name);
+      const long k = acqlink::KindFromName(kind);
+      if (k < 0) throw Failure("unknown kind \"" + kind + "\" (see: acqlink-config kinds)");
+      if (std::any_of(devices.begin(), devices.end(),
+                      [&](const auto& d) { return d.name == name; }))
+        throw Failure("a device named \"" + name + "\" is configured already");
+      const long ex = expansion == "sx3" ? acqlink::kModuleSx3 : acqlink::kModuleSx7;
+      if (expansion != "sx3" && expansion != "sx7") throw Failure("--expansion is sx7 or sx3");
+      if (expansions < 0 || expansions > 8) throw Failure("--expansions must be 0 to 8");
+      devices.push_back({name, k, acqlink::StandardModules(k, ex, expansions)});
+      acqlink::WriteDevices(file, devices);
+    } else if (app.got_subcommand("remove")) {
+      devices.erase(Find(devices, name));
+      acqlink::WriteDevices(file, devices);
+    } else if (app.got_subcommand("rename")) {
+      CheckName(other);
+      auto it = Find(devices, name);
+      if (name != other && std::any_of(devices.begin(), devices.end(),
+                                       [&](const auto& d) { return d.name == other; }))
+        throw Failure("a device named \"" + other + "\" is configured already");
+      it->name = other;
+      acqlink::WriteDevices(file, devices);
+    }
+  }
+};
+
+void Define(CLI::App& app, Commands& c) {
+  app.add_option("--file", c.file, "the devices file");
+  app.add_subcommand("list", "List the configured devices: position, name, kind, modules");
+  app.add_subcommand("kinds", "List the device kinds that can be added");
+  auto* add = app.add_subcommand("add", "Configure a device");
+  add->add_option("NAME", c.name)->required();
+  add->add_option("KIND", c.kind, "kind name or code")->required();
+  add->add_option("--expansion", c.expansion, "expansion modules of a Surgent: sx7 or sx3");
+  add->add_option("--expansions", c.expansions, "number of expansion modules");
+  auto* remove = app.add_subcommand("remove", "Remove a configured device");
+  remove->add_option("NAME", c.name)->required();
+  auto* rename = app.add_subcommand("rename", "Rename a configured device");
+  rename->add_option("NAME", c.name)->required();
+  rename->add_option("NEW", c.other)->required();
+  app.require_subcommand(0, 1);
+}
+
+// Splits a line into words; double quotes group words with blanks.
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> words;
+  std::string word;
+  bool quoted = false, any = false;
+  for (char ch : line) {
+    if (ch == '"') {
+      quoted = !quoted;
+      any = true;
+    } else if ((ch == ' ' || ch == '\t') && !quoted) {
+      if (any) words.push_back(word);
+      word.clear();
+      any = false;
+    } else {
+      word += ch;
+      any = true;
+    }
+  }
+  if (any) words.push_back(word);
+  return words;
+}
+
+int RunOne(std::vector<std::string> args, const std::string& file) {
+  CLI::App app{"acqlink device configuration"};
+  Commands c;
+  c.file = file;
+  Define(app, c);
+  std::reverse(args.begin(), args.end());
+  try {
+    app.parse(args);
+    c.file = file;
+    c.Run(app);
+  } catch (const CLI::ParseError& e) {
+    std::cerr << "acqlink-config: " << e.what() << '\n';
+    return 2;
+  } catch (const std::exception& e) {
+    std::cerr << "acqlink-config: " << e.what() << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"acqlink device configuration: lists, adds, removes and renames configured devices"};
+  Commands c;
+  Define(app, c);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
+  }
+  try {
+    if (!app.get_subcommands().empty()) {
+      c.Run(app);
+      return 0;
+    }
+    // Interactive: the same commands, one per line, until "quit" or the end
+    // of the input.
+    const bool tty = isatty(STDIN_FILENO) != 0;
+    if (tty) std::cout << "acqlink-config: list, kinds, add, remove, rename, quit\n";
+    std::vector<acqlink::DeviceConfig> devices = acqlink::ReadDevices(c.file);
+    List(devices);
+    std::string line;
+    while ((tty && std::cout << "> " << std::flush, std::getline(std::cin, line))) {
+      auto words = Words(line);
+      if (words.empty()) continue;
+      if (words[0] == "quit" || words[0] == "exit") break;
+      RunOne(words, c.file);
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "acqlink-config: " << e.what() << '\n';
+    return 1;
+  }
+  return 0;
+}
