@@ -1,5 +1,6 @@
 #include "PlotGeometry.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -33,11 +34,12 @@ Point PolarPoint(double r, double degrees) {
   return {r * std::cos(degrees * kRadiansPerDegree), r * std::sin(degrees * kRadiansPerDegree)};
 }
 
-std::vector<Point> GridCircle(double r) {
-  std::vector<Point> points;
-  points.reserve(25);
-  for (int k = 0; k <= 24; ++k) points.push_back(PolarPoint(r, 15.0 * k));
-  return points;
+std::vector<Point> GridCircle(double r, int points) {
+  std::vector<Point> circle;
+  const int steps = std::max(points - 1, 4);
+  circle.reserve(static_cast<std::size_t>(steps + 1));
+  for (int k = 0; k <= steps; ++k) circle.push_back(PolarPoint(r, 360.0 * k / steps));
+  return circle;
 }
 
 std::vector<Point> RotationArrow(double xmax, bool clockwise) {

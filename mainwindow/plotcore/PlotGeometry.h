@@ -65,8 +65,10 @@ long RoundEven(double v);
 // The point at radius r and angle degrees (counter-clockwise from +X).
 Point PolarPoint(double r, double degrees);
 
-// A circle of radius r through 25 points at 0, 15 .. 360 degrees.
-std::vector<Point> GridCircle(double r);
+// A circle of radius r through points at 0, 360 / (points - 1) .. 360
+// degrees; the grid is drawn through 97 (every 3.75 degrees), which looks
+// round at any plot size where 25 points show as a polygon.
+std::vector<Point> GridCircle(double r, int points = 97);
 
 // The rotation arrow's 24 points: an arc near the top of the polar plot of
 // axis maximum xmax with its head on the side the rotor turns to.

@@ -48,6 +48,35 @@ int ModifierMask(Qt::KeyboardModifiers m) {
   return mask;
 }
 
+// A label that stays readable: when its text would run out of the plot area
+// it is drawn on the other side of its anchor, and it can have a background.
+class InsideText : public QCPItemText {
+ public:
+  explicit InsideText(QCustomPlot* plot) : QCPItemText(plot) {}
+
+ protected:
+  void draw(QCPPainter* painter) override {
+    const Qt::Alignment wanted = positionAlignment();
+    const QPointF at = position->pixelPosition();
+    const QRect area = clipRect();
+    const QMargins pad = padding();
+    QSize size = QFontMetrics(mainFont()).size(0, text());
+    size += QSize(pad.left() + pad.right(), pad.top() + pad.bottom());
+    Qt::Alignment shown = wanted;
+    if ((wanted & Qt::AlignLeft) && at.x() + size.width() > area.right())
+      shown = (shown & ~Qt::AlignLeft) | Qt::AlignRight;
+    else if ((wanted & Qt::AlignRight) && at.x() - size.width() < area.left())
+      shown = (shown & ~Qt::AlignRight) | Qt::AlignLeft;
+    if ((wanted & Qt::AlignTop) && at.y() + size.height() > area.bottom())
+      shown = (shown & ~Qt::AlignTop) | Qt::AlignBottom;
+    else if ((wanted & Qt::AlignBottom) && at.y() - size.height() < area.top())
+      shown = (shown & ~Qt::AlignBottom) | Qt::AlignTop;
+    setPositionAlignment(shown);
+    QCPItemText::draw(painter);
+    setPositionAlignment(wanted);
+  }
+};
+
 // Margins of a square plot: the same on every side so the plot area stays
 // square inside a square widget.
 constexpr int kSquareMargin = 46;
@@ -60,7 +89,7 @@ struct GraphView::Impl {
   std::vector<QCPAbstractPlottable*> traces;
   std::vector<QCPItemStraightLine*> cursorLines;
   std::vector<QCPItemTracer*> cursorMarks;
-  std::vector<QCPItemText*> labels;
+  std::vector<QCPItemText*> labels;  // InsideText
   QVector<QCPGraphData> graphData;
   QVector<QCPCurveData> curveData;
   bool equalising = false;
@@ -298,7 +327,7 @@ void GraphView::SetLabelCount(int n) {
   for (auto* l : d_->labels) p->removeItem(l);
   d_->labels.clear();
   for (int k = 0; k < n; ++k) {
-    auto* text = new QCPItemText(p);
+    auto* text = new InsideText(p);
     text->setClipToAxisRect(true);
     text->setPadding(QMargins(2, 1, 2, 1));
     d_->labels.push_back(text);
@@ -321,6 +350,12 @@ void GraphView::SetLabel(int k, const plotcore::TextLabel& label, const QColor& 
   t->setFont(font);
   t->setColor(colour);
   t->setVisible(!label.text.empty());
+}
+
+void GraphView::SetLabelBackground(int k, const QColor& colour) {
+  if (k < 1 || k > LabelCount()) return;
+  QCPItemText* t = d_->labels[static_cast<std::size_t>(k - 1)];
+  t->setBrush(colour.isValid() ? QBrush(colour) : QBrush(Qt::NoBrush));
 }
 
 plotcore::TextLabel GraphView::Label(int k) const {
@@ -438,7 +473,7 @@ void GraphView::Replot(bool immediate) {
 
 QPixmap GraphView::Grab() {
   d_->plot->replot(QCustomPlot::rpImmediateRefresh);
-  return grab();
+  return square_ ? d_->plot->grab() : grab();
 }
 
 QRect GraphView::PlotAreaRect() const {

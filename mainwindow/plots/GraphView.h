@@ -9,6 +9,8 @@
 // 1 right-middle, 2 centre, 3 top-left, 4 top-right, 5 top-centre,
 // 6 bottom-left, 7 bottom-right, 8 bottom-centre), e.g. 6 is
 // Qt::AlignLeft | Qt::AlignBottom, so the text stands above and right of it.
+// A label whose text would run out of the plot area is drawn on the other
+// side of its anchor instead, so no reading is cut off at the border.
 //
 // Interaction modes: 0 none (the plot reports presses, moves and releases),
 // 2 cursor dragging (the grabbed cursor, and every cursor at its place,
@@ -61,6 +63,9 @@ class GraphView : public QWidget {
   void SetLabelCount(int n);
   int LabelCount() const;
   void SetLabel(int k, const plotcore::TextLabel& label, const QColor& colour);
+  // A background behind the text keeps it readable over traces and grid
+  // lines; an invalid colour draws none.
+  void SetLabelBackground(int k, const QColor& colour);
   // The text, anchor and alignment label k shows, for checks.
   plotcore::TextLabel Label(int k) const;
 
@@ -68,7 +73,7 @@ class GraphView : public QWidget {
   void SetTrackMode(int mode);
 
   void Replot(bool immediate = false);
-  // The plot as an image, for copies and screenshots.
+  // The plot as an image (a square plot without the space around it).
   QPixmap Grab();
 
   // The plot area's rectangle in this widget's pixels.

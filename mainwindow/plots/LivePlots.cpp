@@ -256,6 +256,14 @@ void LivePlots::BuildGraphs() {
     for (int t = kCircleTrace; t <= kArrowTrace; ++t) cwgPolar_->SetTracePoints(t, false);
     cwgPolar_->SetLabelCount(kCaptionLabel);
   }
+  // Readings stay legible over traces and grid lines: the run labels and the
+  // caption on a veil of the plot area's colour, the markers on the colour itself.
+  const QColor area = Colour(prefs.BackgroundColor);
+  QColor veil = area;
+  veil.setAlpha(190);
+  for (int i = 1; i <= kRunLabels; ++i) cwgPolar_->SetLabelBackground(i, veil);
+  for (int k = 0; k < 8; ++k) cwgPolar_->SetLabelBackground(kMarkerLabel + k, area);
+  cwgPolar_->SetLabelBackground(kCaptionLabel, veil);
   for (int k = 1; k <= 8; ++k) cwgPolar_->SetTraceColour(k, Colour(prefs.TraceColor[k]), 1.5);
   for (int t = kCircleTrace; t < kArrowTrace; ++t)
     cwgPolar_->SetTraceColour(t, Colour(prefs.GridColor));
@@ -269,7 +277,10 @@ void LivePlots::BuildGraphs() {
       g->SetCursorCount(8);
       g->SetLabelCount(8);
     }
-    for (int k = 1; k <= 8; ++k) g->SetTraceColour(k, Colour(prefs.TraceColor[k]));
+    for (int k = 1; k <= 8; ++k) {
+      g->SetTraceColour(k, Colour(prefs.TraceColor[k]));
+      g->SetLabelBackground(k, veil);
+    }
   }
   for (int plot = kPolar; plot <= kSpectrum; ++plot)
     graph(plot)->SetColours(Colour(prefs.BorderColor), Colour(prefs.BackgroundColor),

@@ -7,8 +7,8 @@
 //   plots-screenshots FOLDER
 //
 // writes plots.png (the whole plot region, Auto scale), polar.png, time.png,
-// spectrum.png, polar-names.png (runs named), polar-instrument.png,
-// spectrum-log-cpm.png.
+// spectrum.png, time-zoom.png (0 .. 0.2 s), polar-names.png (runs named),
+// polar-instrument.png, time-instrument.png, spectrum-log-cpm.png.
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -19,6 +19,7 @@
 #include "AcquisitionCycle.h"
 #include "GraphView.h"
 #include "LivePlots.h"
+#include "ProjectFiles.h"
 #include "Rotorsim.h"
 #include "Units.h"
 
@@ -38,6 +39,8 @@ class QuietOperator : public Operator {
 // to velocity; the tach on channel 1 with a clockwise rotor.
 void SetUpProject(Model& m) {
   SetProjectDefaults(m);
+  WindowLayoutDefaults(m);
+  DisplayPrefsDefaults(m);
   auto& c = m.ProjectSetup.Channels;
   const char* names[] = {"Inboard Horiz", "Inboard Vert", "Outboard Horiz", "Outboard Vert"};
   const double angles[] = {90, 0, 90, 0};
@@ -54,6 +57,9 @@ void SetUpProject(Model& m) {
     c.Integration[ch] = 1;
   }
   c.RotationDir[1] = 1;
+  c.SensorAngle[1] = 45;  // the tach's pick-up
+  // A 500 Hz span shows the running speed and its harmonics at 1800 rpm.
+  m.ProjectSetup.Analyzer.AnalysisRate = 500;
   m.RunData.PlaneCount = 2;
   m.ProjectSetup.Analyzer.Averages = 4;
   CheckOneTach(m);
@@ -172,6 +178,17 @@ int main(int argc, char** argv) {
   ok = Save(plots.cwgTime(), dir, "time.png") && ok;
   ok = Save(plots.cwgSpec(), dir, "spectrum.png") && ok;
 
+  // The first revolutions of the waveform: 0.2 s typed as the time plot's
+  // X axis maximum (User scale then governs every plot).
+  const plotcore::Axes t = plots.core().axes(plotcore::kTime);
+  plots.core().PressPlot(plotcore::kTime, t.x.max * 0.9, t.y.min - 0.1 * (t.y.max - t.y.min));
+  plots.core().CommitAxisLimit("0.2");
+  plots.ShowScaleButton();
+  plots.PlotTheData();
+  ok = Save(plots.cwgTime(), dir, "time-zoom.png") && ok;
+  plots.cmdPScale_Click();  // Instrument
+  plots.cmdPScale_Click();  // Auto
+
   plots.cmdAnnData_Click();  // runs named
   ok = Save(plots.cwgPolar(), dir, "polar-names.png") && ok;
   plots.cmdAnnData_Click();
@@ -179,6 +196,7 @@ int main(int argc, char** argv) {
   plots.cmdPScale_Click();  // User
   plots.cmdPScale_Click();  // Instrument
   ok = Save(plots.cwgPolar(), dir, "polar-instrument.png") && ok;
+  ok = Save(plots.cwgTime(), dir, "time-instrument.png") && ok;
 
   m.DisplayPrefs.FrequencyUnits = 1;
   plots.SetupDisplay();

@@ -75,8 +75,8 @@ TEST_F(Displays, PolarGridOfTwoGAxesHasHalfGDivisionsAndACaption) {
   EXPECT_EQ(p.caption.alignment, 7);
   for (int i = 0; i < 7; ++i) {
     const auto& circle = p.circles[static_cast<std::size_t>(i)];
-    ASSERT_EQ(circle.size(), 25u);
-    EXPECT_NEAR(std::hypot(circle[5].x, circle[5].y), 0.5 * (i + 1), 1e-12);
+    ASSERT_EQ(circle.size(), 97u);
+    for (const Point& pt : circle) EXPECT_NEAR(std::hypot(pt.x, pt.y), 0.5 * (i + 1), 1e-12);
   }
   EXPECT_EQ(p.arrow.size(), 24u);
   m.TachChannel = 0;  // no tach: no arrow

@@ -31,11 +31,15 @@ TEST(NiceDivision, RoundsTheStepToOneTwoOrFiveTimesAPowerOfTen) {
 }
 
 TEST(PolarShapes, CirclesAndArrowFollowTheirRadiiAndTurningSense) {
-  const auto circle = GridCircle(2);
-  ASSERT_EQ(circle.size(), 25u);
-  EXPECT_NEAR(circle[0].x, 2, 1e-12);
-  EXPECT_NEAR(circle[6].y, 2, 1e-12);  // 90 degrees
-  EXPECT_NEAR(circle[24].x, 2, 1e-12);
+  const auto coarse = GridCircle(2, 25);  // every 15 degrees
+  ASSERT_EQ(coarse.size(), 25u);
+  EXPECT_NEAR(coarse[0].x, 2, 1e-12);
+  EXPECT_NEAR(coarse[6].y, 2, 1e-12);  // 90 degrees
+  EXPECT_NEAR(coarse[24].x, 2, 1e-12);
+  const auto fine = GridCircle(2);
+  ASSERT_EQ(fine.size(), 97u);
+  EXPECT_NEAR(fine[24].y, 2, 1e-12);
+  EXPECT_NEAR(fine[96].x, 2, 1e-12);
 
   for (bool cw : {true, false}) {
     const auto arrow = RotationArrow(10, cw);
