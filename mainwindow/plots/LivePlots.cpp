@@ -208,7 +208,11 @@ void LivePlots::ApplyDisplayColours() {
                             Colour(prefs.GridColor));
   for (int k = 1; k <= 8; ++k) {
     const QColor c = Colour(prefs.TraceColor[k]);
-    for (int plot = kPolar; plot <= kSpectrum; ++plot) graph(plot)->SetTraceColour(k, c, 1.5);
+    // Waveforms and spectra are drawn with thin lines: a wider pen costs the
+    // raster engine a stroked outline of every segment of 8192 points.
+    cwgPolar_->SetTraceColour(k, c, 1.5);
+    cwgTime_->SetTraceColour(k, c);
+    cwgSpec_->SetTraceColour(k, c);
     if (m_.WindowLayout.PlotChannel[k]) SetButtonColour(cmdPChnl(k), c);
   }
   for (int t = kCircleTrace; t < kCircleTrace + 7; ++t)
