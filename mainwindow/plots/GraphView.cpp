@@ -103,6 +103,13 @@ GraphView::GraphView(QWidget* parent, bool square)
   plot->setMouseTracking(true);
   plot->installEventFilter(this);
   setFocusProxy(plot);
+  // A right click on the plot is this widget's, so the owner's pop-up menu
+  // (contextMenuPolicy CustomContextMenu) opens over every part of the graph.
+  plot->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(plot, &QWidget::customContextMenuRequested, this, [this, plot](const QPoint& at) {
+    if (contextMenuPolicy() == Qt::CustomContextMenu)
+      emit customContextMenuRequested(plot->mapTo(this, at));
+  });
   plot->setNoAntialiasingOnDrag(true);
   plot->setPlottingHint(QCP::phCacheLabels, true);
   plot->setSelectionRectMode(QCP::srmNone);

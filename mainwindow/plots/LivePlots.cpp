@@ -1,6 +1,7 @@
 #include "LivePlots.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -307,9 +308,45 @@ void LivePlots::ShowPolar() {
     const plotcore::TextLabel& l = s.runLabels[static_cast<std::size_t>(i)];
     g->SetLabel(i + 1, l, Colour(l.colour));
   }
+  const ByChannel<plotcore::TextLabel> markers = StackedMarkers();
   for (int k = 1; k <= 8; ++k)
-    g->SetLabel(kMarkerLabel + k - 1, s.markers[k], Colour(s.markers[k].colour));
+    g->SetLabel(kMarkerLabel + k - 1, markers[k], Colour(markers[k].colour));
   g->SetLabel(kCaptionLabel, s.caption, palette().color(QPalette::WindowText));
+}
+
+// Markers of channels at one sensor angle stand one behind the other towards
+// the centre. A step of 7.5 % of the axis suits markers above or below the
+// centre, where the step runs along the text's height; beside the centre it
+// runs along the text's width, so there each marker steps in by at least the
+// width of the one before it and the texts never overlap.
+ByChannel<plotcore::TextLabel> LivePlots::StackedMarkers() const {
+  ByChannel<plotcore::TextLabel> markers = core_.polar().markers;
+  const auto& c = m_.ProjectSetup.Channels;
+  QFont font = cwgPolar_->font();
+  font.setPointSize(12);
+  font.setBold(true);
+  const QFontMetrics metrics(font);
+  for (int ch = 2; ch <= 8; ++ch) {
+    if (c.ChannelType[ch] == kUnused) continue;
+    int before = 0;  // the nearest lower channel at the same angle
+    for (int lower = ch - 1; lower >= 1 && before == 0; --lower)
+      if (c.ChannelType[lower] != kUnused && c.SensorAngle[lower] == c.SensorAngle[ch])
+        before = lower;
+    if (before == 0) continue;
+    const QPointF outer = cwgPolar_->PixelAt(markers[before].anchor.x, markers[before].anchor.y);
+    const QPointF mine = cwgPolar_->PixelAt(markers[ch].anchor.x, markers[ch].anchor.y);
+    const QPointF step = mine - outer;
+    const double length = std::hypot(step.x(), step.y());
+    if (length < 1) continue;
+    const QSize box = metrics.size(0, QString("(%1)").arg(before)) + QSize(6, 4);
+    const double needed =
+        std::fabs(step.x()) / length * box.width() + std::fabs(step.y()) / length * box.height();
+    if (needed <= length) continue;
+    const QPointF at = outer + step * (needed / length);
+    const plotcore::Point v = cwgPolar_->ValueAt(at.toPoint());
+    markers[ch].anchor = v;
+  }
+  return markers;
 }
 
 void LivePlots::ShowWave(int plot) {

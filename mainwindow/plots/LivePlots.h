@@ -77,6 +77,7 @@ class LivePlots : public QWidget {
   void BuildGraphs();
   void ShowPolar();
   void ShowWave(int plot);
+  ByChannel<plotcore::TextLabel> StackedMarkers() const;
   void ShowCursors(int plot);
   void ShowChannelButtons();
   void ShowAll();

@@ -223,6 +223,19 @@ class LivePlotsTest : public QObject {
     QCOMPARE(Inner(plots->cwgSpec())->yAxis->scaleType(), QCPAxis::stLinear);
   }
 
+  void rightClickReachesThePlotsPopUpMenu() {
+    // The main window opens "Copy Plot Window" on the plot widgets it is given.
+    for (GraphView* g : {plots->cwgPolar(), plots->cwgTime(), plots->cwgSpec()}) {
+      g->setContextMenuPolicy(Qt::CustomContextMenu);
+      QSignalSpy requested(g, &QWidget::customContextMenuRequested);
+      const QPoint at = g->PlotAreaRect().center() - Inner(g)->pos();
+      QContextMenuEvent event(QContextMenuEvent::Mouse, at, Inner(g)->mapToGlobal(at));
+      QApplication::sendEvent(Inner(g), &event);
+      QCOMPARE(requested.count(), 1);
+      QVERIFY(!plots->frameUScale()->isVisible());
+    }
+  }
+
   void channelButtonHidesATraceAndAcceptedPreferencesRecolour() {
     QTest::mouseClick(plots->cmdPChnl(3), Qt::LeftButton);
     QCOMPARE(m->WindowLayout.PlotChannel[3], 0);
