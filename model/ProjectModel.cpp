@@ -65,6 +65,26 @@ int ChannelCountFor(int hardware) {
   return 8;
 }
 
+const std::vector<double>& HardwareRanges(int hardware) {
+  static const std::vector<double> kFrontEnd = {0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1,
+                                                2,    5,    10,   15,  20,  25};
+  static const std::vector<double> kWide = {25, 5, 2.5, 1, 0.5, 0.25, 0.1, 0.05, 0.025};
+  static const std::vector<double> kNarrow = {5, 2.5, 1, 0.5, 0.25, 0.1, 0.05, 0.025};
+  static const std::vector<double> kTen = {10};
+  static const std::vector<double> kForty = {40};
+  static const std::vector<double> kNone;
+  switch (hardware) {
+    case 0:
+    case 1: return kFrontEnd;
+    case 2:
+    case 3: return kWide;
+    case 4: return kNarrow;
+    case 5: return kTen;
+    case 6: return kForty;
+    default: return kNone;
+  }
+}
+
 namespace {
 
 double DefaultFullScale(long hardware) {

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Services.h"
 #include "Types.h"
@@ -273,6 +274,10 @@ void RepairLoadedProject(Model& m);
 void CheckOneTach(Model& m);
 void ResizeBlocks(Model& m, bool checkTach = true);
 int ChannelCountFor(int hardware);
+// The full-scale ranges (volts) a hardware offers, index 0 first; RangeIndex
+// indexes this list and the acquisition devices offer their ranges in the
+// same order. Hardware 6 has the one range 40 V.
+const std::vector<double>& HardwareRanges(int hardware);
 void SetStep(Model& m, int direction);
 void ClearRun(Model& m, int slot);
 void ClearPlaneWeights(Model& m, int plane);

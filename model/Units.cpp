@@ -284,7 +284,7 @@ std::string FormatDate(Date date) {
   long y = 0;
   unsigned mo = 0, d = 0;
   CivilFromDays(days + kEpochOffset, y, mo, d);
-  char buf[48];
+  char buf[80];
   std::snprintf(buf, sizeof buf, "%02u-%s-%04ld %02ld:%02ld:%02ld", d, kMonths[mo - 1], y,
                 seconds / 3600, seconds / 60 % 60, seconds % 60);
   return buf;

@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages needed to build, run and test Orvella.
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config
-      qt6-base-dev libgl1-mesa-dev libqcustomplot-dev libfftw3-dev
+      qt6-base-dev qt6-svg-dev libgl1-mesa-dev libqcustomplot-dev libfftw3-dev
       nlohmann-json3-dev libpugixml-dev libcli11-dev
       libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth)
 sudo_cmd=()

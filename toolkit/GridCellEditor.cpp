@@ -29,7 +29,8 @@ GridCellEditor::GridCellEditor(QTableWidget* grid, QLineEdit* editor, int lastEd
 
 bool GridCellEditor::CanEditCurrentCell() const {
   const int row = grid_->currentRow(), column = grid_->currentColumn();
-  return row >= 1 && row <= lastEditableRow_ && (column == 1 || column == 2);
+  return row >= 1 && row <= lastEditableRow_ && (column == 1 || column == 2) &&
+         (!canEdit || canEdit(row, column));
 }
 
 void GridCellEditor::ShowCellEditor(const QString& text) {

@@ -33,6 +33,9 @@ class GridCellEditor : public QObject {
 
   // Suppresses commits while the owning window is being built.
   bool loading = false;
+  // When set, a further condition on the cells that may be edited (a column
+  // that is read-only in one mode of the owning window).
+  std::function<bool(int row, int column)> canEdit;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

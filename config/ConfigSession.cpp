@@ -1,0 +1,285 @@
+#include "ConfigSession.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "ProjectFiles.h"
+#include "Units.h"
+
+namespace orvella {
+
+const std::array<const char*, 5> HardwareListNames = {
+    "TK-Corvane 8 Channel", "TK-Corvane 16 Channel", "Tarvik 90N", "Surgent 20 with SX-7",
+    "Surgent 20 with SX-3"};
+
+double NumericValue(const std::string& text) {
+  std::size_t i = text.find_first_not_of(" \t");
+  if (i == std::string::npos) return 0;
+  const std::size_t start = i;
+  if (text[i] == '+' || text[i] == '-') ++i;
+  const auto digits = [&] {
+    const std::size_t from = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i - from;
+  };
+  std::size_t mantissa = digits();
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return 0;
+  std::size_t end = i;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (digits() > 0) end = i;
+  }
+  std::string number = text.substr(start, end - start);
+  if (number[0] == '+') number.erase(0, 1);
+  double v = 0;
+  const auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), v);
+  if (ec == std::errc::result_out_of_range) return number[0] == '-' ? -HUGE_VAL : HUGE_VAL;
+  return ec == std::errc() ? v : 0;
+}
+
+double MilliVoltsPerEU(double euPerVolt) {
+  return euPerVolt == 0 ? 0 : 1000.0 / euPerVolt;
+}
+
+ConfigSession::ConfigSession(Model& m)
+    : Channels(m.ProjectSetup.Channels),
+      Analyzer(m.ProjectSetup.Analyzer),
+      ResponseChannels(m.RunData.ResponseChannels),
+      PlaneCount(m.RunData.PlaneCount),
+      m_(m) {
+  for (int ch = 1; ch <= kChannels; ++ch) {
+    Channels.EUPerVolt[ch] = MilliVoltsPerEU(Channels.EUPerVolt[ch]);
+    iepeSnapshot_[ch] = Channels.IepeOn[ch];
+  }
+  highPassSnapshot_ = Analyzer.HighPassOption;
+  hardwareSnapshot_ = Analyzer.Hardware;
+  TachShown = m.TachChannel;
+  if (TachShown < 1 || TachShown > kChannels || Channels.ChannelType[TachShown] != kTach) {
+    TachShown = 0;
+    FollowFirstTach();
+  }
+  SelectFrequency();
+  SelectLines();
+}
+
+// --- Acquisition tab ---------------------------------------------------
+
+int ConfigSession::HardwareIndex() const {
+  const long hw = Analyzer.Hardware;
+  return hw >= 0 && hw < static_cast<long>(HardwareListNames.size()) ? static_cast<int>(hw) : -1;
+}
+
+std::string ConfigSession::HardwareText() const {
+  const int index = HardwareIndex();
+  if (index >= 0) return HardwareListNames[index];
+  const long hw = Analyzer.Hardware;
+  if (hw >= 0 && hw < static_cast<long>(HardwareNames.size()))
+    return std::string(HardwareNames[hw]) + " (not offered; choose to change)";
+  return "Unknown hardware " + std::to_string(hw) + " (choose to change)";
+}
+
+std::vector<double> ConfigSession::FrequencyList() const {
+  switch (Analyzer.Hardware) {
+    case 0:
+    case 1:
+      return {10,   20,   50,   100,  200,   500,   800,   1000,  1600, 2000,
+              4000, 5000, 6000, 8000, 10000, 12000, 14000, 16000, 18000};
+    case 2:
+    case 3:
+    case 4:
+      return {10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000};
+    default:
+      return {10,   20,   50,   100,  200,   500,   800,   1000,  1500,  2000,
+              4000, 5000, 6000, 8000, 10000, 12000, 14000, 16000, 18000, 20000};
+  }
+}
+
+std::vector<int> ConfigSession::LinesList() const {
+  std::vector<int> lines = {200, 400, 800};
+  if (Analyzer.Hardware == 1) {
+    if (Analyzer.AnalysisRate > 1500) lines.push_back(1600);
+  } else {
+    lines.push_back(1600);
+    lines.push_back(3200);
+  }
+  return lines;
+}
+
+namespace {
+
+Long SamplesOfLines(int lines) {
+  return static_cast<Long>(std::lround(lines * 2.56));
+}
+
+}  // namespace
+
+int ConfigSession::SelectFrequency() {
+  const auto list = FrequencyList();
+  int index = 0;
+  for (int i = 0; i < static_cast<int>(list.size()); ++i)
+    if (list[i] <= Analyzer.AnalysisRate) index = i;
+  Analyzer.AnalysisRate = list[index];
+  return index;
+}
+
+int ConfigSession::SelectLines() {
+  const auto list = LinesList();
+  int index = 0;
+  for (int i = 0; i < static_cast<int>(list.size()); ++i)
+    if (list[i] * 2.56 <= Analyzer.BlockSize) index = i;
+  Analyzer.BlockSize = SamplesOfLines(list[index]);
+  return index;
+}
+
+std::vector<std::string> ConfigSession::PlanesList() const {
+  std::vector<std::string> list;
+  const int n = ResponseCount();
+  for (int i = 1; i <= n; ++i) list.push_back(FormatStr(i));
+  return list;
+}
+
+int ConfigSession::PlanesIndex() const {
+  const int planes = PlaneCount == 0 ? ResponseCount() : PlaneCount;
+  return planes - 1;
+}
+
+bool ConfigSession::HardwareFramesVisible() const {
+  return Analyzer.Hardware >= 2 && Analyzer.Hardware <= 4;
+}
+
+void ConfigSession::cmbHardware_Click(int index) {
+  Analyzer.Hardware = index;
+  Analyzer.HighPassOption = index == 6 ? 0 : 1;
+  ResetRanges();
+  SelectFrequency();
+  SelectLines();
+}
+
+void ConfigSession::cmbAFreq_Click(double hz) {
+  Analyzer.AnalysisRate = hz;
+  if (Analyzer.Hardware == 1) SelectLines();
+}
+
+void ConfigSession::cmbBSize_Click(int lines) {
+  Analyzer.BlockSize = SamplesOfLines(lines);
+}
+
+bool ConfigSession::SetAverages(const std::string& text) {
+  const double v = std::nearbyint(NumericValue(text));
+  if (!(v >= 1 && v <= 50)) {
+    m_.ui().ShowMessage("1 < Number of Averages < 50\nInvalid Value Entered.");
+    return false;
+  }
+  Analyzer.Averages = static_cast<Integer>(v);
+  return true;
+}
+
+void ConfigSession::SetWindow(int index) {
+  Analyzer.FFTWindow = static_cast<Integer>(index);
+}
+
+bool ConfigSession::CommitOverload(const std::string& text) {
+  const double v = NumericValue(text);
+  if (!(v >= 50 && v <= 100)) {
+    m_.ui().ShowMessage("50 < Value < 100\nInvalid Overload Level Percentage.");
+    return false;
+  }
+  Analyzer.OverloadPercent = static_cast<Single>(v);
+  return true;
+}
+
+std::string ConfigSession::OverloadText() const {
+  return FormatPattern(Analyzer.OverloadPercent, "###0.0");
+}
+
+std::string ConfigSession::CutoffText(int column) const {
+  const Single v = column == 0   ? Analyzer.CutoffNone
+                   : column == 1 ? Analyzer.CutoffSingle
+                                 : Analyzer.CutoffDouble;
+  return FormatMagnitude(v);
+}
+
+void ConfigSession::CommitCutoff(int column, const std::string& text) {
+  const double v = NumericValue(text);
+  if (!(v >= 0 && v < Analyzer.AnalysisRate)) return;
+  const auto hz = static_cast<Single>(v);
+  if (column == 0) Analyzer.CutoffNone = hz;
+  if (column == 1) Analyzer.CutoffSingle = hz;
+  if (column == 2) Analyzer.CutoffDouble = hz;
+}
+
+std::string ConfigSession::DerivedText() const {
+  const double n = Analyzer.BlockSize;
+  const auto t = static_cast<Single>(n / (2.56 * Analyzer.AnalysisRate));
+  std::string s = "NOTE:  \n";
+  s += " Valid RPM Range:                   " + FormatPattern(120 / t, "#####0.") + " - " +
+       FormatPattern(60 * n / 24 / t, "#####0.") + " RPM\n";
+  s += " Acquisition Time (per datablock):  " + FormatMagnitude(t) + " Seconds\n";
+  s += " Acquisition Time (w/ Averaging):   " + FormatMagnitude(Analyzer.Averages * t) +
+       " Seconds\n";
+  s += " Frequency Resolution:              " + FormatMagnitude(1 / t) + " Hz";
+  return s;
+}
+
+int ConfigSession::TachCount() const {
+  int n = 0;
+  for (int ch = 1; ch <= kChannels; ++ch) n += Channels.ChannelType[ch] == kTach;
+  return n;
+}
+
+int ConfigSession::ResponseCount() const {
+  int n = 0;
+  for (int ch = 1; ch <= kChannels; ++ch) {
+    const int type = Channels.ChannelType[ch];
+    n += type != kTach && type != kUnused;
+  }
+  return n;
+}
+
+bool ConfigSession::Apply(ConfigHooks& hooks) {
+  const int tachs = TachCount(), responses = ResponseCount();
+  const char* refusal = tachs == 0       ? "A Tach Input Channel must be configured."
+                        : tachs > 1      ? "Only 1 Tach Input Channel can be configured."
+                        : responses == 0 ? "A Response Input Channel must be configured."
+                                         : nullptr;
+  if (refusal != nullptr) {
+    m_.ui().ShowMessage(refusal, MessageIcon::Exclamation);
+    return false;
+  }
+  m_.ConfigAccepted = kTrue;
+  ResponseChannels = static_cast<Integer>(responses);
+  if (PlaneCount > responses) PlaneCount = static_cast<Integer>(responses);
+
+  auto& channels = m_.ProjectSetup.Channels;
+  channels = Channels;
+  for (int ch = 1; ch <= kChannels; ++ch)
+    channels.EUPerVolt[ch] = MilliVoltsPerEU(Channels.EUPerVolt[ch]);
+  // The reserved tail of the analyser record is not the dialog's to change.
+  const auto reserved = m_.ProjectSetup.Analyzer.Reserved4;
+  m_.ProjectSetup.Analyzer = Analyzer;
+  m_.ProjectSetup.Analyzer.Reserved4 = reserved;
+  // Only the two procedure fields the dialog edits go back: the run results
+  // in RunData may have been updated by acquisition while it was open.
+  m_.RunData.ResponseChannels = ResponseChannels;
+  m_.RunData.PlaneCount = PlaneCount;
+
+  UpdateDerivedFactors(m_);
+  ResizeBlocks(m_);
+
+  bool iepeChanged = false;
+  for (int ch = 1; ch <= kChannels; ++ch) iepeChanged |= Channels.IepeOn[ch] != iepeSnapshot_[ch];
+  if (iepeChanged || Analyzer.HighPassOption != highPassSnapshot_) m_.HardwareReinit = kTrue;
+  if (Analyzer.Hardware != hardwareSnapshot_) hooks.ForgetDeviceConfig(m_);
+
+  SaveProjectPart(m_, 1);
+  SaveProjectPart(m_, 2);
+  return true;
+}
+
+}  // namespace orvella

@@ -1,0 +1,68 @@
+// The one place through which the main window opens, closes and asks about
+// its child windows and dialogs. Each window's own issue fills in its entry;
+// until then an entry keeps only the open state, so the menus, tool-bar
+// buttons and step changes that use it already behave as they will.
+#pragma once
+
+#include <set>
+
+#include "ProjectModel.h"
+
+class QWidget;
+
+namespace orvella {
+
+enum class ChildWindow {
+  Weights,   // frmBWeights, trial weights of the step's plane
+  Solution,  // frmSolution
+  Toolkit,   // frmToolkit
+  Projects,  // frmListView, the project browser
+  Comments,  // frmComments
+  Picture,   // frmMTG, the machine picture
+};
+
+class WindowHub {
+ public:
+  WindowHub(Model& m, QWidget* owner) : m_(m), owner_(owner) {}
+  virtual ~WindowHub() = default;
+
+  virtual bool IsOpen(ChildWindow w) const { return open_.count(w) != 0; }
+  // Shows the window modeless, owned by the main window.
+  virtual void Show(ChildWindow w) { open_.insert(w); }
+  virtual void Close(ChildWindow w) { open_.erase(w); }
+  // CloseChildWindows: every loaded weights, comments, picture, solution and
+  // project-browser window records its rectangle in the window layout and
+  // unloads; SuppressSave is set, so each keeps its open flag.
+  virtual void UnloadChildren() {
+    for (auto w : {ChildWindow::Weights, ChildWindow::Comments, ChildWindow::Picture,
+                   ChildWindow::Solution, ChildWindow::Projects})
+      open_.erase(w);
+  }
+  // Recolours the open child windows with the frame colour.
+  virtual void ApplyFrameColour(Long colour) { (void)colour; }
+  // The trial-weights window rebuilds its grid after a configuration change.
+  virtual void SetupBWeights() {}
+
+  // Computes the balance solution and shows it in the solution window.
+  virtual void CalcBalanceSolution() {}
+  // The balance report of the last solution (Report menu, solution window).
+  virtual void ShowBalanceReport() {}
+
+  // Modal dialogs.
+  virtual void ShowConfiguration() {}  // sets ConfigAccepted on OK
+  virtual void ShowDisplayPrefs() {}   // calls Refresh_DPrefs on OK
+  virtual void ShowAbout() {}
+
+  // The machine picture window's pop-up commands.
+  virtual void PictureLoad() {}
+  virtual void PictureRemove() {}
+
+ protected:
+  Model& m_;
+  QWidget* owner_;
+
+ private:
+  std::set<ChildWindow> open_;
+};
+
+}  // namespace orvella

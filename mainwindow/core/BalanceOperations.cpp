@@ -1,0 +1,139 @@
+#include "BalanceOperations.h"
+
+#include <algorithm>
+
+#include "AcquisitionControl.h"
+#include "ProjectFiles.h"
+#include "RunRecording.h"
+#include "StepRules.h"
+
+namespace orvella {
+
+void BalanceOperations::RowClicked(int step) {
+  GoToStep(step);
+  if (step % 2 == 0 && step <= 2 * PlanesOf(m_) + 2 && step <= 16) {
+    view_.SetClearRunEnabled(true);
+    view_.SetRunTitle(RunTitleText(m_, step));
+  } else {
+    view_.SetClearRunEnabled(false);
+  }
+}
+
+void BalanceOperations::GoToStep(int step) {
+  step = std::clamp(step, 0, LastStep(m_));
+  if (m_.AcquisitionOn) AutoSave();
+  if (step != m_.RunData.CurrentStep) {
+    // The averages of the run being left must not flow into the next run;
+    // Save stays disabled until the new run's average is full.
+    m_.AvgIndex = 0;
+    m_.AvgCount = 0;
+  }
+  m_.RunData.CurrentStep = static_cast<Integer>(step);
+  SyncStepUI();
+  view_.UpdateControlStates();
+  if (view_.WeightsWindowOpen() || view_.SolutionWindowOpen()) return;
+
+  view_.SetStepToolTips(
+      "Erase Vibration Data - " + m_.OpName[step],
+      m_.MeasureOnly ? std::string{} : "Save Vibration Data - " + m_.OpName[step]);
+  if (!m_.AcquisitionOn) {
+    LoadProjectPart(m_, 3);
+  } else {
+    // The cycle refills the blocks for the new run.
+    ZeroBlocks();
+  }
+  view_.PlotTheData();
+}
+
+void BalanceOperations::SyncStepUI() {
+  const int step = m_.RunData.CurrentStep;
+  const int planes = PlanesOf(m_);
+  if (step == 2 * planes + 3 || step == 2 * planes + 1) {
+    m_.TrimMode = step == 2 * planes + 3 ? kTrue : kFalse;
+    if (view_.CheckSolutionData()) {
+      view_.CalcBalanceSolution();
+      if (view_.WeightsWindowOpen()) view_.CloseWeightsWindow();
+    }
+  } else if (IsWeightStep(m_, step)) {
+    if (view_.SolutionWindowOpen()) view_.CloseSolutionWindow();
+    view_.ShowWeightsWindow();
+  } else if (IsRunStep(m_, step)) {
+    if (view_.WeightsWindowOpen()) view_.CloseWeightsWindow();
+    if (view_.SolutionWindowOpen()) view_.CloseSolutionWindow();
+  }
+  view_.MarkCurrentStep();
+}
+
+void BalanceOperations::cmdSave_Click() {
+  if (SaveData(m_).paused) view_.PauseStateChanged(kRed);
+}
+
+void BalanceOperations::WriteTrialRun() {
+  SaveProjectPart(m_, 2);
+  SaveProjectPart(m_, 3);
+  view_.UpdateControlStates();
+}
+
+void BalanceOperations::AutoSave() {
+  const int step = m_.RunData.CurrentStep;
+  if (!m_.AcqContinue) return;
+  if (step < 0 || step > 14 || step % 2 != 0 || IsSolutionStep(m_, step)) return;
+  if (m_.AvgCount < m_.ProjectSetup.Analyzer.Averages) return;
+  cmdSave_Click();
+}
+
+void BalanceOperations::ZeroBlocks() {
+  std::ranges::fill(m_.WaveBlock.all(), 0.0f);
+  std::ranges::fill(m_.SpectrumBlock.all(), 0.0f);
+}
+
+void BalanceOperations::EraseRunData(int slot) {
+  ClearRun(m_, slot);
+  ZeroBlocks();
+  SaveProjectPart(m_, 2);
+  SaveProjectPart(m_, 3);
+}
+
+void BalanceOperations::cmdClearRun_Click() {
+  EraseRunData(std::max(0, SlotOfStep(m_.RunData.CurrentStep)));
+  view_.RefreshDataGrid();
+  view_.PlotTheData();
+}
+
+void BalanceOperations::cmdClearALL_Click() {
+  if (!m_.ui().AskYesNo("WARNING - All vibration data will be Erased.\nDo you wish to continue?",
+                        MessageIcon::Exclamation))
+    return;
+  for (int k = 0; k < kRunSlots; ++k) {
+    // Each slot's blocks are written to the slot of the current step.
+    m_.RunData.CurrentStep = static_cast<Integer>(2 * k);
+    EraseRunData(k);
+  }
+  GoToStep(0);
+  view_.RefreshDataGrid();
+}
+
+void BalanceOperations::SaveRunout() {
+  const int slot = SlotOfStep(m_.RunData.CurrentStep);
+  if (slot < 0 || slot >= kRunSlots) return;
+  auto& c = m_.ProjectSetup.Channels;
+  for (int ch : ResponseChannels(m_)) {
+    c.RunoutAmp[ch] = m_.RunData.Results[slot].Amp1x[ch];
+    c.RunoutPhase[ch] = m_.RunData.Results[slot].Phase1x[ch];
+  }
+  SaveProjectPart(m_, 1);
+}
+
+void BalanceOperations::ToggleRunoutComp() {
+  m_.RunoutCompOn = m_.RunoutCompOn ? kFalse : kTrue;
+  view_.RunoutCompChanged(m_.RunoutCompOn != 0);
+  view_.PlotTheData();
+  view_.RefreshDataGrid();
+  if (view_.SolutionWindowOpen()) view_.CalcBalanceSolution();
+}
+
+void BalanceOperations::PauseContinue() {
+  view_.PauseStateChanged(PauseContinueFlags(m_));
+}
+
+}  // namespace orvella

@@ -1,0 +1,19 @@
+// The main window's calls into the balance computation: the check before a
+// solution and the configuration report.
+#pragma once
+
+#include <string>
+
+#include "ProjectModel.h"
+
+namespace orvella {
+
+// CheckSolutionData: true when the solution may be computed; otherwise the
+// missing-data message has been shown.
+bool SolutionDataComplete(Model& m);
+
+// Writes the configuration report to ProjectPath + "_Config.txt"; returns
+// the file name, or "" when it could not be written.
+std::string WriteConfigReportFile(Model& m);
+
+}  // namespace orvella

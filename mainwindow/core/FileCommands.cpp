@@ -1,0 +1,93 @@
+#include "FileCommands.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "ProjectFiles.h"
+
+namespace orvella {
+
+std::string FolderOfPath(const std::string& path) {
+  const auto at = path.rfind('/');
+  return at == std::string::npos ? std::string{} : path.substr(0, at + 1);
+}
+
+bool HasProjectExtension(const std::string& name) {
+  const std::string s = RightTrim(name);
+  if (s.size() < 4) return false;
+  std::string tail = s.substr(s.size() - 4);
+  std::transform(tail.begin(), tail.end(), tail.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return tail == ".orv";
+}
+
+bool MayCreateProject(Model& m) {
+  if (!m.AcquisitionOn) return true;
+  m.ui().ShowMessage("Data Acquisition Must Be Turned Off Before Creating A Project.");
+  return false;
+}
+
+AskResult OpenChosenProject(Model& m, bool isNew, const std::string& chosen) {
+  if (chosen.empty()) return AskResult::Cancelled;
+  const std::string source = m.ProjectPath;
+  if (!HasProjectExtension(chosen)) {
+    m.ui().ShowMessage("Project name must have '.orv' extension.");
+    return AskResult::Retry;
+  }
+  const std::string name = RightTrim(chosen);
+  m.ProjectPath = name.substr(0, name.size() - 4);
+  OpenProject(m, isNew, source);
+  return AskResult::Opened;
+}
+
+bool OpenRecentProject(Model& m, const std::string& caption) {
+  if (m.AcquisitionOn) {
+    m.ui().ShowMessage("Data Acquisition Must Be Turned Off Before Opening A Project.");
+    return false;
+  }
+  if (Trim(caption).empty()) return false;
+  m.ProjectPath = Trim(caption);
+  OpenProject(m, false, "");
+  return true;
+}
+
+bool CopyProjectAs(Model& m, const std::string& chosen) {
+  const std::string name = Trim(chosen);
+  if (name.size() <= 4) return false;
+  const std::string base = name.substr(0, name.size() - 4);
+  if (base == m.ProjectPath) return true;  // the files are already there
+  bool ok = true;
+  auto& files = m.files();
+  for (const char* ext : {".orv", ".dpref", ".pset"})
+    if (files.Exists(m.ProjectPath + ext)) ok = files.Copy(m.ProjectPath + ext, base + ext) && ok;
+  return ok;
+}
+
+bool SaveProject(Model& m) {
+  bool ok = SaveProjectPart(m, 1);
+  ok = SaveProjectPart(m, 2) && ok;
+  return SaveProjectPart(m, 3) && ok;
+}
+
+bool LandscapeFor(double pictureWidth, double pictureHeight) {
+  return pictureWidth > pictureHeight;
+}
+
+PrintFit FitPicture(double pictureWidth, double pictureHeight, double areaWidth,
+                    double areaHeight) {
+  PrintFit fit;
+  fit.landscape = LandscapeFor(pictureWidth, pictureHeight);
+  if (pictureWidth <= 0 || pictureHeight <= 0 || areaWidth <= 0 || areaHeight <= 0) return fit;
+  const double a = pictureWidth / pictureHeight;
+  const double p = areaWidth / areaHeight;
+  if (a >= p) {
+    fit.width = areaWidth;
+    fit.height = areaWidth / a;
+  } else {
+    fit.height = areaHeight;
+    fit.width = areaHeight * a;
+  }
+  return fit;
+}
+
+}  // namespace orvella

@@ -1,0 +1,58 @@
+// The project commands of the File menu once the operator has chosen a
+// name: the ".orv" test, opening or creating the chosen project, the recent
+// projects, Save As as a copy of the stored files, and the small path and
+// printing rules the window uses.
+#pragma once
+
+#include <string>
+
+#include "ProjectModel.h"
+
+namespace orvella {
+
+// The path up to and including its last "/"; "" when there is none.
+std::string FolderOfPath(const std::string& path);
+
+// True when the name, right-trimmed, ends in ".orv" in any case of letters.
+bool HasProjectExtension(const std::string& name);
+
+enum class AskResult {
+  Refused,    // acquisition is on: the message was shown, no dialog
+  Cancelled,  // the dialog was cancelled
+  Opened,     // the project was opened (New: created from the open one)
+  Retry,      // the name had no ".orv" extension: ask again
+};
+
+// The refusal of AskProjectFile and SaveProjectAs while acquiring; true when
+// the command may go on.
+bool MayCreateProject(Model& m);
+
+// AskProjectFile after the dialog returned `chosen` (empty: cancelled). New
+// copies the open project's files to the new name and clears its runs; Open
+// loads the chosen project.
+AskResult OpenChosenProject(Model& m, bool isNew, const std::string& chosen);
+
+// OpenRecentProject with the item's caption; refused while acquiring.
+// True when a project was opened.
+bool OpenRecentProject(Model& m, const std::string& caption);
+
+// SaveProjectAs after the dialog returned `chosen`: the stored ".orv",
+// ".dpref" and ".pset" files of the open project are copied to the new name
+// (its last four characters dropped). ProjectPath does not change. False
+// when a file could not be copied.
+bool CopyProjectAs(Model& m, const std::string& chosen);
+
+// File 4 Save: project parts 1, 2 and 3.
+bool SaveProject(Model& m);
+
+// PrintPictureFitted: landscape for a picture wider than high, and the size
+// of the picture on a printable area (same units) keeping its aspect.
+struct PrintFit {
+  bool landscape = false;
+  double width = 0;
+  double height = 0;
+};
+bool LandscapeFor(double pictureWidth, double pictureHeight);
+PrintFit FitPicture(double pictureWidth, double pictureHeight, double areaWidth, double areaHeight);
+
+}  // namespace orvella

@@ -1,0 +1,78 @@
+#include "StepRules.h"
+
+#include <algorithm>
+
+#include "Units.h"
+
+namespace orvella {
+
+int PlanesOf(const Model& m) {
+  return std::clamp<int>(m.RunData.PlaneCount, 1, kMaxPlanes);
+}
+
+int LastStep(const Model& m) {
+  return 2 * PlanesOf(m) + 3;
+}
+
+bool IsSolutionStep(const Model& m, int step) {
+  const int p = PlanesOf(m);
+  return step == 2 * p + 1 || step == 2 * p + 3;
+}
+
+bool IsWeightStep(const Model& m, int step) {
+  return step >= 1 && step <= 15 && step % 2 == 1 && !IsSolutionStep(m, step);
+}
+
+bool IsRunStep(const Model& m, int step) {
+  return step >= 0 && step <= 16 && step % 2 == 0 && !IsSolutionStep(m, step);
+}
+
+std::vector<OperationRow> OperationRows(const Model& m) {
+  std::vector<OperationRow> rows;
+  for (int r = 0; r <= LastStep(m); ++r)
+    rows.push_back({std::to_string(r), m.OpName[r], r == m.RunData.CurrentStep});
+  return rows;
+}
+
+std::array<OperationMenuItem, kOperationNames> OperationMenuItems(const Model& m) {
+  std::array<OperationMenuItem, kOperationNames> items;
+  const int last = LastStep(m);
+  for (int i = 0; i < kOperationNames; ++i) {
+    items[i].visible = i <= last;
+    items[i].caption = i <= last ? m.OpName[i] : std::string{};
+    items[i].checked = i <= last && i == m.RunData.CurrentStep;
+  }
+  return items;
+}
+
+std::vector<int> ResponseChannels(const Model& m) {
+  std::vector<int> channels;
+  for (int ch = 1; ch <= kChannels; ++ch) {
+    const int type = m.ProjectSetup.Channels.ChannelType[ch];
+    if (type != kTach && type != kUnused) channels.push_back(ch);
+  }
+  return channels;
+}
+
+std::string RunSummaryText(const Model& m, int slot) {
+  if (slot < 0 || slot >= kRunSlots) return {};
+  const auto& result = m.RunData.Results[slot];
+  std::string text;
+  for (int ch : ResponseChannels(m)) {
+    text += "\n";
+    text += Trim(m.ProjectSetup.Channels.ChannelName[ch].str());
+    text += " ;  OAll: " + FormatMagnitude(result.Overall[ch]);
+    text += " ;  1x Amp @ Phs: " + FormatMagnitude(result.Amp1x[ch]);
+    text += " @ " + FormatPattern(result.Phase1x[ch], "000") + " \u00B0";
+  }
+  return text;
+}
+
+std::string RunTitleText(const Model& m, int step) {
+  const int slot = SlotOfStep(step);
+  if (slot < 0 || slot >= kRunSlots || step < 0 || step >= kOperationNames) return {};
+  return Trim(m.OpName[step]) + "  " + FormatPattern(m.RunData.Results[slot].RPM, "####0.0") +
+         " RPM" + RunSummaryText(m, slot);
+}
+
+}  // namespace orvella

@@ -1,0 +1,59 @@
+// The steps of the balance procedure as the main window lists them: which
+// steps are runs, trial weights or solutions, the rows of the operations
+// list, the items of the Operations menu and the run summary texts.
+//
+// With P planes the steps are 0..2P+3: 0 the initial run, 2p-1 the trial
+// weight of plane p, 2p its trial run, 2P+1 the trial solution, 2P+2 the trim
+// run and 2P+3 the trim solution.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "ProjectModel.h"
+
+namespace orvella {
+
+// PlaneCount kept to the 1..7 the operation names exist for.
+int PlanesOf(const Model& m);
+// The last step, 2P+3.
+int LastStep(const Model& m);
+
+bool IsSolutionStep(const Model& m, int step);  // 2P+1 or 2P+3
+bool IsWeightStep(const Model& m, int step);    // odd 1..15, not a solution step
+bool IsRunStep(const Model& m, int step);       // even 0..16, not a solution step
+
+// One row of the operations list GridOPS: the step number and its caption.
+struct OperationRow {
+  std::string number;
+  std::string caption;
+  bool current = false;  // shown with a green background
+};
+std::vector<OperationRow> OperationRows(const Model& m);
+
+// Geometry of GridOPS in twips.
+constexpr int kOpsNumberWidth = 500;
+constexpr int kOpsCaptionWidth = 1500;
+constexpr int kOpsRowHeight = 345;
+
+// Items 0..18 of the Operations menu.
+struct OperationMenuItem {
+  bool visible = false;
+  std::string caption;
+  bool checked = false;
+};
+std::array<OperationMenuItem, kOperationNames> OperationMenuItems(const Model& m);
+
+// Per response channel: a line break, the channel name, its overall level
+// and its 1x amplitude and phase in the run slot.
+std::string RunSummaryText(const Model& m, int slot);
+
+// The title above the data grid for a run row of the operations list: the
+// caption, the run's speed and RunSummaryText.
+std::string RunTitleText(const Model& m, int step);
+
+// The response channels (neither Tach nor Unused) in channel order.
+std::vector<int> ResponseChannels(const Model& m);
+
+}  // namespace orvella

@@ -1,0 +1,194 @@
+// frmMain, the main window: start-up and shutdown, the acquisition switch
+// and its timers, the operations list, the vibration data grid and the
+// project, report and window commands. The procedure's rules live in the
+// core (BalanceOperations, AcquisitionControl, DataGrid, FileCommands); the
+// handlers here apply them to the widgets. Handler names follow the
+// control_event scheme of the rest of the program.
+#pragma once
+
+#include <QImage>
+#include <QMainWindow>
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "AcquisitionRunner.h"
+#include "BalanceOperations.h"
+#include "Desktop.h"
+#include "ProjectModel.h"
+#include "WindowHub.h"
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QPrinter;
+class QPushButton;
+class QTableWidget;
+class QTimer;
+
+namespace orvella {
+
+class DataGridView;
+class PlotArea;
+
+// What the main window is given: the operator's message boxes, the files,
+// the clock, the per-user data folder, the desktop services and the
+// acquisition cycle. Tests pass recorders and a stepped fake cycle.
+struct MainWindowServices {
+  Operator* messages = nullptr;
+  FileStore* files = nullptr;
+  Clock* clock = nullptr;
+  std::string programFolder;
+  DesktopServices* desktop = nullptr;
+  std::unique_ptr<AcquisitionRunner> runner;
+  // The help document; empty: "orvella.pdf" in the installed data folder or
+  // beside the program.
+  std::string helpFile;
+  // Makes the window hub; empty: the program's own (MainWindowHub).
+  std::function<std::unique_ptr<WindowHub>(Model&, QWidget*)> makeHub;
+};
+
+class frmMain : public QMainWindow, private StepWindows {
+ public:
+  explicit frmMain(MainWindowServices services, QWidget* parent = nullptr);
+  ~frmMain() override;
+
+  void Form_Load();
+  void Form_Unload();
+
+  // Acquisition switch, pause, timers.
+  void CWButton1_Click();
+  void PauseContinue();
+  void StartAcquisition_Timer();
+  void Timer1_Timer();
+  void UpdateRPM();
+  void UpdateControlStates() override;
+  void CloseChildWindows();
+
+  // Balance operations.
+  void FillOperationsList();
+  void GridOPS_Click(int row);
+  void cmdSave_Click();
+  void WriteTrialRun();
+  void cmdClearRun_Click();
+  void cmdClearALL_Click();
+  void cmdSaveRO_Click();
+  void cmdApplyRunOut_Click();
+
+  // The plots' entry points and the data grid.
+  void SetupDisplay();
+  void PlotTheData() override;
+  void Refresh_DPrefs();
+  void RefreshDataGrid() override;
+
+  // Menu commands by item index.
+  void mnuFile_Click(int index);
+  void mnuEdit_Click(int index);
+  void mnuACQ_Click(int index);
+  void mnuTRun_Click(int index);
+  void mnuReport_Click(int index);
+  void mnuWindow_Click(int index);
+  void mnuHelp_Click(int index);
+  void mnuPUmtgFile_Click(int index);
+
+  void PrintScreen();
+  void CopyScreen();
+  // Puts the picture of a region of the window (the plots or the data) on
+  // the clipboard.
+  void CopyRegionToClipboard(QWidget* area);
+  void ShowConfigReport();
+  // Prints the picture on one page, as large as the printable area allows.
+  static void PrintPictureFitted(QPrinter& printer, const QImage& picture);
+
+  Model& model() { return *model_; }
+  WindowHub& hub() { return *hub_; }
+  BalanceOperations& operations() { return *ops_; }
+  AcquisitionRunner& runner() { return *services_.runner; }
+  DataGridView* gridData() const { return gridData_; }
+  QTableWidget* GridOPS() const { return GridOPS_; }
+  PlotArea* plots() const { return plots_; }
+  QWidget* frameVibData() const;
+  QAction* menuItem(const QString& menu, int index) const;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  class WindowOperator;
+
+  // StepWindows
+  bool WeightsWindowOpen() const override;
+  bool SolutionWindowOpen() const override;
+  void ShowWeightsWindow() override;
+  void CloseWeightsWindow() override;
+  void CloseSolutionWindow() override;
+  bool CheckSolutionData() override;
+  void CalcBalanceSolution() override;
+  void MarkCurrentStep() override;
+  void SetStepToolTips(const std::string& clearRun, const std::string& save) override;
+  void SetClearRunEnabled(bool enabled) override;
+  void SetRunTitle(const std::string& text) override;
+  void PauseStateChanged(Long colour) override;
+  void RunoutCompChanged(bool on) override;
+
+  void BuildWindow();
+  void BuildMenus();
+  void SetToolTips();
+  void ShowOperationMenu();
+  void ShowRecentProjects();
+  void EnableProjectCommands();
+  void CycleTick();
+  void AskProjectFile(bool isNew);
+  void AfterProjectCommand();
+  void SaveProjectAs();
+  void ToggleWindow(ChildWindow w, int menuIndex);
+  void ArrangeWindow();
+  std::string HelpFile() const;
+
+  MainWindowServices services_;
+  std::unique_ptr<WindowOperator> operator_;
+  std::unique_ptr<Model> model_;
+  std::unique_ptr<WindowHub> hub_;
+  std::unique_ptr<BalanceOperations> ops_;
+  bool initialising_ = false;
+  bool unloaded_ = false;
+
+  PlotArea* plots_ = nullptr;
+  QFrame* frameVibData_ = nullptr;
+  DataGridView* gridData_ = nullptr;
+  QFrame* frameICP_ = nullptr;
+  QFrame* frameControl_ = nullptr;
+  QTableWidget* GridOPS_ = nullptr;
+  std::array<QPushButton*, 2> cmdAcqType_{};
+  QPushButton* cmdSave_ = nullptr;
+  QPushButton* cmdClearRun_ = nullptr;
+  QPushButton* cmdClearALL_ = nullptr;
+  QPushButton* cmdSaveRO_ = nullptr;
+  QPushButton* cmdPause_ = nullptr;
+  QPushButton* CWButton1_ = nullptr;
+  QLabel* lblRPM_ = nullptr;
+  QLabel* lblDateTime_ = nullptr;
+  QLabel* lblStatus_ = nullptr;
+  QPushButton* cmdToolkit_ = nullptr;
+  QPushButton* cmdMTG_ = nullptr;
+  QPushButton* cmdComments_ = nullptr;
+  QPushButton* cmdLView_ = nullptr;
+  QTimer* StartAcquisition_ = nullptr;
+  QTimer* Timer1_ = nullptr;
+  QTimer* cycleTimer_ = nullptr;
+  QImage picture1_;  // Picture1: the last screen capture
+
+  std::array<QAction*, 16> mnuFile_{};
+  std::array<QAction*, 7> mnuEdit_{};
+  std::array<QAction*, 5> mnuACQ_{};
+  std::array<QAction*, kOperationNames> mnuTRun_{};
+  std::array<QAction*, 3> mnuReport_{};
+  std::array<QAction*, 9> mnuWindow_{};
+  std::array<QAction*, 4> mnuHelp_{};
+  QMenu* mnuPUplotCopy_ = nullptr;
+  QMenu* mnuPUmtgFile_ = nullptr;
+};
+
+}  // namespace orvella

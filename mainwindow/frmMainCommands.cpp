@@ -1,0 +1,248 @@
+// frmMain's File, Edit, Report, Window and Help commands and the screen
+// pictures they make.
+#include <QAction>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPrinter>
+#include <QPushButton>
+
+#include "BalanceSeam.h"
+#include "DataGridView.h"
+#include "FileCommands.h"
+#include "PlotArea.h"
+#include "ProjectFiles.h"
+#include "frmMain.h"
+
+namespace orvella {
+
+namespace {
+const QString kProjectFilter = "Orvella Projects (*.orv)";
+
+// A recent project is listed when its entry is a path: a letter starts a
+// path written on Windows, "/" one written here.
+bool ListedAsRecent(const std::string& entry) {
+  if (entry.empty()) return false;
+  const unsigned char c = static_cast<unsigned char>(entry[0]);
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '/';
+}
+}  // namespace
+
+void frmMain::ShowRecentProjects() {
+  for (int i = 1; i <= 5; ++i) {
+    const std::string entry = RightTrim(model_->AppSettings.RecentProject[i].str());
+    QAction* a = mnuFile_[8 + i];
+    a->setText(QString::fromStdString(entry));
+    const bool listed = ListedAsRecent(entry);
+    a->setVisible(listed);
+    a->setEnabled(listed && !model_->AcquisitionOn);
+  }
+}
+
+void frmMain::mnuFile_Click(int index) {
+  auto& m = *model_;
+  switch (index) {
+    case 1:
+    case 2:
+      CloseChildWindows();
+      AskProjectFile(index == 1);
+      break;
+    case 4:
+      SaveProject(m);
+      break;
+    case 5:
+      SaveProjectAs();
+      break;
+    case 7:
+      PrintScreen();
+      break;
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+      CloseChildWindows();
+      OpenRecentProject(m, mnuFile_[index]->text().toStdString());
+      AfterProjectCommand();
+      break;
+    case 15:
+      if (m.AcquisitionOn) {
+        m.ui().ShowMessage("Turn off the Analyzer prior to exiting.");
+      } else {
+        close();
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void frmMain::AskProjectFile(bool isNew) {
+  auto& m = *model_;
+  for (;;) {
+    if (!MayCreateProject(m)) return;
+    const QString folder = QString::fromStdString(FolderOfPath(m.ProjectPath));
+    const QString chosen = isNew ? services_.desktop->AskSaveFileName(this, folder, kProjectFilter)
+                                 : services_.desktop->AskOpenFileName(this, folder, kProjectFilter);
+    const AskResult result = OpenChosenProject(m, isNew, chosen.toStdString());
+    AfterProjectCommand();
+    if (result != AskResult::Retry) return;
+  }
+}
+
+void frmMain::AfterProjectCommand() {
+  auto& m = *model_;
+  services_.runner->CloseDevices(m);
+  BuildOperationNames(m);
+  FillOperationsList();
+  ArrangeWindow();
+}
+
+void frmMain::SaveProjectAs() {
+  auto& m = *model_;
+  if (!MayCreateProject(m)) return;
+  const QString chosen = services_.desktop->AskSaveFileName(
+      this, QString::fromStdString(FolderOfPath(m.ProjectPath)), kProjectFilter);
+  if (chosen.isEmpty()) return;
+  CopyProjectAs(m, chosen.toStdString());
+  SaveProjectPart(m, 1);
+  SaveProjectPart(m, 2);
+  SaveWindowLayout(m);
+}
+
+void frmMain::mnuEdit_Click(int index) {
+  auto& m = *model_;
+  switch (index) {
+    case 1:
+      if (m.ConfigTab < 0 || m.ConfigTab > 1) m.ConfigTab = 0;
+      hub_->ShowConfiguration();
+      if (m.ConfigAccepted) {
+        BuildOperationNames(m);
+        FillOperationsList();
+        SetupDisplay();
+        if (hub_->IsOpen(ChildWindow::Weights)) hub_->SetupBWeights();
+      }
+      break;
+    case 2:
+      hub_->ShowDisplayPrefs();
+      break;
+    case 4:
+      CopyScreen();
+      break;
+    case 5:
+      CopyRegionToClipboard(plots_);
+      break;
+    case 6:
+      CopyRegionToClipboard(frameVibData_);
+      break;
+    default:
+      break;
+  }
+}
+
+void frmMain::mnuReport_Click(int index) {
+  if (index == 1) hub_->ShowBalanceReport();
+  if (index == 2) ShowConfigReport();
+}
+
+void frmMain::ShowConfigReport() {
+  const std::string file = WriteConfigReportFile(*model_);
+  if (!file.empty()) services_.desktop->OpenDocument(QString::fromStdString(file));
+}
+
+void frmMain::ToggleWindow(ChildWindow w, int menuIndex) {
+  if (hub_->IsOpen(w)) {
+    hub_->Close(w);
+    mnuWindow_[menuIndex]->setChecked(false);
+  } else {
+    hub_->Show(w);
+    mnuWindow_[menuIndex]->setChecked(true);
+  }
+}
+
+void frmMain::mnuWindow_Click(int index) {
+  switch (index) {
+    case 4:
+      ToggleWindow(ChildWindow::Toolkit, 4);
+      break;
+    case 5:
+      ToggleWindow(ChildWindow::Picture, 5);
+      break;
+    case 6:
+      ToggleWindow(ChildWindow::Comments, 6);
+      break;
+    case 8:
+      ToggleWindow(ChildWindow::Projects, 8);
+      break;
+    default:
+      break;  // Window 1 and 2 have no action
+  }
+}
+
+std::string frmMain::HelpFile() const {
+  if (!services_.helpFile.empty()) return services_.helpFile;
+  const QString bin = QCoreApplication::applicationDirPath();
+  for (const QString& candidate : {bin + "/../share/orvella/orvella.pdf", bin + "/orvella.pdf"})
+    if (QFileInfo::exists(candidate)) return QFileInfo(candidate).absoluteFilePath().toStdString();
+  return (bin + "/orvella.pdf").toStdString();
+}
+
+void frmMain::mnuHelp_Click(int index) {
+  if (index == 1 || index == 2) {
+    const QString file = QString::fromStdString(HelpFile());
+    if (QFileInfo::exists(file)) services_.desktop->OpenDocument(file);
+  } else if (index == 3) {
+    hub_->ShowAbout();
+  }
+}
+
+void frmMain::mnuPUmtgFile_Click(int index) {
+  if (index == 1) hub_->PictureLoad();
+  if (index == 2) hub_->PictureRemove();
+}
+
+// ---------------------------------------------------------------- pictures
+
+void frmMain::CopyScreen() {
+  picture1_ = grab().toImage();
+  QGuiApplication::clipboard()->clear();
+  QGuiApplication::clipboard()->setImage(picture1_);
+}
+
+void frmMain::CopyRegionToClipboard(QWidget* area) {
+  const QRect region(area->mapTo(this, QPoint(0, 0)), area->size());
+  QGuiApplication::clipboard()->clear();
+  picture1_ = grab(region).toImage();
+  QGuiApplication::clipboard()->setImage(picture1_);
+}
+
+void frmMain::PrintScreen() {
+  picture1_ = grab().toImage();
+  QPrinter printer(QPrinter::HighResolution);
+  int copies = 1;
+  if (!services_.desktop->AskPrinter(this, printer, copies)) return;
+  for (int copy = 0; copy < copies; ++copy) {
+    QGuiApplication::clipboard()->clear();
+    QGuiApplication::clipboard()->setImage(picture1_);
+    PrintPictureFitted(printer, picture1_);
+  }
+}
+
+void frmMain::PrintPictureFitted(QPrinter& printer, const QImage& picture) {
+  if (picture.isNull()) return;
+  // The picture's physical size at the screen's 96 dots per inch, in inches.
+  const double width = picture.width() / 96.0, height = picture.height() / 96.0;
+  printer.setPageOrientation(LandscapeFor(width, height) ? QPageLayout::Landscape
+                                                         : QPageLayout::Portrait);
+  const QRectF area = printer.pageLayout().paintRectPixels(printer.resolution());
+  const PrintFit fit = FitPicture(width, height, area.width(), area.height());
+  QPainter painter;
+  if (!painter.begin(&printer)) return;
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(QRectF(0, 0, fit.width, fit.height), picture);
+  painter.end();
+}
+
+}  // namespace orvella

@@ -1,0 +1,292 @@
+// The configuration dialog driven through its widgets on the offscreen
+// platform: a configuration applied from a stand-in main window rebuilds its
+// operations, the in-place editors commit and refuse, the toggles, the
+// hardware change, the refused apply and the tab and menu states.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QtTest>
+
+#include "ConfigPictures.h"
+#include "ProjectFiles.h"
+#include "TestSupport.h"
+#include "frmConfig.h"
+
+using namespace orvella;
+
+namespace {
+
+class RecordingHooks : public ConfigHooks {
+ public:
+  void ForgetDeviceConfig(Model&) override { ++forgotten; }
+  void OpenHelp(int topic) override { helpTopic = topic; }
+  int forgotten = 0;
+  int helpTopic = -1;
+};
+
+// What the main window does with Edit > Configuration: open the dialog and,
+// once a configuration was accepted, rebuild the operation names and list.
+class MainStandIn : public QMainWindow {
+ public:
+  MainStandIn(Model& m, ConfigHooks& hooks) : m_(m), hooks_(hooks) {
+    list = new QListWidget;
+    setCentralWidget(list);
+    FillOperationsList();
+  }
+  void mnuEditConfiguration() {
+    if (ShowConfigDialog(m_, hooks_, this)) {
+      BuildOperationNames(m_);
+      FillOperationsList();
+    }
+  }
+  void FillOperationsList() {
+    list->clear();
+    for (const auto& name : m_.OpName)
+      if (!name.empty()) list->addItem(QString::fromStdString(name));
+  }
+  QListWidget* list;
+
+ private:
+  Model& m_;
+  ConfigHooks& hooks_;
+};
+
+void ClickCell(QTableWidget* grid, int row, int column) {
+  const QRect cell = grid->visualItemRect(grid->item(row, column));
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+}  // namespace
+
+class frmConfigTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<test::ModelFixture> fx;
+  RecordingHooks hooks;
+  Model& model() { return fx->model; }
+
+ private slots:
+  void init() {
+    fx = std::make_unique<test::ModelFixture>();
+    hooks = {};
+    model().ProjectPath = fx->Path("machine");
+    SetProjectDefaults(model());
+    model().TachChannel = 1;
+    BuildOperationNames(model());
+  }
+
+  void appliedConfigurationRebuildsTheMainWindow() {
+    MainStandIn main(model(), hooks);
+    main.show();
+    QCOMPARE(main.list->count(), 6);  // one plane
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = dynamic_cast<frmConfig*>(QApplication::activeModalWidget());
+      QVERIFY(dialog != nullptr);
+      seen = true;
+      QCOMPARE(dialog->windowTitle(), QString("Balance Configuration"));
+      dialog->SSTab1()->setCurrentIndex(1);
+      // Channel 3 becomes a velocity channel through the type drop-down.
+      ClickCell(dialog->gridCHNL(), 2, kColType);
+      QComboBox* types = dialog->openList();
+      QVERIFY(types != nullptr && types->isVisible());
+      QCOMPARE(types->objectName(), QString("cmbIType"));
+      types->hidePopup();
+      dialog->cmbList_Click(1);
+      QCOMPARE(dialog->gridCHNL()->item(2, kColName)->text(), QString("Velocity  3"));
+      dialog->SSTab1()->setCurrentIndex(0);
+      QCOMPARE(dialog->cmbNPlanes()->count(), 2);
+      dialog->cmbNPlanes()->setCurrentIndex(1);
+      emit dialog->cmbNPlanes()->activated(1);
+      QTest::mouseClick(dialog->findChild<QPushButton*>("cmdOK_0"), Qt::LeftButton);
+    });
+    main.mnuEditConfiguration();
+    QVERIFY(seen);
+    QCOMPARE(model().ConfigAccepted, kTrue);
+    QCOMPARE(model().RunData.PlaneCount, Integer{2});
+    QCOMPARE(model().ProjectSetup.Channels.ChannelType[3], kVelocity);
+    QCOMPARE(main.list->count(), 8);
+    QCOMPARE(main.list->item(4)->text(), QString("Trial Run 2"));
+    QVERIFY(std::filesystem::exists(fx->Path("machine.orv")));
+    QCOMPARE(model().ConfigTab, Integer{0});
+  }
+
+  void textEditorCommitsRefusesAndCancels() {
+    frmConfig dialog(model(), hooks);
+    dialog.show();
+    dialog.SSTab1()->setCurrentIndex(1);
+    QTableWidget* grid = dialog.gridCHNL();
+    ClickCell(grid, 1, kColSide);  // L -> R
+    QCOMPARE(grid->item(1, kColSide)->text(), QString("R"));
+    ClickCell(grid, 1, kColLocation);
+    QVERIFY(dialog.txtEdit()->isVisible());
+    dialog.txtEdit()->setText("30");
+    QTest::keyClick(dialog.txtEdit(), Qt::Key_Return);
+    QVERIFY(!dialog.txtEdit()->isVisible());
+    QCOMPARE(dialog.session().Channels.SensorAngle[2], 330.0);
+    QCOMPARE(grid->item(1, kColLocation)->text(), QString("030"));
+
+    ClickCell(grid, 1, kColLocation);
+    dialog.txtEdit()->setText("200");
+    QTest::keyClick(dialog.txtEdit(), Qt::Key_Tab);
+    QCOMPARE(fx->ui.messages.size(), std::size_t{1});
+    QCOMPARE(dialog.session().Channels.SensorAngle[2], 330.0);
+
+    ClickCell(grid, 1, kColName);
+    dialog.txtEdit()->setText("Changed");
+    QTest::keyClick(dialog.txtEdit(), Qt::Key_Escape);
+    QVERIFY(!dialog.txtEdit()->isVisible());
+    QCOMPARE(grid->item(1, kColName)->text(), QString("Acceleration 2"));
+
+    // Down commits and moves to the next row.
+    ClickCell(grid, 1, kColMvPerEu);
+    dialog.txtEdit()->setText("250");
+    QTest::keyClick(dialog.txtEdit(), Qt::Key_Down);
+    QCOMPARE(grid->item(1, kColMvPerEu)->text(), QString("250.0"));
+    QCOMPARE(grid->currentRow(), 2);
+  }
+
+  void iepeRuleAndTachPictures() {
+    frmConfig dialog(model(), hooks);
+    dialog.show();
+    dialog.SSTab1()->setCurrentIndex(1);
+    QTableWidget* grid = dialog.gridCHNL();
+    ClickCell(grid, 1, kColIepe);
+    QCOMPARE(dialog.session().Channels.IepeOn[2], Long{1});
+    QCOMPARE(grid->item(1, kColIepe)->data(kPictureRole).toInt(),
+             static_cast<int>(CellPicture::CheckOn));
+    ClickCell(grid, 1, kColFsVoltage);
+    QCOMPARE(dialog.openList()->objectName(), QString("cmbFSV"));
+    QCOMPARE(dialog.openList()->itemText(0), QString("+/- 25.00"));
+    dialog.openList()->hidePopup();
+    dialog.cmbList_Click(0);
+    QCOMPARE(grid->item(1, kColCoupling)->text(), QString("DC"));
+    QCOMPARE(dialog.session().Channels.IepeOn[2], Long{0});
+    ClickCell(grid, 1, kColIepe);
+    QCOMPARE(dialog.session().Channels.IepeOn[2], Long{0});
+
+    QTableWidget* tach = dialog.gridTach();
+    QCOMPARE(tach->item(0, kTachPulses)->text(), QString("1.000"));
+    ClickCell(tach, 0, kTachSlope);
+    QCOMPARE(tach->item(0, kTachSlope)->data(kPictureRole).toInt(),
+             static_cast<int>(CellPicture::Rising));
+    ClickCell(tach, 0, kTachVolts);
+    QVERIFY(dialog.txtTach()->isVisible());
+    dialog.txtTach()->setText("5");
+    QTest::keyClick(dialog.txtTach(), Qt::Key_Return);
+    QCOMPARE(QString::fromStdString(fx->ui.messages.back()),
+             QString("-FSV < Trigger Voltage <  +FSV\nInvalid Value Entred."));
+    QCOMPARE(tach->item(0, kTachVolts)->text(), QString("-1.000"));
+  }
+
+  void hardwareChangeRebuildsListsFramesAndColumns() {
+    frmConfig dialog(model(), hooks);
+    dialog.show();
+    QVERIFY(dialog.frameHPF()->isVisible());
+    dialog.cmbHardware_Click(1);
+    QVERIFY(!dialog.frameHPF()->isVisible());
+    QVERIFY(!dialog.frameOverload()->isVisible());
+    QVERIFY(dialog.gridCHNL()->isColumnHidden(kColIepe));
+    QVERIFY(dialog.gridCHNL()->isColumnHidden(kColCoupling));
+    QCOMPARE(dialog.cmbBSize()->count(), 3);  // 1000 Hz on the 16-channel front end
+    dialog.cmbAFreq()->setCurrentIndex(9);    // 2000 Hz
+    dialog.cmbAFreq_Click(9);
+    QCOMPARE(dialog.cmbBSize()->count(), 4);
+    QVERIFY(dialog.lblFRange()->text().contains("Frequency Resolution:"));
+    QCOMPARE(dialog.gridCHNL()->item(1, kColFsVoltage)->text(), QString("+/- 20.00"));
+    QTest::mouseClick(dialog.findChild<QPushButton*>("cmdOK_1"), Qt::LeftButton);
+    QCOMPARE(hooks.forgotten, 1);
+    QVERIFY(dialog.isVisible());  // Apply stays open
+  }
+
+  void refusedApplyKeepsTheDialogOpen() {
+    model().ProjectSetup.Channels.ChannelType[3] = kTach;
+    const auto before = model().ProjectSetup.Channels.ChannelType;
+    frmConfig dialog(model(), hooks);
+    dialog.show();
+    QTest::mouseClick(dialog.findChild<QPushButton*>("cmdOK_0"), Qt::LeftButton);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(QString::fromStdString(fx->ui.messages.back()),
+             QString("Only 1 Tach Input Channel can be configured."));
+    QVERIFY(model().ProjectSetup.Channels.ChannelType == before);
+  }
+
+  void cancelAfterApplyStillRebuilds() {
+    frmConfig dialog(model(), hooks);
+    dialog.show();
+    QTest::mouseClick(dialog.findChild<QPushButton*>("cmdOK_1"), Qt::LeftButton);
+    QTest::mouseClick(dialog.findChild<QPushButton*>("cmdCancel"), Qt::LeftButton);
+    QCOMPARE(model().ConfigAccepted, kTrue);
+
+    frmConfig second(model(), hooks);
+    second.show();
+    QTest::mouseClick(second.findChild<QPushButton*>("cmdCancel"), Qt::LeftButton);
+    QCOMPARE(model().ConfigAccepted, kFalse);
+  }
+
+  void fieldChecksTabsMenuAndHelp() {
+    model().AcquisitionOn = kTrue;
+    model().ConfigTab = 1;
+    frmConfig dialog(model(), hooks);
+    dialog.show();
+    QCOMPARE(dialog.SSTab1()->currentIndex(), 1);
+    QVERIFY(dialog.mnuEdit()->isEnabled());
+    QVERIFY(!dialog.mnuPasteChannel()->isEnabled());
+    dialog.mnuCopyChannel_Click();
+    QVERIFY(dialog.mnuPasteChannel()->isEnabled());
+    dialog.SSTab1()->setCurrentIndex(0);
+    QVERIFY(!dialog.mnuEdit()->isEnabled());
+    QCOMPARE(model().ConfigTab, Integer{0});
+    QVERIFY(!dialog.cmbAFreq()->isEnabled());
+    QVERIFY(!dialog.cmbBSize()->isEnabled());
+    QVERIFY(!dialog.combo2(3)->isEnabled());
+    QVERIFY(dialog.combo2(2)->isEnabled());
+
+    QLineEdit* averages = dialog.combo2(2)->lineEdit();
+    averages->setFocus();
+    averages->setText("51");
+    QTest::keyClick(averages, Qt::Key_Return);
+    QCOMPARE(QString::fromStdString(fx->ui.messages.back()),
+             QString("1 < Number of Averages < 50\nInvalid Value Entered."));
+    QCOMPARE(dialog.session().Analyzer.Averages, Integer{5});
+    averages->setText("10");
+    QTest::keyClick(averages, Qt::Key_Return);
+    QCOMPARE(dialog.session().Analyzer.Averages, Integer{10});
+    QVERIFY(dialog.lblFRange()->text().contains("8.000 Seconds"));
+
+    dialog.chkOverload()->click();
+    QVERIFY(dialog.txtOverload()->isEnabled());
+    dialog.txtOverload()->setText("49.9");
+    QVERIFY(!dialog.txtOverload_LostFocus());
+    dialog.txtOverload()->setText("100");
+    QVERIFY(dialog.txtOverload_LostFocus());
+    QCOMPARE(dialog.txtOverload()->text(), QString("100.0"));
+
+    dialog.gridINT_Click(1);
+    auto* txtINT = dialog.gridINT()->findChild<QLineEdit*>("txtINT");
+    txtINT->setText("1000");  // the analysis rate: dropped
+    QTest::keyClick(txtINT, Qt::Key_Return);
+    QCOMPARE(dialog.gridINT()->item(1, 1)->text(), QString("5.000"));
+
+    QTest::keyClick(&dialog, Qt::Key_F1);
+    QCOMPARE(hooks.helpTopic, 2);
+    QCOMPARE(frmConfig::EditKeyCode(Qt::Key_Period, Qt::KeypadModifier),
+             frmConfig::EditKey::DecimalPoint);
+    QCOMPARE(frmConfig::EditKeyCode(Qt::Key_Tab, {}), frmConfig::EditKey::Commit);
+  }
+};
+
+QTEST_MAIN(frmConfigTest)
+#include "frmConfigTest.moc"

@@ -1,0 +1,604 @@
+// The main window headless: the acquisition switch and its timers, the
+// enabling rules, the operations list, the data grid's editor and the
+// project commands, with recorded dialogs and a stepped fake cycle.
+#include <QAction>
+#include <QClipboard>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <deque>
+
+#include "DataGridView.h"
+#include "ProjectFiles.h"
+#include "StepRules.h"
+#include "Units.h"
+#include "frmMain.h"
+
+using namespace orvella;
+
+namespace {
+
+struct FakeDesktop : DesktopServices {
+  QString AskOpenFileName(QWidget*, const QString&, const QString& filter) override {
+    ++dialogs;
+    filters.push_back(filter);
+    return Next();
+  }
+  QString AskSaveFileName(QWidget*, const QString&, const QString& filter) override {
+    ++dialogs;
+    filters.push_back(filter);
+    return Next();
+  }
+  bool AskPrinter(QWidget*, QPrinter& printer, int& copies) override {
+    if (pdf.isEmpty()) return false;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    copies = 1;
+    printer_ = &printer;
+    return true;
+  }
+  bool OpenDocument(const QString& file) override {
+    opened.push_back(file);
+    return true;
+  }
+  QString Next() {
+    if (names.empty()) return {};
+    QString n = names.front();
+    names.pop_front();
+    return n;
+  }
+  std::deque<QString> names;
+  QStringList filters, opened;
+  QString pdf;
+  QPrinter* printer_ = nullptr;
+  int dialogs = 0;
+};
+
+// A cycle that counts what the window asked of it; every pass fills one
+// more block into the average.
+struct FakeCycle : AcquisitionRunner {
+  bool Start(Model& m) override {
+    ++starts;
+    return m.AcquisitionOn != 0;
+  }
+  bool Step(Model& m) override {
+    if (!m.AcquisitionOn) {
+      ++ends;
+      return false;
+    }
+    ++steps;
+    return true;
+  }
+  void Stop(Model&) override { ++stops; }
+  void SaveDeviceConfig(Model&) override { ++configSaves; }
+  int starts = 0, steps = 0, ends = 0, stops = 0, configSaves = 0;
+};
+
+struct CountingHub : WindowHub {
+  using WindowHub::WindowHub;
+  void CalcBalanceSolution() override {
+    ++solutions;
+    Show(ChildWindow::Solution);
+  }
+  int solutions = 0;
+};
+
+}  // namespace
+
+class frmMainTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<RecordingOperator> ui_;
+  std::unique_ptr<DiskFileStore> files_;
+  std::unique_ptr<FixedClock> clock_;
+  std::unique_ptr<FakeDesktop> desktop_;
+  FakeCycle* cycle_ = nullptr;
+  CountingHub* hub_ = nullptr;
+  std::unique_ptr<frmMain> w_;
+
+  Model& m() { return w_->model(); }
+  QString Path(const QString& name) { return dir_->filePath(name); }
+  template <typename T>
+  T* Child(const QString& name) {
+    auto* c = w_->findChild<T*>(name);
+    if (!c) qFatal("no %s", qPrintable(name));
+    return c;
+  }
+  QAction* Item(const char* menu, int i) { return w_->menuItem(menu, i); }
+  QString Cell(int r, int c) {
+    auto* item = w_->gridData()->item(r, c);
+    return item ? item->text() : QString();
+  }
+  void SwitchOn() {
+    Child<QPushButton>("CWButton1")->click();
+    QVERIFY(m().AcquisitionOn);
+  }
+  RunDataRecord Stored() {
+    Model other(*ui_, *files_, *clock_, m().ProgramFolder);
+    other.ProjectPath = m().ProjectPath;
+    LoadProjectPart(other, 1);
+    LoadProjectPart(other, 2);
+    return other.RunData;
+  }
+
+ private slots:
+  void init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    ui_ = std::make_unique<RecordingOperator>();
+    files_ = std::make_unique<DiskFileStore>();
+    clock_ = std::make_unique<FixedClock>(LocalTime{DateFromParts(2024, 3, 5, 10, 20, 30), 0});
+    desktop_ = std::make_unique<FakeDesktop>();
+    MainWindowServices s;
+    s.messages = ui_.get();
+    s.files = files_.get();
+    s.clock = clock_.get();
+    s.programFolder = Path("data").toStdString();
+    s.desktop = desktop_.get();
+    auto cycle = std::make_unique<FakeCycle>();
+    cycle_ = cycle.get();
+    s.runner = std::move(cycle);
+    s.helpFile = Path("orvella.pdf").toStdString();
+    s.makeHub = [this](Model& m, QWidget* owner) {
+      auto hub = std::make_unique<CountingHub>(m, owner);
+      hub_ = hub.get();
+      return hub;
+    };
+    w_ = std::make_unique<frmMain>(std::move(s));
+    w_->Form_Load();
+  }
+  void cleanup() {
+    w_.reset();
+    dir_.reset();
+  }
+
+  void startsOnTheDefaultProject() {
+    QCOMPARE(QString::fromStdString(m().ProjectPath), Path("data") + "/ORVEL");
+    QVERIFY(QFile::exists(Path("data/ORVEL.orv")));
+    QVERIFY(w_->windowTitle().startsWith("Orvella v4.0.0   "));
+    QVERIFY(w_->windowTitle().endsWith("/ORVEL"));
+    QCOMPARE(Child<QTimer>("Timer1")->interval(), 2000);
+    QVERIFY(Child<QTimer>("Timer1")->isActive());
+    QCOMPARE(Child<QPushButton>("CWButton1")->toolTip(), QString("Acquisition ON/OFF"));
+    QCOMPARE(Child<QPushButton>("cmdPause")->toolTip(), QString("Pause/Continue Data Acquisition"));
+    QCOMPARE(Child<QLabel>("lblStatus")->text(), QString("Acquisition OFF"));
+    QVERIFY(ui_->messages.empty());
+  }
+
+  void startsOnlyAfterHalfASecond() {
+    auto* start = Child<QTimer>("StartAcquisition");
+    QCOMPARE(start->interval(), 500);
+    SwitchOn();
+    QVERIFY(start->isActive());
+    QCOMPARE(cycle_->starts, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(cycle_->starts, 1, 2000);
+    QVERIFY(!start->isActive());
+    QTRY_VERIFY(cycle_->steps > 0);  // stepped from the event loop
+    Child<QPushButton>("CWButton1")->click();
+    QCOMPARE(cycle_->ends, 1);
+    const int steps = cycle_->steps;
+    QTest::qWait(50);
+    QCOMPARE(cycle_->steps, steps);
+  }
+
+  void switchingOffBeforeTheStartNeverStartsTheCycle() {
+    SwitchOn();
+    Child<QPushButton>("CWButton1")->click();
+    QVERIFY(!Child<QTimer>("StartAcquisition")->isActive());
+    QTest::qWait(700);
+    QCOMPARE(cycle_->starts, 0);
+    QCOMPARE(Child<QLabel>("lblStatus")->text(), QString("Acquisition OFF"));
+  }
+
+  void switchingOffUnpauses() {
+    auto* pause = Child<QPushButton>("cmdPause");
+    w_->mnuACQ_Click(1);  // F5
+    QVERIFY(Child<QPushButton>("CWButton1")->isChecked());
+    QVERIFY(pause->styleSheet().contains("#00ff00"));
+    pause->click();
+    QVERIFY(!m().AcqContinue);
+    QVERIFY(pause->styleSheet().contains("#ff0000"));
+    w_->mnuACQ_Click(1);
+    QVERIFY(!m().AcquisitionOn);
+    QVERIFY(pause->styleSheet().isEmpty());
+    w_->mnuACQ_Click(1);
+    QVERIFY(m().AcqContinue);
+  }
+
+  void projectCommandsAreDisabledWhileAcquiring() {
+    // Two recent projects: the open one and another.
+    m().AppSettings.RecentProject[2] = Path("Other").toStdString();
+    m().ProjectPath = Path("Other").toStdString();
+    SaveProjectPart(m(), 1);
+    w_->mnuFile_Click(9);  // reopen the default project, listing Other second
+    QVERIFY(Item("mnuFile", 10)->isVisible());
+    QVERIFY(!Item("mnuFile", 12)->isVisible());
+    SwitchOn();
+    for (auto [menu, i] : {std::pair{"mnuFile", 1},
+                           {"mnuFile", 2},
+                           {"mnuFile", 5},
+                           {"mnuEdit", 1},
+                           {"mnuFile", 9},
+                           {"mnuFile", 10}})
+      QVERIFY2(!Item(menu, i)->isEnabled(), menu);
+    QVERIFY(Item("mnuFile", 4)->isEnabled());
+    QVERIFY(!Child<QPushButton>("cmdAcqType_0")->isEnabled());
+    QVERIFY(!Child<QPushButton>("cmdAcqType_1")->isEnabled());
+    QVERIFY(Child<QPushButton>("cmdPause")->isEnabled());
+    Child<QPushButton>("CWButton1")->click();
+    for (auto [menu, i] : {std::pair{"mnuFile", 1},
+                           {"mnuFile", 2},
+                           {"mnuFile", 5},
+                           {"mnuEdit", 1},
+                           {"mnuFile", 9},
+                           {"mnuFile", 10}})
+      QVERIFY2(Item(menu, i)->isEnabled(), menu);
+    QVERIFY(!Item("mnuFile", 12)->isEnabled());  // no caption: stays off
+    QVERIFY(Child<QPushButton>("cmdAcqType_1")->isEnabled());
+    QVERIFY(!Child<QPushButton>("cmdPause")->isEnabled());
+  }
+
+  void saveIsEnabledOnlyWithAFullAverage() {
+    auto* save = Child<QPushButton>("cmdSave");
+    QVERIFY(!save->isEnabled());
+    SwitchOn();
+    m().AvgCount = m().ProjectSetup.Analyzer.Averages - 1;
+    w_->Timer1_Timer();
+    QVERIFY(!save->isEnabled());
+    m().AvgCount = m().ProjectSetup.Analyzer.Averages;
+    m().AvgRPM = 1799.6f;
+    w_->Timer1_Timer();
+    QVERIFY(save->isEnabled());
+    QCOMPARE(Child<QLabel>("lblRPM")->text(), QString("1800. RPM"));
+    QVERIFY(m().FirstBlock);
+    QVERIFY(!m().NewDataReady);
+    // A step change starts a new average.
+    w_->GridOPS_Click(2);
+    QVERIFY(!save->isEnabled());
+  }
+
+  void theDateKeepsUpdatingWhileOff() {
+    clock_->time.date = DateFromParts(2024, 3, 5, 10, 20, 32);
+    w_->Timer1_Timer();
+    QCOMPARE(Child<QLabel>("lblDateTime")->text(), QString("05-Mar-2024 10:20:32"));
+  }
+
+  void operationsListAndMenuForOneAndSevenPlanes() {
+    auto* ops = w_->GridOPS();
+    QCOMPARE(ops->rowCount(), 6);
+    QCOMPARE(ops->item(0, 1)->text(), QString("Initial Run"));
+    QCOMPARE(ops->item(5, 0)->text(), QString("5"));
+    QCOMPARE(ops->item(5, 1)->text(), QString("Trim Solution"));
+    QCOMPARE(ops->item(0, 1)->background().color(), QColor(0, 255, 0));
+    QVERIFY(Item("mnuTRun", 5)->isVisible());
+    QVERIFY(!Item("mnuTRun", 6)->isVisible());
+    QVERIFY(Item("mnuTRun", 0)->isChecked());
+
+    m().RunData.PlaneCount = 7;
+    BuildOperationNames(m());
+    w_->FillOperationsList();
+    QCOMPARE(ops->rowCount(), 18);
+    QCOMPARE(ops->item(17, 1)->text(), QString("Trim Solution"));
+    QCOMPARE(Item("mnuTRun", 17)->text(), QString("Trim Solution"));
+    QVERIFY(Item("mnuTRun", 17)->isVisible());
+    QVERIFY(!Item("mnuTRun", 18)->isVisible());
+    w_->mnuTRun_Click(14);
+    QVERIFY(Item("mnuTRun", 14)->isChecked());
+    QVERIFY(!Item("mnuTRun", 0)->isChecked());
+    QCOMPARE(ops->item(14, 1)->background().color(), QColor(0, 255, 0));
+    QCOMPARE(ops->item(0, 1)->background().color(), QColor(Qt::white));
+  }
+
+  void solutionRowsAndTheMissingDataMessage() {
+    w_->GridOPS_Click(3);
+    QCOMPARE(int(m().RunData.CurrentStep), 3);
+    QVERIFY(!m().TrimMode);
+    QCOMPARE(hub_->solutions, 0);
+    QVERIFY(!ui_->messages.empty());
+    QCOMPARE(QString::fromStdString(ui_->messages.back()),
+             QString("A Trial Balance Solution can not be calculated.\nThe following Balance "
+                     "Operation(s) are missing data:\n\n  Initial Run\n  Trial Run 1\n  "
+                     "Trial Weight  1"));
+    w_->GridOPS_Click(5);
+    QVERIFY(m().TrimMode);
+    // A weight row opens the trial-weights window.
+    w_->GridOPS_Click(1);
+    QVERIFY(hub_->IsOpen(ChildWindow::Weights));
+    QVERIFY(!Child<QPushButton>("cmdClearRun")->isEnabled());
+    w_->GridOPS_Click(2);
+    QVERIFY(!hub_->IsOpen(ChildWindow::Weights));
+    QVERIFY(Child<QPushButton>("cmdClearRun")->isEnabled());
+    QCOMPARE(Child<QPushButton>("cmdSave")->toolTip(),
+             QString("Save Vibration Data - Trial Run 1"));
+    QVERIFY(Child<QLabel>("lblPRun")->text().startsWith("Trial Run 1  0.0 RPM\n"));
+  }
+
+  void leavingARunWhileAcquiring() {
+    for (bool full : {false, true}) {
+      m().RunData.CurrentStep = 2;
+      SaveProjectPart(m(), 2);
+      SwitchOn();
+      m().RunData.Results[1].RPM = 1790;
+      m().AvgCount = m().ProjectSetup.Analyzer.Averages - (full ? 0 : 1);
+      w_->GridOPS_Click(4);
+      QCOMPARE(Stored().Results[1].RPM, full ? 1790.0f : 0.0f);
+      QCOMPARE(m().AcqContinue != 0, !full);  // a save freezes the display
+      QCOMPARE(int(m().RunData.CurrentStep), 4);
+      Child<QPushButton>("CWButton1")->click();
+      m().RunData.Results[1].RPM = 0;
+    }
+  }
+
+  void eraseAllAsksAndEndsOnStepZero() {
+    m().RunData.Results[0].RPM = 1500;
+    m().RunData.Results[1].Amp1x[2] = 0.7f;
+    w_->GridOPS_Click(2);
+    ui_->answer = false;
+    Child<QPushButton>("cmdClearALL")->click();
+    QCOMPARE(m().RunData.Results[0].RPM, 1500.0f);
+    ui_->answer = true;
+    Child<QPushButton>("cmdClearALL")->click();
+    QCOMPARE(ui_->questions.size(), size_t(2));
+    QCOMPARE(int(m().RunData.CurrentStep), 0);
+    QCOMPARE(m().RunData.Results[0].RPM, 0.0f);
+    QCOMPARE(Stored().Results[1].Amp1x[2], 0.0f);
+    QCOMPARE(Cell(1, 3), QString("0.0"));
+    QVERIFY(Item("mnuTRun", 0)->isChecked());
+  }
+
+  void gridLayoutOfTheChannelTables() {
+    auto* g = w_->gridData();
+    QCOMPARE(g->rowCount(), 5);
+    QCOMPARE(g->columnCount(), 6);
+    QStringList header;
+    for (int c = 0; c < 6; ++c) header << Cell(0, c);
+    QCOMPARE(header,
+             (QStringList{"Chnl", "Instrument Name", "Description", "Initial", "Trial 1", "Trim"}));
+    QCOMPARE(Cell(1, 1), QString("Tach"));
+    QCOMPARE(Cell(2, 2), QString("--"));
+    QCOMPARE(Cell(3, 2), "1x Amp (" + QString::fromStdString(UnitLabel(m(), 2)) + ")");
+    QCOMPARE(Cell(4, 2), QString("1x Phs (\u00B0)"));
+
+    auto& c = m().ProjectSetup.Channels;
+    c.ChannelType[2] = kUnused;
+    c.ChannelType[3] = kAcceleration;
+    c.ChannelName[3] = "Inboard";
+    w_->SetupDisplay();
+    QCOMPARE(Cell(3, 0), QString(" 3"));
+    QCOMPARE(Cell(3, 1), QString("Inboard"));
+    g->setCurrentCell(3, 3);
+    QTest::keyClick(g, '0');
+    QVERIFY(g->EditorVisible());
+    QCOMPARE(g->txtData()->text(), QString("0"));
+    QTest::keyClicks(g->txtData(), ".42");
+    QTest::keyClick(g->txtData(), Qt::Key_Return);
+    QVERIFY(!g->EditorVisible());
+    QCOMPARE(m().RunData.Results[0].Amp1x[3], 0.42f);
+    QCOMPARE(Cell(3, 3), QString("0.4200"));
+    QCOMPARE(g->currentRow(), 4);
+  }
+
+  void typingMinusOneAndTextAndEnterWrapping() {
+    auto* g = w_->gridData();
+    m().RunData.Results[1].Phase1x[2] = 90;
+    w_->RefreshDataGrid();
+    g->setCurrentCell(4, 4);
+    QTest::keyClick(g, '-');
+    QTest::keyClicks(g->txtData(), "1");
+    QTest::keyClick(g->txtData(), Qt::Key_Return);  // row 4 is the last: wraps to row 1
+    QCOMPARE(g->currentRow(), 1);
+    QCOMPARE(g->currentColumn(), 4);
+    QCOMPARE(ui_->messages.back(), std::string("Invalid Value.\n(Value must be >= 0.) "));
+    QCOMPARE(m().RunData.Results[1].Phase1x[2], 90.0f);
+    QCOMPARE(Cell(4, 4), QString("090"));
+
+    g->setCurrentCell(4, 4);
+    emit g->cellDoubleClicked(4, 4);
+    QCOMPARE(g->txtData()->text(), QString("090"));
+    g->txtData()->setText("abc");
+    QTest::keyClick(g->txtData(), Qt::Key_Up);
+    QCOMPARE(m().RunData.Results[1].Phase1x[2], 0.0f);
+    QCOMPARE(g->currentRow(), 3);
+
+    // While acquiring the grid cannot be edited.
+    SwitchOn();
+    QTest::keyClick(g, '5');
+    QVERIFY(!g->EditorVisible());
+  }
+
+  void newAndOpenTestTheExtension() {
+    m().ProjectPath = Path("Rotor").toStdString();
+    SaveProjectPart(m(), 1);
+    SaveProjectPart(m(), 2);
+    m().ProjectPath = Path("data/ORVEL").toStdString();
+
+    desktop_->names = {Path("Rotor.ORV")};
+    w_->mnuFile_Click(2);
+    QCOMPARE(QString::fromStdString(m().ProjectPath), Path("Rotor"));
+    QCOMPARE(desktop_->filters.back(), QString("Orvella Projects (*.orv)"));
+
+    desktop_->names = {Path("Copy"), Path("Copy.orv")};
+    w_->mnuFile_Click(1);
+    QCOMPARE(desktop_->dialogs, 3);
+    QCOMPARE(ui_->messages.back(), std::string("Project name must have '.orv' extension."));
+    QCOMPARE(QString::fromStdString(m().ProjectPath), Path("Copy"));
+    QVERIFY(QFile::exists(Path("Copy.orv")));
+    QVERIFY(w_->windowTitle().endsWith(Path("Copy")));
+
+    desktop_->names = {};
+    w_->mnuFile_Click(2);  // cancelled
+    QCOMPARE(QString::fromStdString(m().ProjectPath), Path("Copy"));
+
+    SwitchOn();
+    const int dialogs = desktop_->dialogs;
+    w_->mnuFile_Click(1);
+    QCOMPARE(desktop_->dialogs, dialogs);
+    QCOMPARE(ui_->messages.back(),
+             std::string("Data Acquisition Must Be Turned Off Before Creating A Project."));
+  }
+
+  void saveAsCopiesTheStoredFiles() {
+    const QString rotor = Path("data/ORVEL");
+    SaveWindowLayout(m());
+    QFile layout(rotor + ".pset");
+    QVERIFY(layout.open(QIODevice::ReadOnly));
+    const QByteArray layoutBefore = layout.readAll();
+    QFile stored(rotor + ".orv");
+    QVERIFY(stored.open(QIODevice::ReadOnly));
+    const QByteArray before = stored.readAll();
+    stored.close();
+    desktop_->names = {Path("Copy.orv")};
+    w_->mnuFile_Click(5);
+    QCOMPARE(QString::fromStdString(m().ProjectPath), rotor);
+    QFile copy(Path("Copy.orv"));
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), before);
+    QVERIFY(QFile::exists(Path("Copy.dpref")));
+    QFile copyLayout(Path("Copy.pset"));
+    QVERIFY(copyLayout.open(QIODevice::ReadOnly));
+    QCOMPARE(copyLayout.readAll(), layoutBefore);
+  }
+
+  void configurationReportOfTheDefaultProject() {
+    w_->mnuReport_Click(2);
+    QCOMPARE(desktop_->opened.size(), 1);
+    QCOMPARE(desktop_->opened[0], Path("data/ORVEL_Config.txt"));
+    QFile report(desktop_->opened[0]);
+    QVERIFY(report.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLatin1(report.readAll());
+    QVERIFY(text.contains("Channel  1:    Tach\r\n"));
+    QVERIFY(text.contains("Channel  2:    Acceleration\r\n"));
+    QVERIFY(text.contains("Integration: Double\r\n"));
+    QVERIFY(text.contains("Channel  8:    Unused\r\n"));
+    QVERIFY(text.contains("Spectral Lines:      800\r\n"));
+  }
+
+  void printScreenToAPdfPrinter() {
+    w_->resize(1000, 600);
+    desktop_->pdf = Path("screen.pdf");
+    w_->mnuFile_Click(7);
+    QFile pdf(desktop_->pdf);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    QVERIFY(pdf.read(4) == "%PDF");
+    QVERIFY(pdf.size() > 1000);
+    // A cancelled print dialog prints nothing.
+    desktop_->pdf.clear();
+    QFile::remove(Path("screen.pdf"));
+    w_->mnuFile_Click(7);
+    QVERIFY(!QFile::exists(Path("screen.pdf")));
+  }
+
+  void printedPicturesFitThePage() {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(Path("wide.pdf"));
+    QImage wide(800, 400, QImage::Format_RGB32);
+    wide.fill(Qt::blue);
+    frmMain::PrintPictureFitted(printer, wide);
+    QCOMPARE(printer.pageLayout().orientation(), QPageLayout::Landscape);
+    QImage tall(300, 600, QImage::Format_RGB32);
+    tall.fill(Qt::red);
+    printer.setOutputFileName(Path("tall.pdf"));
+    frmMain::PrintPictureFitted(printer, tall);
+    QCOMPARE(printer.pageLayout().orientation(), QPageLayout::Portrait);
+    QVERIFY(QFile::exists(Path("wide.pdf")));
+  }
+
+  void exitWhileAcquiringOnlyWarnsAndClosingStopsTheHardware() {
+    w_->show();
+    SwitchOn();
+    w_->mnuFile_Click(15);
+    QCOMPARE(ui_->messages.back(), std::string("Turn off the Analyzer prior to exiting."));
+    QVERIFY(w_->isVisible());
+    QCOMPARE(cycle_->stops, 0);
+    w_->close();
+    QCOMPARE(cycle_->stops, 1);
+    QCOMPARE(cycle_->configSaves, 1);
+  }
+
+  void windowTogglesAndHelp() {
+    w_->mnuWindow_Click(4);
+    QVERIFY(Item("mnuWindow", 4)->isChecked());
+    QVERIFY(hub_->IsOpen(ChildWindow::Toolkit));
+    w_->mnuWindow_Click(4);
+    QVERIFY(!Item("mnuWindow", 4)->isChecked());
+    Child<QPushButton>("cmdComments")->click();
+    QVERIFY(Item("mnuWindow", 6)->isChecked());
+    w_->mnuHelp_Click(1);
+    QVERIFY(desktop_->opened.isEmpty());  // no help document: nothing happens
+    QFile help(Path("orvella.pdf"));
+    QVERIFY(help.open(QIODevice::WriteOnly));
+    help.close();
+    w_->mnuHelp_Click(2);
+    QCOMPARE(desktop_->opened, QStringList{Path("orvella.pdf")});
+  }
+
+  void theToolkitWindowOpensAndClosingItUnchecksTheMenu() {
+    MainWindowServices s;
+    s.messages = ui_.get();
+    s.files = files_.get();
+    s.clock = clock_.get();
+    s.programFolder = Path("data").toStdString();
+    s.desktop = desktop_.get();
+    s.runner = std::make_unique<FakeCycle>();
+    frmMain w(std::move(s));
+    w.Form_Load();
+    w.mnuWindow_Click(4);
+    QVERIFY(w.menuItem("mnuWindow", 4)->isChecked());
+    QWidget* toolkit = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->objectName() == "frmToolkit" && top->isVisible()) toolkit = top;
+    QVERIFY(toolkit);
+    toolkit->close();
+    QVERIFY(!w.menuItem("mnuWindow", 4)->isChecked());
+    w.mnuWindow_Click(4);
+    QVERIFY(w.hub().IsOpen(ChildWindow::Toolkit));
+    w.mnuWindow_Click(4);
+    QVERIFY(!w.hub().IsOpen(ChildWindow::Toolkit));
+  }
+
+  void theSimulatedAnalyserFillsTheAverage() {
+    MainWindowServices s;
+    s.messages = ui_.get();
+    s.files = files_.get();
+    s.clock = clock_.get();
+    s.programFolder = Path("sim").toStdString();
+    s.desktop = desktop_.get();
+    s.makeHub = [](Model& m, QWidget* owner) { return std::make_unique<WindowHub>(m, owner); };
+    frmMain w(std::move(s));
+    w.Form_Load();
+    w.findChild<QPushButton*>("CWButton1")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(w.model().AvgCount >= 2, 10000);
+    QVERIFY(w.findChild<QLabel*>("lblStatus")->text().startsWith("Average "));
+    const float rpm = w.model().RunData.Results[0].RPM;
+    QVERIFY2(rpm > 1790 && rpm < 1810, qPrintable(QString::number(rpm)));
+    QVERIFY(w.model().RunData.Results[0].Amp1x[2] > 0);
+    w.Timer1_Timer();
+    QCOMPARE(w.gridData()->item(1, 3)->text(),
+             QString::fromStdString(FormatPattern(w.model().RunData.Results[0].RPM, "####0.0")));
+    w.findChild<QPushButton*>("CWButton1")->click();
+    QVERIFY(!w.model().AcquisitionOn);
+    QVERIFY(ui_->messages.empty());
+  }
+
+  void copyCommandsPutPicturesOnTheClipboard() {
+    w_->setWindowState(Qt::WindowNoState);
+    w_->resize(1000, 600);
+    w_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+    w_->mnuEdit_Click(6);
+    const QImage data = QGuiApplication::clipboard()->image();
+    QCOMPARE(data.size(), w_->frameVibData()->size() * w_->devicePixelRatio());
+    w_->mnuEdit_Click(4);
+    QCOMPARE(QGuiApplication::clipboard()->image().size(), w_->size() * w_->devicePixelRatio());
+  }
+};
+
+QTEST_MAIN(frmMainTest)
+#include "frmMainTest.moc"

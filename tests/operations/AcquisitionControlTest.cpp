@@ -1,0 +1,77 @@
+#include "AcquisitionControl.h"
+
+#include <gtest/gtest.h>
+
+#include "OperationsFixture.h"
+
+namespace orvella::test {
+namespace {
+
+TEST(AcquisitionControl, SaveNeedsAcquisitionAndAFullAverage) {
+  OperationsFixture f;
+  f.model.ProjectSetup.Analyzer.Averages = 5;
+  struct Case {
+    bool on;
+    int count;
+    bool pause, save, rpm;
+  };
+  const Case cases[] = {{false, 0, false, false, false}, {false, 5, false, false, false},
+                        {true, 0, true, false, true},    {true, 4, true, false, true},
+                        {true, 5, true, true, true},     {true, 7, true, true, true}};
+  for (const auto& c : cases) {
+    f.model.AcquisitionOn = c.on ? kTrue : kFalse;
+    f.model.AvgCount = c.count;
+    const auto s = UpdateControlStates(f.model);
+    SCOPED_TRACE(testing::Message() << c.on << " " << c.count);
+    EXPECT_EQ(s.pauseEnabled, c.pause);
+    EXPECT_EQ(s.saveEnabled, c.save);
+    EXPECT_EQ(s.rpmVisible, c.rpm);
+  }
+}
+
+TEST(AcquisitionControl, SwitchingOffUnpausesAndCommandsFollowTheSwitch) {
+  OperationsFixture f;
+  ToggleAcquisitionFlags(f.model);
+  EXPECT_TRUE(f.model.AcquisitionOn);
+  EXPECT_TRUE(f.model.AcqContinue);
+  EXPECT_FALSE(ProjectCommandsEnabled(f.model));
+  EXPECT_EQ(PauseContinueFlags(f.model), kRed);
+  EXPECT_FALSE(f.model.AcqContinue);
+  ToggleAcquisitionFlags(f.model);
+  EXPECT_FALSE(f.model.AcquisitionOn);
+  EXPECT_FALSE(f.model.AcqContinue);
+  EXPECT_TRUE(ProjectCommandsEnabled(f.model));
+  ToggleAcquisitionFlags(f.model);
+  EXPECT_TRUE(f.model.AcqContinue) << "the next start runs, not paused";
+  EXPECT_EQ(PauseContinueFlags(f.model), kRed);
+  EXPECT_EQ(PauseContinueFlags(f.model), kGreen);
+}
+
+TEST(AcquisitionControl, DisplayTick) {
+  OperationsFixture f;
+  struct Case {
+    bool on, go, fresh, redraw;
+  };
+  const Case cases[] = {{false, false, false, false},
+                        {true, true, false, true},
+                        {true, false, false, false},
+                        {true, false, true, true},
+                        {false, false, true, true}};
+  for (const auto& c : cases) {
+    f.model.AcquisitionOn = c.on ? kTrue : kFalse;
+    f.model.AcqContinue = c.go ? kTrue : kFalse;
+    f.model.NewDataReady = c.fresh ? kTrue : kFalse;
+    EXPECT_EQ(DisplayTickRedraws(f.model), c.redraw);
+  }
+  f.model.FirstBlock = kFalse;
+  FinishDisplayTick(f.model);
+  EXPECT_FALSE(f.model.NewDataReady);
+  EXPECT_TRUE(f.model.FirstBlock);
+
+  f.model.AvgRPM = 1799.6f;
+  EXPECT_EQ(RpmLabelText(f.model), "1800. RPM");
+  EXPECT_EQ(MainCaption(), "Orvella v4.0.0   ");
+}
+
+}  // namespace
+}  // namespace orvella::test

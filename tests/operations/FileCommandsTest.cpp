@@ -1,0 +1,106 @@
+#include "FileCommands.h"
+
+#include <gtest/gtest.h>
+
+#include "OperationsFixture.h"
+#include "ProjectFiles.h"
+
+namespace orvella::test {
+namespace {
+
+TEST(FileCommands, ProjectExtensionAndFolder) {
+  const std::pair<std::string, bool> names[] = {
+      {"/p/Rotor.orv", true}, {"/p/Rotor.ORV", true},   {"/p/Rotor.Orv  ", true},
+      {"/p/Rotor", false},    {"/p/Rotor.orvx", false}, {"orv", false},
+      {".orv", true}};
+  for (const auto& [name, ok] : names) EXPECT_EQ(HasProjectExtension(name), ok) << name;
+  EXPECT_EQ(FolderOfPath("/home/u/Rotor"), "/home/u/");
+  EXPECT_EQ(FolderOfPath("Rotor"), "");
+  EXPECT_EQ(FolderOfPath("/Rotor"), "/");
+}
+
+TEST(FileCommands, OpenAcceptsACapitalExtensionAndNewCopiesTheOpenProject) {
+  OperationsFixture f;
+  const std::string rotor = f.model.ProjectPath;
+  f.MakeProject(1);
+  f.model.ProjectPath = f.Path("Other");
+  f.model.ProjectSetup.Analyzer.Averages = 9;
+  f.model.RunData.PlaneCount = 3;
+  SaveProjectPart(f.model, 1);
+  SaveProjectPart(f.model, 2);
+  f.model.ProjectPath = rotor;
+  LoadProject(f.model);
+
+  EXPECT_EQ(OpenChosenProject(f.model, false, f.Path("Other.ORV")), AskResult::Opened);
+  EXPECT_EQ(f.model.ProjectPath, f.Path("Other"));
+  EXPECT_EQ(f.model.ProjectSetup.Analyzer.Averages, 9);
+  EXPECT_EQ(f.model.AppSettings.RecentProject[1].trimmed(), f.Path("Other"));
+
+  f.model.RunData.Results[0].RPM = 1234;
+  SaveProjectPart(f.model, 2);
+  EXPECT_EQ(OpenChosenProject(f.model, true, f.Path("Fresh.orv")), AskResult::Opened);
+  EXPECT_EQ(f.model.ProjectPath, f.Path("Fresh"));
+  EXPECT_TRUE(f.files.Exists(f.Path("Fresh.orv")));
+  EXPECT_EQ(f.model.ProjectSetup.Analyzer.Averages, 9) << "the set-up comes from the open project";
+  EXPECT_EQ(f.model.RunData.Results[0].RPM, 0.0f) << "the new project's runs are cleared";
+
+  EXPECT_EQ(OpenChosenProject(f.model, false, f.Path("Other.txt")), AskResult::Retry);
+  EXPECT_EQ(f.ui.messages.back(), "Project name must have '.orv' extension.");
+  EXPECT_EQ(f.model.ProjectPath, f.Path("Fresh"));
+  EXPECT_EQ(OpenChosenProject(f.model, false, ""), AskResult::Cancelled);
+}
+
+TEST(FileCommands, ProjectCommandsAreRefusedWhileAcquiring) {
+  OperationsFixture f;
+  f.model.AcquisitionOn = kTrue;
+  EXPECT_FALSE(MayCreateProject(f.model));
+  EXPECT_FALSE(OpenRecentProject(f.model, f.Path("Rotor")));
+  ASSERT_EQ(f.ui.messages.size(), 2u);
+  EXPECT_EQ(f.ui.messages[0], "Data Acquisition Must Be Turned Off Before Creating A Project.");
+  EXPECT_EQ(f.ui.messages[1], "Data Acquisition Must Be Turned Off Before Opening A Project.");
+  f.model.AcquisitionOn = kFalse;
+  EXPECT_TRUE(MayCreateProject(f.model));
+  EXPECT_FALSE(OpenRecentProject(f.model, "  "));
+  EXPECT_TRUE(OpenRecentProject(f.model, f.Path("Rotor")));
+}
+
+TEST(FileCommands, SaveAsCopiesTheStoredFilesAndKeepsTheProjectOpen) {
+  OperationsFixture f;
+  f.model.RunData.Results[0].RPM = 1500;  // not yet saved
+  const auto before = *f.files.ReadAll(f.Path("Rotor.orv"));
+  const auto prefs = *f.files.ReadAll(f.Path("Rotor.dpref"));
+  const auto layout = *f.files.ReadAll(f.Path("Rotor.pset"));
+  EXPECT_TRUE(CopyProjectAs(f.model, f.Path("Copy.orv")));
+  EXPECT_EQ(f.model.ProjectPath, f.Path("Rotor"));
+  EXPECT_EQ(*f.files.ReadAll(f.Path("Copy.orv")), before);
+  EXPECT_EQ(*f.files.ReadAll(f.Path("Copy.dpref")), prefs);
+  EXPECT_EQ(*f.files.ReadAll(f.Path("Copy.pset")), layout);
+
+  // An existing target is overwritten.
+  f.files.WriteAll(f.Path("Old.orv"), {1, 2, 3});
+  EXPECT_TRUE(CopyProjectAs(f.model, f.Path("Old.orv")));
+  EXPECT_EQ(*f.files.ReadAll(f.Path("Old.orv")), before);
+}
+
+TEST(FileCommands, PicturesAreFittedToThePrintableArea) {
+  struct Case {
+    double pw, ph, aw, ah;
+    bool landscape;
+    double w, h;
+  };
+  const Case cases[] = {
+      {2000, 1000, 15, 10, true, 15, 7.5},   // twice as wide on a 1.5:1 page: fills the width
+      {2000, 1000, 30, 10, true, 20, 10},    // on a 3:1 page: fills the height
+      {1000, 2000, 10, 15, false, 7.5, 15},  // portrait
+      {1000, 1000, 10, 10, false, 10, 10},   // square
+  };
+  for (const auto& c : cases) {
+    const auto fit = FitPicture(c.pw, c.ph, c.aw, c.ah);
+    EXPECT_EQ(fit.landscape, c.landscape);
+    EXPECT_DOUBLE_EQ(fit.width, c.w);
+    EXPECT_DOUBLE_EQ(fit.height, c.h);
+  }
+}
+
+}  // namespace
+}  // namespace orvella::test

@@ -1,0 +1,59 @@
+#include "OperationsFixture.h"
+
+#include <random>
+
+#include "ProjectFiles.h"
+#include "StepRules.h"
+#include "Units.h"
+
+namespace orvella::test {
+
+namespace {
+std::filesystem::path MakeTempDir() {
+  std::random_device rd;
+  auto dir = std::filesystem::temp_directory_path() / ("orvella-ops-" + std::to_string(rd()));
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+}  // namespace
+
+OperationsFixture::OperationsFixture()
+    : dir(MakeTempDir()), model(ui, files, clock, MakeTempDir().string()) {
+  MakeProject(1);
+}
+
+OperationsFixture::~OperationsFixture() {
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  std::filesystem::remove_all(model.ProgramFolder, ec);
+}
+
+void OperationsFixture::MakeProject(int planes) {
+  model.ProjectPath = Path("Rotor");
+  SetProjectDefaults(model);
+  WindowLayoutDefaults(model);
+  DisplayPrefsDefaults(model);
+  model.RunData.PlaneCount = static_cast<Integer>(planes);
+  model.RunData.CurrentStep = 0;
+  UpdateDerivedFactors(model);
+  ResizeBlocks(model, false);
+  BuildOperationNames(model);
+  SaveProjectPart(model, 1);
+  SaveProjectPart(model, 2);
+  SaveProjectPart(model, 3);
+  SaveWindowLayout(model);
+  SaveDisplayPrefs(model);
+}
+
+void OperationsFixture::Record(int slot, float rpm, float amp, float phase) {
+  auto& r = model.RunData.Results[slot];
+  r.RPM = rpm;
+  model.RunData.Stamps[slot].RPM = rpm;
+  for (int ch : ResponseChannels(model)) {
+    r.Amp1x[ch] = amp;
+    r.Phase1x[ch] = phase;
+    r.Overall[ch] = amp * 1.5f;
+  }
+}
+
+}  // namespace orvella::test

@@ -1,0 +1,142 @@
+#include "PolarPlot.h"
+
+#include <qcustomplot.h>
+#include <QResizeEvent>
+#include <algorithm>
+
+namespace orvella {
+
+namespace {
+
+Qt::Alignment AlignmentFor(LabelPlacement p) {
+  // The label's anchor is the tip: a label to the right of the tip is
+  // aligned on its left edge, one above the tip on its bottom edge.
+  return (p.right ? Qt::AlignLeft : Qt::AlignRight) | (p.above ? Qt::AlignBottom : Qt::AlignTop);
+}
+
+Qt::Alignment InwardAlignment(PlotPoint at) {
+  const double band = 1e-4;
+  const Qt::Alignment h = at.x > band    ? Qt::AlignRight
+                          : at.x < -band ? Qt::AlignLeft
+                                         : Qt::AlignHCenter;
+  const Qt::Alignment v = at.y > band    ? Qt::AlignTop
+                          : at.y < -band ? Qt::AlignBottom
+                                         : Qt::AlignVCenter;
+  return h | v;
+}
+
+QCPItemText* AddText(QCustomPlot* plot, PlotPoint at, const std::string& text, Qt::Alignment align,
+                     const QColor& colour, bool bold) {
+  auto* item = new QCPItemText(plot);
+  item->position->setCoords(at.x, at.y);
+  item->setPositionAlignment(align);
+  item->setText(QString::fromStdString(text));
+  item->setColor(colour);
+  QFont font = plot->font();
+  font.setBold(bold);
+  item->setFont(font);
+  item->setClipToAxisRect(false);
+  item->setPadding(QMargins(3, 2, 3, 2));
+  return item;
+}
+
+}  // namespace
+
+PolarPlot::PolarPlot(QWidget* parent) : QWidget(parent), plot_(new QCustomPlot(this)) {
+  setMinimumSize(120, 120);
+  for (QCPAxis* axis : {plot_->xAxis, plot_->yAxis}) {
+    axis->setRange(-kPlotRadius, kPlotRadius);
+    axis->setTickLabels(false);
+    axis->setTicks(false);
+    axis->setBasePen(Qt::NoPen);
+    axis->grid()->setZeroLinePen(Qt::NoPen);
+    QSharedPointer<QCPAxisTickerFixed> ticker(new QCPAxisTickerFixed);
+    ticker->setTickStep(kPlotRadius / 2);
+    axis->setTicker(ticker);
+  }
+  plot_->axisRect()->setAutoMargins(QCP::msNone);
+  plot_->axisRect()->setMargins(QMargins(4, 4, 4, 4));
+  colours_ = {palette().color(QPalette::Window), Qt::white, QColor(0, 255, 255), Qt::black};
+  Redraw();
+}
+
+PolarPlot::~PolarPlot() = default;
+
+void PolarPlot::SetColours(const PolarPlotColours& colours) {
+  colours_ = colours;
+  Redraw();
+}
+
+void PolarPlot::SetFrame(const PolarFrame& frame) {
+  frame_ = frame;
+  Redraw();
+}
+
+void PolarPlot::SetArrows(const std::vector<PlotArrow>& arrows,
+                          const std::vector<QColor>& colours) {
+  arrows_ = arrows;
+  arrowColours_ = colours;
+  Redraw();
+}
+
+QStringList PolarPlot::labelTexts() const {
+  QStringList texts;
+  for (int i = 0; i < plot_->itemCount(); ++i)
+    if (auto* t = qobject_cast<QCPItemText*>(plot_->item(i))) texts << t->text();
+  return texts;
+}
+
+void PolarPlot::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // The plot is the largest square that fits, centred, so circles stay round.
+  const int side = std::min(width(), height());
+  plot_->setGeometry((width() - side) / 2, (height() - side) / 2, side, side);
+  plot_->replot();
+}
+
+void PolarPlot::Redraw() {
+  plot_->clearItems();
+  plot_->clearGraphs();
+  plot_->setBackground(colours_.border);
+  plot_->axisRect()->setBackground(colours_.background);
+  for (QCPAxis* axis : {plot_->xAxis, plot_->yAxis})
+    axis->grid()->setPen(QPen(colours_.grid, 0, Qt::DotLine));
+
+  // The circle the arrows end on, and the rotation arrow.
+  auto* circle = new QCPItemEllipse(plot_);
+  circle->topLeft->setCoords(-0.75 * kPlotRadius, 0.75 * kPlotRadius);
+  circle->bottomRight->setCoords(0.75 * kPlotRadius, -0.75 * kPlotRadius);
+  circle->setPen(QPen(colours_.grid, 1));
+
+  auto* arc = new QCPCurve(plot_->xAxis, plot_->yAxis);
+  QVector<QCPCurveData> points;
+  int t = 0;
+  for (const auto& p : frame_.rotationArc) points.append(QCPCurveData(t++, p.x, p.y));
+  // From the arc's end out to one barb, back to the end and on to the other.
+  if (!frame_.rotationArc.empty())
+    for (const auto& p : frame_.arrowHead) points.append(QCPCurveData(t++, p.x, p.y));
+  arc->data()->set(points, true);
+  arc->setPen(QPen(colours_.text, 2));
+
+  for (const auto& label : frame_.labels) {
+    if (label.text.empty()) continue;
+    // Frame labels lie inside their anchor, clear of the rotation arrow.
+    AddText(plot_, label.at, label.text, InwardAlignment(label.at), colours_.text, true);
+  }
+
+  for (std::size_t i = 0; i < arrows_.size(); ++i) {
+    const QColor colour = arrowColours_.empty()      ? colours_.text
+                          : i < arrowColours_.size() ? arrowColours_[i]
+                                                     : arrowColours_.back();
+    auto* line = new QCPItemLine(plot_);
+    line->start->setCoords(0, 0);
+    line->end->setCoords(arrows_[i].tip.x, arrows_[i].tip.y);
+    line->setPen(QPen(colour, 2));
+    line->setHead(QCPLineEnding(QCPLineEnding::esSpikeArrow, 10, 12));
+    AddText(plot_, arrows_[i].tip, arrows_[i].label, AlignmentFor(arrows_[i].placement), colour,
+            false);
+  }
+  plot_->replot();
+}
+
+}  // namespace orvella

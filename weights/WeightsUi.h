@@ -1,0 +1,36 @@
+// Small pieces both windows share: a grid whose row 0 and column 0 are
+// fixed header cells, window placement in twips, and colours.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "PolarPlot.h"
+#include "ProjectModel.h"
+
+class QTableWidget;
+class QWidget;
+
+namespace orvella {
+
+constexpr int kTwipsPerPixel = 15;
+
+// Hides the table's own headers: row 0 and column 0 of the cells are the
+// fixed row and column.
+void PrepareFixedGrid(QTableWidget* grid);
+// Resizes the grid to the texts (rows of cells) and widths (twips) and
+// writes the texts, centred, the fixed cells shaded.
+void FillFixedGrid(QTableWidget* grid, const std::vector<std::vector<std::string>>& texts,
+                   const std::vector<int>& columnTwips);
+
+// Places a window from a stored rectangle, each value below 1 taken from
+// the fallback.
+void PlaceWindow(QWidget* window, const WindowRect& stored, const WindowRect& fallback);
+// Stores the window's position and size.
+void StoreWindowRect(const QWidget* window, WindowRect& rect);
+
+void SetBackground(QWidget* widget, const QColor& colour);
+// The plot colours of the display preferences.
+PolarPlotColours PlotColours(const Model& m);
+
+}  // namespace orvella
