@@ -72,8 +72,8 @@ LivePlots::LivePlots(Model& m, QWidget* parent) : QWidget(parent), m_(m), core_(
   tb->addWidget(cmdAnnData_);
   const char* scales[] = {"Instrument Scale", "Auto Scale", "User Scale"};
   for (int i = 0; i < 3; ++i) {
-    cmdPScale_[static_cast<std::size_t>(i)] =
-        ToolButton(QString("cmdPScale_%1").arg(i + 1), scales[i], framePolarTB_);
+    cmdPScale_[static_cast<std::size_t>(i)] = ToolButton(
+        QString("cmdPScale_%1").arg(i + 1), QString(scales[i]).replace(' ', '\n'), framePolarTB_);
     cmdPScale_[static_cast<std::size_t>(i)]->setVisible(i == 0);
     tb->addWidget(cmdPScale_[static_cast<std::size_t>(i)]);
     connect(cmdPScale_[static_cast<std::size_t>(i)], &QPushButton::clicked, this,

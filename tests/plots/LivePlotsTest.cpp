@@ -146,7 +146,8 @@ class LivePlotsTest : public QObject {
       int shown = 0;
       for (int i = 1; i <= 3; ++i) shown += plots->cmdPScale(i)->isVisible() ? 1 : 0;
       QCOMPARE(shown, 1);
-      QCOMPARE(plots->cmdPScale(plots->core().ScaleMode)->text(), QString(expected[press]));
+      QCOMPARE(plots->cmdPScale(plots->core().ScaleMode)->text().replace('\n', ' '),
+               QString(expected[press]));
       QVERIFY(plots->cmdPScale(plots->core().ScaleMode)->isVisible());
     }
   }
