@@ -178,7 +178,8 @@ class LiveDisplays {
   Axes& axes(int plot);
 
  private:
-  void ApplyUserLimits(int plot, bool symmetricIfZero);
+  // With keepOnZero a user limit of 0 leaves that axis end as it is.
+  void ApplyUserLimits(int plot, bool keepOnZero);
   void RedrawAsScaleChange();
   bool Shown(int ch) const;
 
