@@ -1,0 +1,257 @@
+// The live plots through their widgets: the graphs the scenes become, the
+// label placement on screen, the square polar plot, the tool-bar buttons,
+// the axis-limit editor, cursors and the zoom captured as user limits.
+#include <qcustomplot.h>
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+#include <cmath>
+
+#include "GraphView.h"
+#include "LivePlots.h"
+#include "ProjectFiles.h"
+#include "Units.h"
+
+using namespace orvella;
+using orvella::plots::GraphView;
+using orvella::plots::LivePlots;
+
+class LivePlotsTest : public QObject {
+  Q_OBJECT
+
+ private:
+  RecordingOperator ui;
+  DiskFileStore files;
+  FixedClock clock{{DateFromParts(2024, 6, 1), 0}};
+  std::unique_ptr<Model> m;
+  std::unique_ptr<LivePlots> plots;
+
+  static QCustomPlot* Inner(GraphView* g) { return g->findChild<QCustomPlot*>(); }
+  // A point of a graph in its inner plot's pixels.
+  static QPoint At(GraphView* g, double x, double y) { return g->PixelAt(x, y) - Inner(g)->pos(); }
+
+ private slots:
+  void init() {
+    m = std::make_unique<Model>(ui, files, clock, "/tmp");
+    SetProjectDefaults(*m);
+    WindowLayoutDefaults(*m);
+    DisplayPrefsDefaults(*m);
+    auto& c = m->ProjectSetup.Channels;
+    c.ChannelType[3] = kVelocity;
+    c.RangeHigh[3] = 1;
+    c.EUName[3] = "ips";
+    c.Integration[2] = 0;
+    CheckOneTach(*m);
+    ResizeBlocks(*m);
+    UpdateDerivedFactors(*m);
+    m->RunData.PlaneCount = 2;
+    for (int ch = 1; ch <= 8; ++ch) m->WindowLayout.PlotChannel[ch] = ch <= 3;
+    m->RunData.Results[0].Amp1x[2] = 1.2f;
+    m->RunData.Results[0].Phase1x[2] = 30;
+    m->RunData.Results[1].Amp1x[2] = 0.6f;
+    m->RunData.Results[1].Phase1x[2] = 200;
+    for (std::size_t i = 1; i <= m->SpectrumBlock.rows(); ++i) m->SpectrumBlock.at(i, 2) = 0.001f;
+    // A peak around 50 Hz, wider than one pixel of the plot.
+    for (std::size_t line = 37; line <= 45; ++line) m->SpectrumBlock.at(line, 2) = 0.8f;
+    plots = std::make_unique<LivePlots>(*m, nullptr);
+    plots->resize(1000, 600);
+    plots->SetupDisplay();
+    plots->InitialiseScale();
+    plots->ApplyDisplayColours();
+    plots->show();
+    QVERIFY(QTest::qWaitForWindowExposed(plots.get()));
+    plots->ReplotNow();
+  }
+
+  void cleanup() {
+    plots.reset();
+    m.reset();
+  }
+
+  void setupBuildsTheGraphsAndButtons() {
+    QCOMPARE(plots->cwgPolar()->TraceCount(), 16);
+    QCOMPARE(plots->cwgPolar()->LabelCount(), 89);
+    QCOMPARE(plots->cwgTime()->TraceCount(), 8);
+    QCOMPARE(plots->cwgSpec()->LabelCount(), 8);
+    QCOMPARE(Inner(plots->cwgTime())->xAxis->label(), QString("Seconds"));
+    QCOMPARE(Inner(plots->cwgSpec())->xAxis->label(), QString("Hz"));
+    QCOMPARE(Inner(plots->cwgSpec())->yAxis->label(), QString("g's"));
+    QCOMPARE(plots->cmdPChnl(2)->text(), QString("2"));
+    QVERIFY(plots->cmdPChnl(2)->styleSheet().contains("#ff0000"));  // trace colour of channel 2
+    QVERIFY(plots->cmdPChnl(4)->styleSheet().isEmpty());
+    QVERIFY(!plots->cmdPChnl(4)->isEnabled());
+    // Run 0 of channel 2 and its label, as the scene has them.
+    const auto label = plots->cwgPolar()->Label(11);
+    QCOMPARE(QString::fromStdString(label.text), QString("1.200 @ 030"));
+    QCOMPARE(label.alignment, plots->core().polar().runLabels[10].alignment);
+    QCOMPARE(plots->cwgPolar()->Label(89).text, std::string(" 0.5000 g's / div "));
+  }
+
+  void labelAlignmentsPlaceTheTextAroundTheAnchor() {
+    // Each alignment names the point of the text box on the anchor.
+    GraphView g(nullptr);
+    g.resize(400, 300);
+    g.SetAxes({{-1, 1}, {-1, 1}});
+    g.SetLabelCount(1);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    auto* text = qobject_cast<QCPItemText*>(Inner(&g)->item(Inner(&g)->itemCount() - 1));
+    QVERIFY(text != nullptr);
+    struct Case {
+      int alignment;
+      int dx, dy;  // where the box centre lies from the anchor: -1, 0, +1
+    };
+    const Case cases[] = {{0, 1, 0}, {1, -1, 0}, {2, 0, 0},   {3, 1, 1}, {4, -1, 1},
+                          {5, 0, 1}, {6, 1, -1}, {7, -1, -1}, {8, 0, -1}};
+    for (const auto& c : cases) {
+      plotcore::TextLabel l;
+      l.text = "label";
+      l.alignment = c.alignment;
+      g.SetLabel(1, l, Qt::black);
+      g.Replot(true);
+      const QPointF anchor = text->position->pixelPosition();
+      const QPointF centre =
+          (text->topLeft->pixelPosition() + text->bottomRight->pixelPosition()) / 2;
+      const auto sign = [](double v) { return std::fabs(v) < 1 ? 0 : v > 0 ? 1 : -1; };
+      QCOMPARE(sign(centre.x() - anchor.x()), c.dx);
+      QCOMPARE(sign(centre.y() - anchor.y()), c.dy);  // pixels grow downwards
+      QCOMPARE(g.Label(1).alignment, c.alignment);
+    }
+  }
+
+  void polarPlotStaysSquare() {
+    for (QSize size : {QSize(1000, 600), QSize(700, 900), QSize(1400, 500)}) {
+      plots->resize(size);
+      QApplication::processEvents();
+      plots->ReplotNow();
+      const QRect area = plots->cwgPolar()->PlotAreaRect();
+      QVERIFY2(std::abs(area.width() - area.height()) <= 1,
+               qPrintable(QString("%1 x %2").arg(area.width()).arg(area.height())));
+      const auto a = plots->cwgPolar()->Axes();
+      QCOMPARE(a.x.max - a.x.min, a.y.max - a.y.min);
+    }
+  }
+
+  void scaleButtonsShowOnlyTheCurrentMode() {
+    QVERIFY(plots->cmdPScale(1)->isVisible());
+    const char* expected[] = {"Auto Scale", "User Scale", "Instrument Scale"};
+    for (int press = 0; press < 3; ++press) {
+      QPushButton* visible = nullptr;
+      for (int i = 1; i <= 3; ++i)
+        if (plots->cmdPScale(i)->isVisible()) visible = plots->cmdPScale(i);
+      QVERIFY(visible != nullptr);
+      QTest::mouseClick(visible, Qt::LeftButton);
+      int shown = 0;
+      for (int i = 1; i <= 3; ++i) shown += plots->cmdPScale(i)->isVisible() ? 1 : 0;
+      QCOMPARE(shown, 1);
+      QCOMPARE(plots->cmdPScale(plots->core().ScaleMode)->text().replace('\n', ' '),
+               QString(expected[press]));
+      QVERIFY(plots->cmdPScale(plots->core().ScaleMode)->isVisible());
+    }
+  }
+
+  void axisEditorEntryOfThreeOnThePolarPlot() {
+    GraphView* g = plots->cwgPolar();
+    const QRect area = g->PlotAreaRect();
+    // Left of the plot area, in its upper half: the Y axis maximum.
+    const QPoint press = QPoint(area.left() - 20, area.top() + area.height() / 4) - Inner(g)->pos();
+    QTest::mouseClick(Inner(g), Qt::LeftButton, {}, press);
+    QVERIFY(plots->frameUScale()->isVisible());
+    QCOMPARE(plots->frameUScale()->title(), QString("Y Axis Maximum"));
+    QCOMPARE(plots->txtUScale()->toolTip(), QString("Y Axis Maximum Value"));
+    QCOMPARE(plots->txtUScale()->text(), QString("2.000"));
+    QCOMPARE(plots->txtUScale()->selectedText(), QString("2.000"));
+    QTest::keyClicks(plots->txtUScale(), "3");
+    QTest::keyClick(plots->txtUScale(), Qt::Key_Return);
+    QVERIFY(!plots->frameUScale()->isVisible());
+    QCOMPARE(plots->core().ScaleMode, 3);
+    QVERIFY(plots->cmdPScale(3)->isVisible());
+    const auto a = g->Axes();
+    QCOMPARE(a.x.min, -3.0);
+    QCOMPARE(a.y.max, 3.0);
+  }
+
+  void clickInsideTheSpectrumMovesTheCursors() {
+    GraphView* g = plots->cwgSpec();
+    QTest::mouseClick(Inner(g), Qt::LeftButton, {}, At(g, 50, 1));
+    // The cursor sits on the line nearest to the pixel pressed.
+    const double x = plots->core().spectrum().cursorX[2];
+    QVERIFY2(std::fabs(x - 50) <= 2.5, qPrintable(QString::number(x)));
+    QCOMPARE(g->Label(2).text, " " + FormatMagnitude(x) + " , 0.8000 ");
+    QVERIFY(g->Label(1).text.empty());  // the tach's trace is hidden
+    QVERIFY(!plots->frameUScale()->isVisible());
+  }
+
+  void draggingACursorMovesItAndItsLabel() {
+    GraphView* g = plots->cwgSpec();
+    QTest::mouseClick(Inner(g), Qt::LeftButton, {}, At(g, 200, 1));
+    QTest::mousePress(Inner(g), Qt::LeftButton, {}, At(g, 201, 1));  // within 1 % of the span
+    QCOMPARE(g->TrackMode(), plotcore::kTrackDragCursor);
+    QTest::mouseMove(Inner(g), At(g, 50, 1));
+    QTest::mouseRelease(Inner(g), Qt::LeftButton, {}, At(g, 50, 1));
+    QCOMPARE(g->TrackMode(), plotcore::kTrackNone);
+    const double x = plots->core().spectrum().cursorX[2];
+    QVERIFY2(std::fabs(x - 50) <= 2.5, qPrintable(QString::number(x)));
+    QCOMPARE(plots->core().spectrum().cursorX[3], x);  // cursors together move together
+    QCOMPARE(g->Label(2).text, " " + FormatMagnitude(x) + " , 0.8000 ");
+  }
+
+  void zoomWithCtrlIsCapturedAsUserLimits() {
+    GraphView* g = plots->cwgTime();
+    QTest::keyPress(Inner(g), Qt::Key_Control, Qt::ControlModifier);
+    QCOMPARE(g->TrackMode(), plotcore::kTrackZoomRect);
+    Inner(g)->xAxis->setRange(0.1, 0.3);  // what the zoom rectangle does
+    Inner(g)->yAxis->setRange(-0.5, 0.5);
+    QTest::keyRelease(Inner(g), Qt::Key_Control, Qt::NoModifier);
+    QCOMPARE(g->TrackMode(), plotcore::kTrackNone);
+    QCOMPARE(plots->core().UserXMin[2], 0.1f);
+    QCOMPARE(plots->core().UserYMax[2], 0.5f);
+    QTest::keyPress(Inner(g), Qt::Key_Shift, Qt::ShiftModifier);
+    QCOMPARE(g->TrackMode(), plotcore::kTrackDragCursor);
+    QTest::keyRelease(Inner(g), Qt::Key_Shift, Qt::NoModifier);
+    QCOMPARE(plots->core().UserXMax[2], 0.3f);  // cursor dragging captures nothing
+  }
+
+  void logButtonTurnsGreenAndTheAxisLogarithmic() {
+    QTest::mouseClick(plots->cmdLog(), Qt::LeftButton);
+    QVERIFY(plots->cmdLog()->styleSheet().contains("#00ff00"));
+    QCOMPARE(Inner(plots->cwgSpec())->yAxis->scaleType(), QCPAxis::stLogarithmic);
+    QVERIFY(plots->cwgSpec()->Axes().y.min > 0);
+    QTest::mouseClick(plots->cmdLog(), Qt::LeftButton);
+    QVERIFY(plots->cmdLog()->styleSheet().isEmpty());
+    QCOMPARE(Inner(plots->cwgSpec())->yAxis->scaleType(), QCPAxis::stLinear);
+  }
+
+  void rightClickReachesThePlotsPopUpMenu() {
+    // The main window opens "Copy Plot Window" on the plot widgets it is given.
+    for (GraphView* g : {plots->cwgPolar(), plots->cwgTime(), plots->cwgSpec()}) {
+      g->setContextMenuPolicy(Qt::CustomContextMenu);
+      QSignalSpy requested(g, &QWidget::customContextMenuRequested);
+      const QPoint at = g->PlotAreaRect().center() - Inner(g)->pos();
+      QContextMenuEvent event(QContextMenuEvent::Mouse, at, Inner(g)->mapToGlobal(at));
+      QApplication::sendEvent(Inner(g), &event);
+      QCOMPARE(requested.count(), 1);
+      QVERIFY(!plots->frameUScale()->isVisible());
+    }
+  }
+
+  void channelButtonHidesATraceAndAcceptedPreferencesRecolour() {
+    QTest::mouseClick(plots->cmdPChnl(3), Qt::LeftButton);
+    QCOMPARE(m->WindowLayout.PlotChannel[3], 0);
+    QVERIFY(plots->cmdPChnl(3)->styleSheet().isEmpty());
+    QVERIFY(!Inner(plots->cwgTime())->graph(2)->visible());
+    m->DisplayPrefs.TraceColor[2] = 0x00FF0000;  // blue, stored as 0x00BBGGRR
+    plots->Refresh_DPrefs();                     // not accepted: nothing changes
+    QVERIFY(plots->cmdPChnl(2)->styleSheet().contains("#ff0000"));
+    m->PrefsAccepted = kTrue;
+    plots->Refresh_DPrefs();
+    QVERIFY(plots->cmdPChnl(2)->styleSheet().contains("#0000ff"));
+    QCOMPARE(Inner(plots->cwgTime())->graph(1)->pen().color(), QColor(0, 0, 255));
+    QCOMPARE(m->PrefsAccepted, kFalse);
+  }
+};
+
+QTEST_MAIN(LivePlotsTest)
+#include "LivePlotsTest.moc"
