@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QScreen>
 
 #include "BalanceReport.h"
 #include "Desktop.h"
@@ -39,6 +40,22 @@ int MenuEntryOf(ChildWindow w) {
       break;
   }
   return 0;
+}
+
+// Moves a shown window into the screen's free area where it would stand
+// partly outside (a rectangle stored on a larger screen, or a window opened
+// at a frame near the bottom of the main window).
+void KeepOnScreen(QWidget* window) {
+  const QScreen* screen = window->screen();
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  const QRect frame = window->frameGeometry();
+  QPoint at = frame.topLeft();
+  if (frame.right() > area.right()) at.rx() -= frame.right() - area.right();
+  if (frame.bottom() > area.bottom()) at.ry() -= frame.bottom() - area.bottom();
+  at.rx() = std::max(at.x(), area.left());
+  at.ry() = std::max(at.y(), area.top());
+  if (at != frame.topLeft()) window->move(at);
 }
 
 // A window that closed is deleted later; one that is to be opened again
@@ -132,6 +149,7 @@ void MainWindowHub::Show(ChildWindow w) {
           [this](int entry, bool checked) { host_.WindowMenuCheckChanged(entry, checked); });
       projects_->setAttribute(Qt::WA_DeleteOnClose);
       projects_->show();
+      KeepOnScreen(projects_);
       break;
     case ChildWindow::Comments:
       DropClosed(comments_);
@@ -141,6 +159,7 @@ void MainWindowHub::Show(ChildWindow w) {
           [this](int entry, bool checked) { host_.WindowMenuCheckChanged(entry, checked); });
       comments_->setAttribute(Qt::WA_DeleteOnClose);
       comments_->show();
+      KeepOnScreen(comments_);
       break;
     case ChildWindow::Picture: {
       DropClosed(picture_);
@@ -155,6 +174,7 @@ void MainWindowHub::Show(ChildWindow w) {
       host_.PictureRemoveEnabledChanged(items.size() > 1 && items[1]->isEnabled());
       picture_->setAttribute(Qt::WA_DeleteOnClose);
       picture_->show();
+      KeepOnScreen(picture_);
       break;
     }
   }
@@ -166,6 +186,7 @@ void MainWindowHub::ShowWeights() {
   weights_ = new frmBWeights(m_, host_, owner_);
   weights_->setAttribute(Qt::WA_DeleteOnClose);
   weights_->show();
+  KeepOnScreen(weights_);
 }
 
 void MainWindowHub::ShowSolution() {
@@ -177,6 +198,7 @@ void MainWindowHub::ShowSolution() {
     solutionWindow_->UpdateGridSolution();
   }
   solutionWindow_->show();
+  KeepOnScreen(solutionWindow_);
   solutionWindow_->raise();
 }
 

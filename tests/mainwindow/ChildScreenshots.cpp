@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "FileCommands.h"
 #include "ProjectFiles.h"
 #include "ReportLauncher.h"
 #include "StepRules.h"
@@ -40,6 +41,8 @@ void FillProject(frmMain& w) {
   for (int ch = 2; ch <= 4; ++ch) {
     c.ChannelType[ch] = kVelocity;
     c.ChannelName[ch] = names[ch - 2];
+    c.EUName[ch] = "ips";
+    c.Integration[ch] = 0;
   }
   UpdateDerivedFactors(m);
   for (int slot = 0; slot <= 2; ++slot) {
@@ -55,6 +58,21 @@ void FillProject(frmMain& w) {
   m.RunData.TrialWeights[1].Weight[0] = 12;
   m.RunData.TrialWeights[2].Weight[0] = 8;
   m.RunData.TrialWeights[2].Angle[0] = 90;
+  // A drawn machine for the picture window.
+  QImage machine(480, 300, QImage::Format_RGB32);
+  machine.fill(QColor(235, 240, 245));
+  {
+    QPainter p(&machine);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(90, 110, 140));
+    p.drawRect(40, 110, 400, 60);
+    p.setBrush(QColor(60, 70, 80));
+    p.drawEllipse(QPoint(140, 140), 90, 90);
+    p.drawEllipse(QPoint(340, 140), 90, 90);
+  }
+  const std::string picture = FolderOfPath(m.ProjectPath) + "machine.png";
+  machine.save(QString::fromStdString(picture));
+  m.ProjectSetup.Analyzer.MachinePicture = picture;
   SaveProjectPart(m, 1);
   SaveProjectPart(m, 2);
   BuildOperationNames(m);
