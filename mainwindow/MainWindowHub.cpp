@@ -6,6 +6,7 @@
 
 #include "BalanceReport.h"
 #include "Desktop.h"
+#include "HelpLauncher.h"
 #include "ReportLauncher.h"
 #include "StoredColour.h"
 #include "WeightsUi.h"
@@ -42,6 +43,17 @@ int MenuEntryOf(ChildWindow w) {
   return 0;
 }
 
+// The toolkit's F1: the help document through the main window, which finds
+// it and tells the operator when it is missing.
+class MainWindowHelp : public HelpLauncher {
+ public:
+  explicit MainWindowHelp(HubOwner& host) : host_(host) {}
+  void OpenHelp(int) override { host_.mnuHelp_Click(2); }
+
+ private:
+  HubOwner& host_;
+};
+
 // Moves a shown window into the screen's free area where it would stand
 // partly outside (a rectangle stored on a larger screen, or a window opened
 // at a frame near the bottom of the main window).
@@ -68,7 +80,10 @@ void DropClosed(QPointer<W>& window) {
 }  // namespace
 
 MainWindowHub::MainWindowHub(Model& m, QWidget* owner, HubOwner& host, HubServices services)
-    : WindowHub(m, owner), host_(host), services_(services) {
+    : WindowHub(m, owner),
+      host_(host),
+      services_(services),
+      toolkitHelp_(std::make_unique<MainWindowHelp>(host)) {
   if (!services_.reportLauncher) {
     ownReportLauncher_ = std::make_unique<DesktopReportLauncher>();
     services_.reportLauncher = ownReportLauncher_.get();
@@ -124,7 +139,7 @@ void MainWindowHub::Show(ChildWindow w) {
     case ChildWindow::Toolkit:
       DropClosed(toolkit_);
       // Top-level and independent of the main window.
-      toolkit_ = new frmToolkit(m_);
+      toolkit_ = new frmToolkit(m_, toolkitHelp_.get());
       QObject::connect(toolkit_, &frmToolkit::toolkitClosed, toolkit_,
                        [this] { host_.WindowMenuCheckChanged(4, false); });
       toolkit_->setAttribute(Qt::WA_DeleteOnClose);

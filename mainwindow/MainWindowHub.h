@@ -21,6 +21,7 @@
 namespace orvella {
 
 class Clipboard;
+class HelpLauncher;
 class ReportLauncher;
 class frmBWeights;
 class frmComments;
@@ -92,6 +93,8 @@ class MainWindowHub : public WindowHub {
 
   HubOwner& host_;
   HubServices services_;
+  // The toolkit's help requests go to the main window's Help command.
+  std::unique_ptr<HelpLauncher> toolkitHelp_;
   std::unique_ptr<ReportLauncher> ownReportLauncher_;
   std::unique_ptr<Clipboard> ownClipboard_;
   // The working state of the last solution; never stored.

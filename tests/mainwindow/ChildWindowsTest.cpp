@@ -405,6 +405,10 @@ class ChildWindowsTest : public QObject {
     help.close();
     w_->mnuHelp_Click(2);
     QCOMPARE(desktop_->opened, QStringList{Path("orvella.pdf")});
+    // F1 in the toolkit window goes through the main window's Help command.
+    w_->mnuWindow_Click(4);
+    QTest::keyClick(hub().Window(ChildWindow::Toolkit), Qt::Key_F1);
+    QCOMPARE(desktop_->opened.size(), 2);
 
     bool seen = false;
     WhenModal<frmAbout>(seen, [](frmAbout* about) { about->cmdOK()->click(); });
