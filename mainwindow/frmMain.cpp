@@ -524,6 +524,8 @@ void frmMain::Form_Unload() {
   StartAcquisition_->stop();
   Timer1_->stop();
   CloseChildWindows();
+  // The toolkit too, so that its inputs reach the window-layout file.
+  hub_->Close(ChildWindow::Toolkit);
   if (m.AcquisitionOn) services_.runner->Stop(m);
   cycleTimer_->stop();
   services_.runner->SaveDeviceConfig(m);

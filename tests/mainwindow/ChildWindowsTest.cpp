@@ -229,6 +229,14 @@ class ChildWindowsTest : public QObject {
     QVERIFY(ui_->messages.empty());
   }
 
+  void shutdownClosesTheToolkitWithItsInputsStored() {
+    w_->mnuWindow_Click(4);
+    m().WindowLayout.Toolkit.ChordMode = 1;
+    w_->close();
+    QVERIFY(!hub().IsOpen(ChildWindow::Toolkit));
+    QCOMPARE(StoredLayout(m().ProjectPath).Toolkit.ChordMode, Integer{1});
+  }
+
   void thePicturePopUpMenuFollowsThePictureWindow() {
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
