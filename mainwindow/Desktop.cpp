@@ -1,7 +1,9 @@
 #include "Desktop.h"
 
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -33,6 +35,10 @@ bool QtDesktop::AskPrinter(QWidget* parent, QPrinter& printer, int& copies) {
 
 bool QtDesktop::OpenDocument(const QString& file) {
   return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+}
+
+void QtClipboard::SetText(const std::string& text) {
+  QGuiApplication::clipboard()->setText(QString::fromStdString(text));
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include "Clipboard.h"
 #include "Services.h"
 
 class QPrinter;
@@ -35,6 +36,12 @@ class QtDesktop : public DesktopServices {
   QString AskSaveFileName(QWidget* parent, const QString& folder, const QString& filter) override;
   bool AskPrinter(QWidget* parent, QPrinter& printer, int& copies) override;
   bool OpenDocument(const QString& file) override;
+};
+
+// The system clipboard, for the balance report's text.
+class QtClipboard : public Clipboard {
+ public:
+  void SetText(const std::string& text) override;
 };
 
 // Operator messages as modal message boxes titled "Orvella".

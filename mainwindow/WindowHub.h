@@ -32,11 +32,12 @@ class WindowHub {
   virtual void Close(ChildWindow w) { open_.erase(w); }
   // CloseChildWindows: every loaded weights, comments, picture, solution and
   // project-browser window records its rectangle in the window layout and
-  // unloads; SuppressSave is set, so each keeps its open flag.
-  virtual void UnloadChildren() {
+  // unloads; SuppressSave is set, so each keeps its open flag. The project
+  // browser stays when it is the one opening another project.
+  virtual void UnloadChildren(bool keepProjects = false) {
     for (auto w : {ChildWindow::Weights, ChildWindow::Comments, ChildWindow::Picture,
                    ChildWindow::Solution, ChildWindow::Projects})
-      open_.erase(w);
+      if (!(keepProjects && w == ChildWindow::Projects)) open_.erase(w);
   }
   // Recolours the open child windows with the frame colour.
   virtual void ApplyFrameColour(Long colour) { (void)colour; }
@@ -45,8 +46,10 @@ class WindowHub {
 
   // Computes the balance solution and shows it in the solution window.
   virtual void CalcBalanceSolution() {}
-  // The balance report of the last solution (Report menu, solution window).
-  virtual void ShowBalanceReport() {}
+  // The balance report of the last solution (Report menu, solution window):
+  // writes the report file and puts the report on the clipboard; false,
+  // after telling the operator, when the file could not be written.
+  virtual bool ShowBalanceReport() { return true; }
 
   // Modal dialogs.
   virtual void ShowConfiguration() {}  // sets ConfigAccepted on OK

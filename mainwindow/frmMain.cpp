@@ -91,9 +91,8 @@ frmMain::frmMain(MainWindowServices services, QWidget* parent)
   if (services_.makeHub) {
     hub_ = services_.makeHub(*model_, this);
   } else {
-    hub_ = std::make_unique<MainWindowHub>(*model_, this, [this](ChildWindow w) {
-      if (w == ChildWindow::Toolkit) mnuWindow_[4]->setChecked(false);
-    });
+    hub_ = std::make_unique<MainWindowHub>(*model_, this, static_cast<HubOwner&>(*this),
+                                           services_.hubServices);
   }
   ops_ = std::make_unique<BalanceOperations>(*model_, static_cast<StepWindows&>(*this));
   BuildWindow();
@@ -326,7 +325,8 @@ void frmMain::BuildMenus() {
   mnuWindow_[6] = item(window, "mnuWindow", 6, "User &Comments", {}, windowClick);
   mnuWindow_[7] = separator(window);
   mnuWindow_[8] = item(window, "mnuWindow", 8, "Orvella &Projects", {}, windowClick);
-  for (int i : {4, 5, 6, 8}) mnuWindow_[i]->setCheckable(true);
+  // Item 2 stays disabled; its check mark shows the trial-weights window.
+  for (int i : {2, 4, 5, 6, 8}) mnuWindow_[i]->setCheckable(true);
 
   auto* help = menuBar()->addMenu("&Help");
   const auto helpClick = [this](int i) { mnuHelp_Click(i); };
@@ -395,7 +395,7 @@ void frmMain::Form_Load() {
   FillOperationsList();
   SetStepToolTips("Erase Vibration Data - " + m.OpName[m.RunData.CurrentStep],
                   "Save Vibration Data - " + m.OpName[m.RunData.CurrentStep]);
-  plots_->ApplyDisplayColours();
+  ApplyDisplayColours();
   ArrangeWindow();
   lblDateTime_->setText(Q(FormatDate(m.clock().Now().date)));
   UpdateRPM();
@@ -508,12 +508,12 @@ void frmMain::mnuACQ_Click(int index) {
 
 // ---------------------------------------------------------------- shutdown
 
-void frmMain::CloseChildWindows() {
+void frmMain::CloseChildWindows(bool keepProjects) {
   auto& m = *model_;
   SaveProjectPart(m, 1);
   SaveProjectPart(m, 2);
   m.SuppressSave = kTrue;
-  hub_->UnloadChildren();
+  hub_->UnloadChildren(keepProjects);
   m.SuppressSave = kFalse;
 }
 
@@ -524,6 +524,8 @@ void frmMain::Form_Unload() {
   StartAcquisition_->stop();
   Timer1_->stop();
   CloseChildWindows();
+  // The toolkit too, so that its inputs reach the window-layout file.
+  hub_->Close(ChildWindow::Toolkit);
   if (m.AcquisitionOn) services_.runner->Stop(m);
   cycleTimer_->stop();
   services_.runner->SaveDeviceConfig(m);
@@ -650,6 +652,50 @@ void frmMain::CalcBalanceSolution() {
   hub_->CalcBalanceSolution();
 }
 
+// ---------------------------------------------------------------- child windows
+
+namespace {
+// A widget's rectangle on the screen in twips, 15 to the pixel.
+WindowRect ScreenTwips(const QWidget* w) {
+  const QPoint at = w->mapToGlobal(QPoint(0, 0));
+  return {w->height() * 15, w->width() * 15, at.y() * 15, at.x() * 15};
+}
+}  // namespace
+
+WindowRect frmMain::VibDataFrameRect() const {
+  return ScreenTwips(frameVibData_);
+}
+
+WindowRect frmMain::SpectrumGraphRect() const {
+  return ScreenTwips(plots_->cwgSpec());
+}
+
+void frmMain::SetWeightsMenuChecked(bool checked) {
+  mnuWindow_[2]->setChecked(checked);
+}
+
+void frmMain::SetBalanceReportEnabled(bool enabled) {
+  mnuReport_[1]->setEnabled(enabled);
+}
+
+bool frmMain::ShowBalanceReport() {
+  return hub_->ShowBalanceReport();
+}
+
+void frmMain::CopyPlotWindow() {
+  CopyRegionToClipboard(plots_);
+}
+
+void frmMain::WindowMenuCheckChanged(int entry, bool checked) {
+  if (entry == 2) return SetWeightsMenuChecked(checked);
+  if (entry >= 4 && entry <= 8 && mnuWindow_[entry]->isCheckable())
+    mnuWindow_[entry]->setChecked(checked);
+}
+
+void frmMain::PictureRemoveEnabledChanged(bool enabled) {
+  if (QAction* remove = menuItem("mnuPUmtgFile", 2)) remove->setEnabled(enabled);
+}
+
 // ---------------------------------------------------------------- displays
 
 void frmMain::SetupDisplay() {
@@ -664,8 +710,14 @@ void frmMain::PlotTheData() {
 
 void frmMain::Refresh_DPrefs() {
   if (!model_->PrefsAccepted) return;
+  hub_->ApplyFrameColour(model_->DisplayPrefs.FrameColor);
   plots_->Refresh_DPrefs();
   model_->PrefsAccepted = kFalse;
+}
+
+void frmMain::ApplyDisplayColours() {
+  plots_->ApplyDisplayColours();
+  hub_->ApplyFrameColour(model_->DisplayPrefs.FrameColor);
 }
 
 void frmMain::RefreshDataGrid() {

@@ -16,6 +16,7 @@
 #include "AcquisitionRunner.h"
 #include "BalanceOperations.h"
 #include "Desktop.h"
+#include "MainWindowHub.h"
 #include "ProjectModel.h"
 #include "WindowHub.h"
 
@@ -43,14 +44,17 @@ struct MainWindowServices {
   std::string programFolder;
   DesktopServices* desktop = nullptr;
   std::unique_ptr<AcquisitionRunner> runner;
-  // The help document; empty: "orvella.pdf" in the installed data folder or
-  // beside the program.
+  // The help document; empty: "orvella.pdf" beside the program, else in the
+  // installed data folder.
   std::string helpFile;
   // Makes the window hub; empty: the program's own (MainWindowHub).
   std::function<std::unique_ptr<WindowHub>(Model&, QWidget*)> makeHub;
+  // The report viewers, clipboard and programs the program's own hub uses;
+  // null entries: the desktop's.
+  HubServices hubServices;
 };
 
-class frmMain : public QMainWindow, private StepWindows {
+class frmMain : public QMainWindow, private StepWindows, private HubOwner {
  public:
   explicit frmMain(MainWindowServices services, QWidget* parent = nullptr);
   ~frmMain() override;
@@ -65,7 +69,9 @@ class frmMain : public QMainWindow, private StepWindows {
   void Timer1_Timer();
   void UpdateRPM();
   void UpdateControlStates() override;
-  void CloseChildWindows();
+  // Saves the project's set-up and runs and closes the child windows, which
+  // keep their open flags; the project browser stays when it asks.
+  void CloseChildWindows(bool keepProjects = false);
 
   // Balance operations.
   void FillOperationsList();
@@ -80,8 +86,10 @@ class frmMain : public QMainWindow, private StepWindows {
   // The plots' entry points and the data grid.
   void SetupDisplay();
   void PlotTheData() override;
-  void Refresh_DPrefs();
+  void Refresh_DPrefs() override;
   void RefreshDataGrid() override;
+  // The display preferences' colours: the plots and the open child windows.
+  void ApplyDisplayColours();
 
   // Menu commands by item index.
   void mnuFile_Click(int index);
@@ -90,7 +98,7 @@ class frmMain : public QMainWindow, private StepWindows {
   void mnuTRun_Click(int index);
   void mnuReport_Click(int index);
   void mnuWindow_Click(int index);
-  void mnuHelp_Click(int index);
+  void mnuHelp_Click(int index) override;
   void mnuPUmtgFile_Click(int index);
 
   void PrintScreen();
@@ -132,6 +140,24 @@ class frmMain : public QMainWindow, private StepWindows {
   void SetRunTitle(const std::string& text) override;
   void PauseStateChanged(Long colour) override;
   void RunoutCompChanged(bool on) override;
+
+  // WeightsWindowHost
+  WindowRect VibDataFrameRect() const override;
+  WindowRect SpectrumGraphRect() const override;
+  void SetWeightsMenuChecked(bool checked) override;
+  void SetBalanceReportEnabled(bool enabled) override;
+  bool ShowBalanceReport() override;
+  void CopyPlotWindow() override;
+
+  // ConfigHooks
+  void ForgetDeviceConfig(Model& m) override;
+  void OpenHelp(int topic) override;
+
+  // HubOwner
+  void WindowMenuCheckChanged(int entry, bool checked) override;
+  void PictureRemoveEnabledChanged(bool enabled) override;
+  void BrowserProjectAboutToOpen(const std::string& path) override;
+  void BrowserProjectOpened() override;
 
   void BuildWindow();
   void BuildMenus();

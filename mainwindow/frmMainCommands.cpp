@@ -183,19 +183,50 @@ void frmMain::mnuWindow_Click(int index) {
 
 std::string frmMain::HelpFile() const {
   if (!services_.helpFile.empty()) return services_.helpFile;
-  const QString bin = QCoreApplication::applicationDirPath();
-  for (const QString& candidate : {bin + "/../share/orvella/orvella.pdf", bin + "/orvella.pdf"})
-    if (QFileInfo::exists(candidate)) return QFileInfo(candidate).absoluteFilePath().toStdString();
-  return (bin + "/orvella.pdf").toStdString();
+  // Beside the program in a build tree, else where the install put it.
+  const QString besideProgram = QCoreApplication::applicationDirPath() + "/orvella.pdf";
+  if (QFileInfo::exists(besideProgram)) return besideProgram.toStdString();
+  return std::string(ORVELLA_DATADIR) + "/orvella.pdf";
 }
 
 void frmMain::mnuHelp_Click(int index) {
   if (index == 1 || index == 2) {
     const QString file = QString::fromStdString(HelpFile());
-    if (QFileInfo::exists(file)) services_.desktop->OpenDocument(file);
+    if (!QFileInfo::exists(file)) {
+      model_->ui().ShowMessage("The help document was not found:\n" + file.toStdString(),
+                               MessageIcon::Exclamation);
+    } else if (!services_.desktop->OpenDocument(file)) {
+      model_->ui().ShowMessage(
+          "No program is set up on this desktop to show the help document:\n" + file.toStdString(),
+          MessageIcon::Exclamation);
+    }
   } else if (index == 3) {
     hub_->ShowAbout();
   }
+}
+
+// The configuration dialog's hooks.
+void frmMain::ForgetDeviceConfig(Model& m) {
+  services_.runner->CloseDevices(m);
+}
+
+void frmMain::OpenHelp(int) {
+  mnuHelp_Click(2);
+}
+
+// The project browser opens projects the way the File menu does: the open
+// project is saved and its other child windows close (keeping their open
+// flags), the acquisition devices close, and once the project is loaded the
+// operations are rebuilt for it.
+void frmMain::BrowserProjectAboutToOpen(const std::string&) {
+  CloseChildWindows(true);
+  services_.runner->CloseDevices(*model_);
+}
+
+void frmMain::BrowserProjectOpened() {
+  BuildOperationNames(*model_);
+  FillOperationsList();
+  ArrangeWindow();
 }
 
 void frmMain::mnuPUmtgFile_Click(int index) {

@@ -23,13 +23,21 @@ frmListView::frmListView(Model& m, QWidget* mainWindow, std::unique_ptr<FolderRe
   LView_->setColumnCount(4);
   LView_->setHeaderLabels({"Project", "Directory", "Size (KB)", "Last Modified"});
   LView_->headerItem()->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
-  // Designed widths in twips; a column is never narrower than its caption.
+  // Designed widths in twips; a column is never narrower than its caption,
+  // nor the size and time columns than the texts they show.
   const Long widths[] = {1440, 2880, 720, 1440};
+  const QString widest[] = {"", "", "999,999", "30-Dec-1899 00:00:00"};
   const QFontMetrics metrics(LView_->header()->font());
-  for (int c = 0; c < 4; ++c)
-    LView_->setColumnWidth(c, std::max(PixelsOfTwips(widths[c]),
-                                       metrics.horizontalAdvance(LView_->headerItem()->text(c)) +
-                                           2 * metrics.averageCharWidth()));
+  const QFontMetrics rowMetrics(LView_->font());
+  int columnsWidth = 0;
+  for (int c = 0; c < 4; ++c) {
+    LView_->setColumnWidth(
+        c, std::max({PixelsOfTwips(widths[c]),
+                     metrics.horizontalAdvance(LView_->headerItem()->text(c)) +
+                         2 * metrics.averageCharWidth(),
+                     rowMetrics.horizontalAdvance(widest[c]) + 2 * rowMetrics.averageCharWidth()}));
+    columnsWidth += LView_->columnWidth(c);
+  }
   // A long folder shows its end, the part that tells folders apart.
   LView_->setTextElideMode(Qt::ElideLeft);
   LView_->setRootIsDecorated(false);
@@ -39,7 +47,8 @@ frmListView::frmListView(Model& m, QWidget* mainWindow, std::unique_ptr<FolderRe
   connect(LView_, &QTreeWidget::itemDoubleClicked, this,
           [this](QTreeWidgetItem* item) { LView_DblClick(LView_->indexOfTopLevelItem(item)); });
   // The designed size: the four columns and a margin.
-  resize(PixelsOfTwips(6900), PixelsOfTwips(3000));
+  resize(std::max(PixelsOfTwips(6900), columnsWidth + 2 * LView_->frameWidth() + 24),
+         PixelsOfTwips(3000));
   if (mainWindow_ != nullptr) move(mainWindow_->pos() + QPoint(40, 60));
   Form_Load();
 }

@@ -86,7 +86,7 @@ void RefreshDataGrid(const Model& m, DataGridLayout& g) {
   }
 }
 
-double NumericValue(const std::string& text) {
+double GridEntryValue(const std::string& text) {
   // The digits of the leading number with the blanks between them dropped.
   std::string s;
   std::size_t i = 0;
@@ -128,7 +128,7 @@ double NumericValue(const std::string& text) {
 }
 
 CommitResult CommitDataEdit(Model& m, int row, int column, const std::string& text) {
-  const double v = NumericValue(text);
+  const double v = GridEntryValue(text);
   if (v < 0) {
     m.ui().ShowMessage("Invalid Value.\n(Value must be >= 0.) ");
     return CommitResult::Refused;

@@ -47,7 +47,7 @@ DataGridLayout SetupDataGrid(const Model& m);
 void RefreshDataGrid(const Model& m, DataGridLayout& grid);
 
 // The leading number of a text, 0 when there is none (blanks are skipped).
-double NumericValue(const std::string& text);
+double GridEntryValue(const std::string& text);
 
 enum class CommitResult {
   Refused,  // a negative value: the message was shown, nothing stored

@@ -531,7 +531,8 @@ class frmMainTest : public QObject {
     Child<QPushButton>("cmdComments")->click();
     QVERIFY(Item("mnuWindow", 6)->isChecked());
     w_->mnuHelp_Click(1);
-    QVERIFY(desktop_->opened.isEmpty());  // no help document: nothing happens
+    QVERIFY(desktop_->opened.isEmpty());  // no help document: only a message
+    QCOMPARE(ui_->messages.size(), std::size_t{1});
     QFile help(Path("orvella.pdf"));
     QVERIFY(help.open(QIODevice::WriteOnly));
     help.close();

@@ -99,7 +99,7 @@ TEST(DataGrid, LeadingNumberOfATypedText) {
       {"", 0},        {"-2", -2}, {".5", 0.5},     {"1e3", 1000},   {"2E-1x", 0.2},
       {"4e", 4},      {"+8", 8},  {"-", 0},        {"1.2.3", 1.2},  {"1e999", 0},
   };
-  for (const auto& [text, value] : cases) EXPECT_DOUBLE_EQ(NumericValue(text), value) << text;
+  for (const auto& [text, value] : cases) EXPECT_DOUBLE_EQ(GridEntryValue(text), value) << text;
 }
 
 TEST(DataGrid, EditorKeysMoveAndEnterWrapsToRowOne) {

@@ -1,0 +1,429 @@
+// The main window with its real child windows and dialogs: the Window menu
+// and tool-bar buttons open the picture, comments and browser windows and
+// follow them with their check marks; the windows recorded open come back
+// at start-up; the picture pop-up menu; the display preferences and the
+// configuration dialog reach the main window; a solution step of a stored
+// project opens the solution window and the balance report reaches the
+// clipboard; the project browser opens projects through the main window.
+#include <QAction>
+#include <QApplication>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+#include <deque>
+
+#include "AboutInfo.h"
+#include "BalanceReport.h"
+#include "Clipboard.h"
+#include "ProjectFiles.h"
+#include "ReportLauncher.h"
+#include "Units.h"
+#include "frmAbout.h"
+#include "frmConfig.h"
+#include "frmDisplayPrefs.h"
+#include "frmListView.h"
+#include "frmMain.h"
+#include "frmSolution.h"
+
+using namespace orvella;
+
+namespace {
+
+struct FakeDesktop : DesktopServices {
+  QString AskOpenFileName(QWidget*, const QString&, const QString&) override { return Next(); }
+  QString AskSaveFileName(QWidget*, const QString&, const QString&) override { return Next(); }
+  bool AskPrinter(QWidget*, QPrinter&, int&) override { return false; }
+  bool OpenDocument(const QString& file) override {
+    opened.push_back(file);
+    return true;
+  }
+  QString Next() {
+    if (names.empty()) return {};
+    QString n = names.front();
+    names.pop_front();
+    return n;
+  }
+  std::deque<QString> names;
+  QStringList opened;
+};
+
+struct FakeCycle : AcquisitionRunner {
+  bool Start(Model& m) override { return m.AcquisitionOn != 0; }
+  bool Step(Model& m) override { return m.AcquisitionOn != 0; }
+  void Stop(Model&) override {}
+  void CloseDevices(Model&) override { ++closes; }
+  int closes = 0;
+};
+
+struct RecordingLauncher : ReportLauncher {
+  bool OpenFile(const std::string& path) override {
+    files.push_back(path);
+    return true;
+  }
+  bool StartProgram(const std::string& program, const std::vector<std::string>&) override {
+    programs.push_back(program);
+    return true;
+  }
+  std::vector<std::string> files, programs;
+};
+
+struct NoPrograms : auxiliary::ProgramLauncher {
+  std::string Find(const std::string&) const override { return {}; }
+  bool Start(const std::string&, const std::vector<std::string>&) override { return false; }
+};
+
+// Runs `check` on the modal dialog of type D once it is shown; the dialog
+// must close itself in `check` or be closed here.
+template <typename D, typename F>
+void WhenModal(bool& seen, F check) {
+  QTimer::singleShot(0, [&seen, check] {
+    auto* dialog = dynamic_cast<D*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    seen = true;
+    check(dialog);
+    if (dialog->isVisible()) dialog->reject();
+  });
+}
+
+}  // namespace
+
+class ChildWindowsTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<RecordingOperator> ui_;
+  std::unique_ptr<DiskFileStore> files_;
+  std::unique_ptr<FixedClock> clock_;
+  std::unique_ptr<FakeDesktop> desktop_;
+  std::unique_ptr<RecordingLauncher> launcher_;
+  std::unique_ptr<RecordingClipboard> clipboard_;
+  std::unique_ptr<NoPrograms> programs_;
+  FakeCycle* cycle_ = nullptr;
+  std::unique_ptr<frmMain> w_;
+
+  QString Path(const QString& name) { return dir_->filePath(name); }
+  Model& m() { return w_->model(); }
+  MainWindowHub& hub() { return static_cast<MainWindowHub&>(w_->hub()); }
+  QAction* Item(const char* menu, int i) { return w_->menuItem(menu, i); }
+
+  std::unique_ptr<frmMain> MakeMain() {
+    MainWindowServices s;
+    s.messages = ui_.get();
+    s.files = files_.get();
+    s.clock = clock_.get();
+    s.programFolder = Path("data").toStdString();
+    s.desktop = desktop_.get();
+    auto cycle = std::make_unique<FakeCycle>();
+    cycle_ = cycle.get();
+    s.runner = std::move(cycle);
+    s.helpFile = Path("orvella.pdf").toStdString();
+    s.hubServices = {launcher_.get(), clipboard_.get(), programs_.get()};
+    auto w = std::make_unique<frmMain>(std::move(s));
+    w->Form_Load();
+    return w;
+  }
+
+  // A project on disk with one plane, the tach on channel 1, an
+  // accelerometer on channel 2, the initial and trial runs recorded and a
+  // trial weight of 10 at 0 degrees.
+  void StoreCompleteProject(const QString& base, int planes = 1) {
+    Model p(*ui_, *files_, *clock_, m().ProgramFolder);
+    SetProjectDefaults(p);
+    WindowLayoutDefaults(p);
+    DisplayPrefsDefaults(p);
+    p.ProjectPath = base.toStdString();
+    p.RunData.PlaneCount = static_cast<Integer>(planes);
+    for (int ch = 3; ch <= 1 + planes; ++ch) p.ProjectSetup.Channels.ChannelType[ch] = kVelocity;
+    UpdateDerivedFactors(p);
+    for (int slot = 0; slot <= planes; ++slot) {
+      auto& r = p.RunData.Results[slot];
+      r.RPM = 1800;
+      for (int ch = 2; ch <= 1 + planes; ++ch) {
+        r.Amp1x[ch] = 0.5f + 0.2f * static_cast<float>(slot == ch - 1);
+        r.Phase1x[ch] = 60.0f + 40.0f * static_cast<float>(slot == ch - 1);
+        r.Overall[ch] = 0.9f;
+      }
+      p.RunData.Stamps[slot].RPM = 1800;
+    }
+    for (int plane = 1; plane <= planes; ++plane) p.RunData.TrialWeights[plane].Weight[0] = 10;
+    QVERIFY(SaveProjectPart(p, 1));
+    QVERIFY(SaveProjectPart(p, 2));
+    QVERIFY(SaveWindowLayout(p));
+    QVERIFY(SaveDisplayPrefs(p));
+  }
+
+  WindowLayoutRecord StoredLayout(const std::string& projectPath) {
+    Model other(*ui_, *files_, *clock_, m().ProgramFolder);
+    other.ProjectPath = projectPath;
+    LoadWindowLayout(other);
+    return other.WindowLayout;
+  }
+
+ private slots:
+  void init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    ui_ = std::make_unique<RecordingOperator>();
+    files_ = std::make_unique<DiskFileStore>();
+    clock_ = std::make_unique<FixedClock>(LocalTime{DateFromParts(2024, 3, 5, 10, 20, 30), 0});
+    desktop_ = std::make_unique<FakeDesktop>();
+    launcher_ = std::make_unique<RecordingLauncher>();
+    clipboard_ = std::make_unique<RecordingClipboard>();
+    programs_ = std::make_unique<NoPrograms>();
+    w_ = MakeMain();
+  }
+  void cleanup() {
+    w_.reset();
+    dir_.reset();
+  }
+
+  void windowMenuAndButtonsOpenTheWindowsAndStartUpReopensThem() {
+    w_->mnuWindow_Click(5);
+    QVERIFY(qobject_cast<QWidget*>(hub().Window(ChildWindow::Picture)));
+    QCOMPARE(hub().Window(ChildWindow::Picture)->objectName(), QString("frmMTG"));
+    QVERIFY(Item("mnuWindow", 5)->isChecked());
+    w_->findChild<QPushButton*>("cmdComments")->click();
+    QCOMPARE(hub().Window(ChildWindow::Comments)->objectName(), QString("frmComments"));
+    QVERIFY(Item("mnuWindow", 6)->isChecked());
+    w_->findChild<QPushButton*>("cmdLView")->click();
+    QCOMPARE(hub().Window(ChildWindow::Projects)->objectName(), QString("frmListView"));
+    QVERIFY(Item("mnuWindow", 8)->isChecked());
+    // Both windows are owned by the main window.
+    QCOMPARE(hub().Window(ChildWindow::Comments)->parentWidget(), w_.get());
+
+    // Closing a window by itself clears its check mark and its open flag.
+    hub().Window(ChildWindow::Comments)->close();
+    QVERIFY(!Item("mnuWindow", 6)->isChecked());
+    QCOMPARE(m().WindowLayout.CommentsOpen, kFalse);
+    // The menu toggles: open again, then closed from the menu.
+    w_->mnuWindow_Click(6);
+    QVERIFY(hub().IsOpen(ChildWindow::Comments));
+    w_->mnuWindow_Click(8);
+    QVERIFY(!hub().IsOpen(ChildWindow::Projects));
+    QVERIFY(!Item("mnuWindow", 8)->isChecked());
+
+    // Shutdown closes them with their open flags kept in the layout file.
+    w_->close();
+    QVERIFY(!hub().IsOpen(ChildWindow::Comments));
+    QVERIFY(!hub().IsOpen(ChildWindow::Picture));
+    const WindowLayoutRecord stored = StoredLayout(m().ProjectPath);
+    QCOMPARE(stored.CommentsOpen, kTrue);
+    QCOMPARE(stored.PictureOpen, kTrue);
+    QCOMPARE(stored.ProjectsOpen, kFalse);
+
+    // The next start on this project opens both again, checked.
+    w_ = MakeMain();
+    QVERIFY(hub().IsOpen(ChildWindow::Comments));
+    QVERIFY(hub().IsOpen(ChildWindow::Picture));
+    QVERIFY(!hub().IsOpen(ChildWindow::Projects));
+    QVERIFY(Item("mnuWindow", 5)->isChecked());
+    QVERIFY(Item("mnuWindow", 6)->isChecked());
+    QVERIFY(ui_->messages.empty());
+  }
+
+  void shutdownClosesTheToolkitWithItsInputsStored() {
+    w_->mnuWindow_Click(4);
+    m().WindowLayout.Toolkit.ChordMode = 1;
+    w_->close();
+    QVERIFY(!hub().IsOpen(ChildWindow::Toolkit));
+    QCOMPARE(StoredLayout(m().ProjectPath).Toolkit.ChordMode, Integer{1});
+  }
+
+  void thePicturePopUpMenuFollowsThePictureWindow() {
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QVERIFY(image.save(Path("machine.png")));
+    m().ProjectSetup.Analyzer.MachinePicture = Path("machine.png").toStdString();
+    w_->mnuWindow_Click(5);
+    QAction* remove = Item("mnuPUmtgFile", 2);
+    QVERIFY(remove->isEnabled());
+    w_->mnuPUmtgFile_Click(2);
+    QVERIFY(!remove->isEnabled());
+    QCOMPARE(QString::fromStdString(RightTrim(m().ProjectSetup.Analyzer.MachinePicture.str())),
+             QString());
+    // Removing saved the set-up at once.
+    Model other(*ui_, *files_, *clock_, m().ProgramFolder);
+    other.ProjectPath = m().ProjectPath;
+    LoadProjectPart(other, 1);
+    QCOMPARE(QString::fromStdString(RightTrim(other.ProjectSetup.Analyzer.MachinePicture.str())),
+             QString());
+  }
+
+  void displayPreferencesReachTheMainWindowAndItsChildren() {
+    w_->mnuWindow_Click(6);
+    QWidget* comments = hub().Window(ChildWindow::Comments);
+    bool seen = false;
+    WhenModal<frmDisplayPrefs>(seen, [](frmDisplayPrefs* dialog) {
+      dialog->optFreq(2)->click();
+      // The frame colour through the colour dialog.
+      QTimer::singleShot(0, [] {
+        auto* colours = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+        if (colours == nullptr) return;
+        colours->setCurrentColor(QColor(0x12, 0x34, 0x56));
+        colours->accept();
+      });
+      dialog->cmdPlotBack_Click(3);
+      dialog->cmdOK(0)->click();
+    });
+    w_->mnuEdit_Click(2);
+    QVERIFY(seen);
+    QCOMPARE(m().DisplayPrefs.FrequencyUnits, Integer{2});
+    QCOMPARE(m().DisplayPrefs.FrameColor, Long{0x563412});
+    QCOMPARE(m().PrefsAccepted, kFalse);
+    QCOMPARE(comments->palette().color(QPalette::Window), QColor(0x12, 0x34, 0x56));
+    Model other(*ui_, *files_, *clock_, m().ProgramFolder);
+    other.ProjectPath = m().ProjectPath;
+    LoadDisplayPrefs(other);
+    QCOMPARE(other.DisplayPrefs.FrequencyUnits, Integer{2});
+  }
+
+  void configurationOkRebuildsTheOperations() {
+    m().ProjectSetup.Channels.ChannelType[3] = kVelocity;
+    QCOMPARE(w_->GridOPS()->rowCount(), 6);
+    bool seen = false;
+    WhenModal<frmConfig>(seen, [](frmConfig* dialog) {
+      dialog->cmbNPlanes()->setCurrentIndex(1);
+      emit dialog->cmbNPlanes()->activated(1);
+      dialog->cmdOK_Click(0);
+    });
+    w_->mnuEdit_Click(1);
+    QVERIFY(seen);
+    QCOMPARE(m().RunData.PlaneCount, Integer{2});
+    QCOMPARE(w_->GridOPS()->rowCount(), 8);
+    QCOMPARE(w_->GridOPS()->item(4, 1)->text(), QString("Trial Run 2"));
+    QVERIFY(Item("mnuTRun", 7)->isVisible());
+    QCOMPARE(Item("mnuTRun", 7)->text(), QString::fromStdString(m().OpName[7]));
+    QCOMPARE(cycle_->closes, 0);  // same hardware: the devices stay
+
+    // A hardware change closes the acquisition devices.
+    WhenModal<frmConfig>(seen, [](frmConfig* dialog) {
+      dialog->cmbHardware_Click(1);
+      dialog->cmdOK_Click(0);
+    });
+    w_->mnuEdit_Click(1);
+    QCOMPARE(m().ProjectSetup.Analyzer.Hardware, Integer{1});
+    QCOMPARE(cycle_->closes, 1);
+  }
+
+  void aSolutionStepOpensTheSolutionWindowAndTheReportReachesTheClipboard() {
+    StoreCompleteProject(Path("Rotor"));
+    desktop_->names = {Path("Rotor.orv")};
+    w_->mnuFile_Click(2);
+    QCOMPARE(QString::fromStdString(m().ProjectPath), Path("Rotor"));
+    QVERIFY(!Item("mnuReport", 1)->isEnabled());
+
+    w_->GridOPS_Click(3);  // the trial solution
+    QVERIFY(ui_->messages.empty());
+    auto* solution = qobject_cast<QWidget*>(hub().Window(ChildWindow::Solution));
+    QVERIFY(solution);
+    QCOMPARE(solution->windowTitle(), QString("Trial Balance Solution"));
+    QCOMPARE(solution->parentWidget(), w_.get());
+    QVERIFY(hub().solution().SolutionValid);
+    QVERIFY(Item("mnuReport", 1)->isEnabled());
+
+    w_->mnuReport_Click(1);
+    QCOMPARE(clipboard_->writes, 1);
+    QVERIFY(clipboard_->text.find("TRIAL Balance Solution:") != std::string::npos);
+    QVERIFY(clipboard_->text.find("PROJECT Path: " + m().ProjectPath) != std::string::npos);
+    QFile report(Path("Rotor.txt"));
+    QVERIFY(report.open(QIODevice::ReadOnly));
+    QCOMPARE(report.readAll().toStdString(), BalanceReportFileText(clipboard_->text));
+
+    // The solution window's viewer button writes the report and opens it.
+    auto* window = static_cast<frmSolution*>(solution);
+    window->cmdSolRpt_Click(2);
+    QCOMPARE(clipboard_->writes, 2);
+    QCOMPARE(launcher_->files, std::vector<std::string>{Path("Rotor.txt").toStdString()});
+
+    // A weight step swaps the solution window for the weights window.
+    w_->GridOPS_Click(1);
+    QVERIFY(!hub().IsOpen(ChildWindow::Solution));
+    QVERIFY(!Item("mnuReport", 1)->isEnabled());
+    QVERIFY(hub().IsOpen(ChildWindow::Weights));
+    QVERIFY(Item("mnuWindow", 2)->isChecked());
+    QVERIFY(!Item("mnuWindow", 2)->isEnabled());
+    // The trim solution without a trim run computes nothing; the weights
+    // window stays.
+    w_->GridOPS_Click(5);
+    QCOMPARE(ui_->messages.size(), std::size_t{1});
+    QVERIFY(!hub().IsOpen(ChildWindow::Solution));
+    // A run step closes the weights window.
+    w_->GridOPS_Click(2);
+    QVERIFY(!hub().IsOpen(ChildWindow::Weights));
+    QVERIFY(!Item("mnuWindow", 2)->isChecked());
+  }
+
+  void aReportThatCannotBeWrittenIsToldAndNotOpened() {
+    StoreCompleteProject(Path("Rotor"));
+    desktop_->names = {Path("Rotor.orv")};
+    w_->mnuFile_Click(2);
+    w_->GridOPS_Click(3);
+    QVERIFY(QDir().mkdir(Path("Rotor.txt")));  // a folder where the file should go
+    static_cast<frmSolution*>(hub().Window(ChildWindow::Solution))->cmdSolRpt_Click(2);
+    QCOMPARE(ui_->messages.size(), std::size_t{1});
+    QVERIFY(ui_->messages[0].find("Rotor.txt") != std::string::npos);
+    QVERIFY(launcher_->files.empty());
+    QCOMPARE(clipboard_->writes, 0);
+  }
+
+  void theProjectBrowserOpensProjectsThroughTheMainWindow() {
+    QVERIFY(QDir().mkpath(Path("data/other")));
+    StoreCompleteProject(Path("data/other/Fan"), 2);
+    w_->mnuWindow_Click(6);
+    w_->mnuWindow_Click(8);
+    auto* browser = static_cast<frmListView*>(hub().Window(ChildWindow::Projects));
+    QTreeWidget* list = browser->LView();
+    int row = -1;
+    for (int r = 0; r < list->topLevelItemCount(); ++r)
+      if (list->topLevelItem(r)->text(0) == "Fan.orv") row = r;
+    QVERIFY(row >= 0);
+
+    // Refused while acquiring.
+    w_->findChild<QPushButton*>("CWButton1")->click();
+    browser->LView_DblClick(row);
+    QCOMPARE(QString::fromStdString(m().ProjectPath), Path("data/ORVEL"));
+    w_->findChild<QPushButton*>("CWButton1")->click();
+
+    browser->LView_DblClick(row);
+    QCOMPARE(QString::fromStdString(m().ProjectPath), Path("data/other/Fan"));
+    QCOMPARE(cycle_->closes, 1);
+    QCOMPARE(w_->GridOPS()->rowCount(), 8);  // two planes
+    // The comments of the old project are closed, with their open flag kept
+    // in its layout; the browser stays.
+    QVERIFY(!hub().IsOpen(ChildWindow::Comments));
+    QVERIFY(hub().IsOpen(ChildWindow::Projects));
+    QCOMPARE(StoredLayout(Path("data/ORVEL").toStdString()).CommentsOpen, kTrue);
+  }
+
+  void helpAndAbout() {
+    w_->mnuHelp_Click(1);
+    QVERIFY(desktop_->opened.isEmpty());
+    QCOMPARE(ui_->messages.size(), std::size_t{1});
+    QVERIFY(ui_->messages[0].find("orvella.pdf") != std::string::npos);
+    QFile help(Path("orvella.pdf"));
+    QVERIFY(help.open(QIODevice::WriteOnly));
+    help.close();
+    w_->mnuHelp_Click(2);
+    QCOMPARE(desktop_->opened, QStringList{Path("orvella.pdf")});
+    // F1 in the toolkit window goes through the main window's Help command.
+    w_->mnuWindow_Click(4);
+    QTest::keyClick(hub().Window(ChildWindow::Toolkit), Qt::Key_F1);
+    QCOMPARE(desktop_->opened.size(), 2);
+
+    bool seen = false;
+    WhenModal<frmAbout>(seen, [](frmAbout* about) { about->cmdOK()->click(); });
+    w_->mnuHelp_Click(3);
+    QVERIFY(seen);
+  }
+};
+
+QTEST_MAIN(ChildWindowsTest)
+#include "ChildWindowsTest.moc"
