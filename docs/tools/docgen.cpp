@@ -2,6 +2,9 @@
 // user guide (Markdown with screenshots) into the PDF help document.
 //   docgen icon  IN.svg OUT.png SIZE
 //   docgen guide IN.md  OUT.pdf
+//   docgen shrink IN.png OUT.png MAXWIDTH
+// shrink keeps the guide's screenshots small: scaled to at most MAXWIDTH
+// pixels and stored with a 256-colour palette.
 #include <QApplication>
 #include <QFileInfo>
 #include <QImage>
@@ -27,6 +30,15 @@ int RenderIcon(const QString& in, const QString& out, int size) {
   svg.render(&painter);
   painter.end();
   return image.save(out) ? 0 : 1;
+}
+
+int Shrink(const QString& in, const QString& out, int maxWidth) {
+  QImage image(in);
+  if (image.isNull() || maxWidth <= 0) return 1;
+  if (image.width() > maxWidth) image = image.scaledToWidth(maxWidth, Qt::SmoothTransformation);
+  image = image.convertToFormat(QImage::Format_RGB32)
+              .convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+  return image.save(out, "PNG", 9) ? 0 : 1;
 }
 
 // Screenshots wider than the text column are scaled down to fit it.
@@ -83,6 +95,9 @@ int main(int argc, char** argv) {
   const QStringList args = app.arguments();
   if (args.size() == 5 && args[1] == "icon") return RenderIcon(args[2], args[3], args[4].toInt());
   if (args.size() == 4 && args[1] == "guide") return RenderGuide(args[2], args[3]);
-  std::fprintf(stderr, "usage: docgen icon IN.svg OUT.png SIZE | docgen guide IN.md OUT.pdf\n");
+  if (args.size() == 5 && args[1] == "shrink") return Shrink(args[2], args[3], args[4].toInt());
+  std::fprintf(stderr,
+               "usage: docgen icon IN.svg OUT.png SIZE | docgen guide IN.md OUT.pdf | "
+               "docgen shrink IN.png OUT.png MAXWIDTH\n");
   return 2;
 }

@@ -8,6 +8,7 @@
 #include "Desktop.h"
 #include "ProjectFiles.h"
 #include "StepRules.h"
+#include "Units.h"
 #include "frmMain.h"
 
 int main(int argc, char** argv) {
@@ -29,8 +30,13 @@ int main(int argc, char** argv) {
   auto& m = w.model();
   if (argc > 4) {
     m.RunData.PlaneCount = static_cast<orvella::Integer>(std::atoi(argv[4]));
-    for (int ch = 3; ch <= 8 && ch <= 1 + m.RunData.PlaneCount; ++ch)
+    // One velocity sensor named for its channel on each further bearing.
+    for (int ch = 3; ch <= 8 && ch <= 1 + m.RunData.PlaneCount; ++ch) {
       m.ProjectSetup.Channels.ChannelType[ch] = orvella::kVelocity;
+      m.ProjectSetup.Channels.ChannelName[ch] = "Velocity " + std::to_string(ch);
+      m.ProjectSetup.Channels.EUName[ch] = "ips";
+    }
+    orvella::UpdateDerivedFactors(m);
     orvella::BuildOperationNames(m);
   }
   for (int slot = 0; slot <= m.RunData.PlaneCount; ++slot) {
