@@ -246,7 +246,7 @@ void AcquisitionCycle::ProcessBlock() {
 
     const double scale = m_.ChannelSpecScale[c];
     double s2 = 0;
-    auto spec = m_.SpectrumBlock.channel(c);
+    auto out = m_.SpectrumBlock.channel(c);
     for (int i = 0; i < lines; ++i) {
       if (i < kmin) {
         power_[i] = 0;
@@ -257,7 +257,7 @@ void AcquisitionCycle::ProcessBlock() {
         power_[i] = amp;
       }
       s2 += power_[i] * power_[i];
-      spec[i] = static_cast<Single>(power_[i]);
+      out[i] = static_cast<Single>(power_[i]);
     }
     const double ov = std::sqrt(s2 / m_.WindowENBW);
 

@@ -85,17 +85,17 @@ void Acquire(const AcquireArgs& args) {
   const std::string invalid = InvalidAcquisitionSetup(m);
   if (!invalid.empty()) throw CommandError(invalid.substr(0, invalid.find('\n')));
 
-  sim::MachineSpec spec = sim::DemoMachine();
+  sim::MachineSpec machineDesc = sim::DemoMachine();
   if (!args.machine.empty()) {
     try {
-      spec = sim::ParseMachine(ReadText(args.machine));
+      machineDesc = sim::ParseMachine(ReadText(args.machine));
     } catch (const std::invalid_argument& e) {
       throw CommandError(args.machine + ": " + e.what());
     }
   }
   std::unique_ptr<sim::MachineFeed> machine;
   try {
-    machine = std::make_unique<sim::MachineFeed>(spec, sim::AnalyserSetupOf(m));
+    machine = std::make_unique<sim::MachineFeed>(machineDesc, sim::AnalyserSetupOf(m));
   } catch (const std::invalid_argument& e) {
     throw CommandError(e.what());
   }

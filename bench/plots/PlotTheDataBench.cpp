@@ -57,8 +57,8 @@ struct Setup {
       auto wave = m.WaveBlock.channel(ch);
       for (std::size_t i = 0; i < wave.size(); ++i)
         wave[i] = static_cast<float>(0.5 * std::sin(6.283185307 * 30 * i / 2560.0)) + noise(random);
-      auto spec = m.SpectrumBlock.channel(ch);
-      for (float& v : spec) v = std::fabs(noise(random));
+      auto lines = m.SpectrumBlock.channel(ch);
+      for (float& v : lines) v = std::fabs(noise(random));
       for (int r = 0; r <= 4; ++r) {
         m.RunData.Results[r].Amp1x[ch] = 0.2f + 0.05f * static_cast<float>(r);
         m.RunData.Results[r].Phase1x[ch] = 40.0f * static_cast<float>(r + ch);

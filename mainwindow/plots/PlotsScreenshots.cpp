@@ -72,10 +72,10 @@ void SetUpProject(Model& m) {
 
 // 1x values in g (0-to-peak); at 1800 rpm 0.1 g is about 0.2 ips.
 sim::MachineSpec Machine() {
-  sim::MachineSpec spec;
-  spec.rpm = 1800;
-  spec.rpmJitter = 2;
-  spec.seed = 7;
+  sim::MachineSpec machineDesc;
+  machineDesc.rpm = 1800;
+  machineDesc.rpmJitter = 2;
+  machineDesc.seed = 7;
   const double initial[][2] = {{0.16, 40}, {0.11, 310}, {0.09, 200}, {0.07, 120}};
   const double plane1[][2] = {{0.004, 150}, {0.003, 60}, {0.0015, 170}, {0.001, 80}};
   const double plane2[][2] = {{0.0012, 330}, {0.001, 250}, {0.0035, 20}, {0.0028, 290}};
@@ -86,10 +86,10 @@ sim::MachineSpec Machine() {
     sensor.influence = {{plane1[s][0], plane1[s][1]}, {plane2[s][0], plane2[s][1]}};
     sensor.second = {0.25 * initial[s][0], 70.0 * s};
     sensor.noise = 0.01;
-    spec.sensors.push_back(sensor);
+    machineDesc.sensors.push_back(sensor);
   }
-  spec.weights.resize(2);
-  return spec;
+  machineDesc.weights.resize(2);
+  return machineDesc;
 }
 
 // Acquires one full average on the current step.
