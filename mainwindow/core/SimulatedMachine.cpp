@@ -7,6 +7,28 @@
 
 namespace orvella {
 
+namespace {
+
+// How many units the program shows for one unit of the sensor at a 1x
+// frequency of hz: the integration of the channel turns acceleration into
+// velocity or displacement (peak to peak), velocity into displacement.
+double ShownPerSensorUnit(const Model& m, int c, double hz) {
+  const auto& ch = m.ProjectSetup.Channels;
+  const double w = 2 * 3.14159265358979 * hz;
+  const double gravity = m.GravityFactor > 0 ? m.GravityFactor : 386.1;
+  const double displacement = m.DisplacementFactor > 0 ? m.DisplacementFactor : 1000;
+  switch (ch.Integration[c]) {
+    case 1:
+      return ch.ChannelType[c] == kVelocity ? 2 * displacement / w : gravity / w;
+    case 2:
+      return 2 * gravity * displacement / (w * w);
+    default:
+      return 1;
+  }
+}
+
+}  // namespace
+
 SimulatedMachine::SimulatedMachine() : spec_(sim::DemoMachine()) {}
 
 SimulatedMachine& SharedMachine() {
@@ -45,15 +67,17 @@ void SimulatedMachine::FitProject(const Model& m) {
   const auto& ch = m.ProjectSetup.Channels;
   for (int c = 1; c <= kChannels; ++c) {
     if (ch.ChannelType[c] == kTach || ch.ChannelType[c] == kUnused) continue;
-    // Half the channel's range of unbalance response, and a weight of 1
-    // moving the reading by 1 % of the range, at a different angle per
-    // plane, so every plane has its own influence.
-    const double half = ch.RangeHigh[c] > 0 ? ch.RangeHigh[c] / 2.0 : 1.0;
+    // An unbalance response that reads a quarter of the channel's range in
+    // the unit the channel shows (after integration), and a weight of 1
+    // moving the reading by 2 % of that, at a different angle per plane,
+    // so every plane has its own influence.
+    const double shown = ch.RangeHigh[c] > 0 ? 0.25 * ch.RangeHigh[c] : 0.25;
+    const double sensor = shown / ShownPerSensorUnit(m, c, spec.rpm / 60.0);
     sim::SensorSpec s;
     s.channel = c;
-    s.initial = {0.5 * half, 60.0 + 10 * c};
-    for (int p = 1; p <= planes; ++p) s.influence.push_back({0.01 * half, 120.0 + 40 * p});
-    s.noise = 0.002 * half;
+    s.initial = {sensor, 60.0 + 10 * c};
+    for (int p = 1; p <= planes; ++p) s.influence.push_back({0.02 * sensor, 120.0 + 40 * p});
+    s.noise = 0.002 * sensor;
     spec.sensors.push_back(s);
   }
   spec.weights = spec_.weights;
