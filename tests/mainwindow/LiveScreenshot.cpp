@@ -2,7 +2,7 @@
 // default project in a data folder given on the command line, switches
 // acquisition on, picks the first configured device when the selection
 // window asks, waits for a full average and grabs the window to a PNG:
-//   mainwindow_live_screenshot FOLDER OUT.png
+//   mainwindow_live_screenshot FOLDER OUT.png [HARDWARE]
 // Prints whether the selection window was shown and whether the device
 // configuration was remembered. Used under Xvfb; not a test.
 #include <QApplication>
@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 
 #include "Desktop.h"
 #include "frmMain.h"
@@ -49,8 +50,9 @@ int main(int argc, char** argv) {
   });
   answer.start(200);
 
-  w->mnuACQ_Click(1);
   auto& m = w->model();
+  if (argc > 3) m.ProjectSetup.Analyzer.Hardware = std::atoi(argv[3]);
+  w->mnuACQ_Click(1);
   QElapsedTimer elapsed;
   elapsed.start();
   while (elapsed.elapsed() < 30000 &&
