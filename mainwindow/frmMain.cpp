@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -29,8 +30,10 @@
 #include "MainWindowHub.h"
 #include "PlotArea.h"
 #include "ProjectFiles.h"
+#include "SimulatedMachineWindow.h"
 #include "StepRules.h"
 #include "Units.h"
+#include "frmDevSel.h"
 
 namespace orvella {
 
@@ -81,13 +84,46 @@ class frmMain::WindowOperator : public Operator {
   Operator& messages_;
 };
 
+// The window's side of the acquisition cycle: the busy pointer while the
+// hardware is set up, the controls once the average is full, and the ICP
+// notice while the sensor supply settles. A failed start is handled where
+// the start is made (StartAcquisition_Timer).
+class frmMain::CycleHooks : public AcquisitionHooks {
+ public:
+  explicit CycleHooks(frmMain& w) : w_(w) {}
+  ~CycleHooks() override { SetBusy(false); }
+  void SetBusy(bool busy) override {
+    if (busy == busy_) return;
+    busy_ = busy;
+    if (busy)
+      QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    else
+      QApplication::restoreOverrideCursor();
+  }
+  void RefreshControls() override { w_.UpdateControlStates(); }
+  void IcpCharging(const std::string& text, bool visible) override {
+    if (auto* label = w_.frameICP_->findChild<QLabel*>("lblICP"); label && visible)
+      label->setText(QString::fromStdString(text));
+    w_.frameICP_->setVisible(visible);
+  }
+
+ private:
+  frmMain& w_;
+  bool busy_ = false;
+};
+
 frmMain::frmMain(MainWindowServices services, QWidget* parent)
     : QMainWindow(parent), services_(std::move(services)) {
   setObjectName("frmMain");
   operator_ = std::make_unique<WindowOperator>(*this, *services_.messages);
   model_ = std::make_unique<Model>(*operator_, *services_.files, *services_.clock,
                                    services_.programFolder);
-  if (!services_.runner) services_.runner = MakeAcquisitionRunner(*model_);
+  if (!services_.runner) {
+    deviceSelector_ = std::make_unique<QtDeviceSelector>(this);
+    services_.runner = MakeHardwareAcquisition(*model_, DesktopHardwareParts(*deviceSelector_));
+  }
+  cycleHooks_ = std::make_unique<CycleHooks>(*this);
+  services_.runner->SetHooks(cycleHooks_.get());
   if (services_.makeHub) {
     hub_ = services_.makeHub(*model_, this);
   } else {
@@ -299,6 +335,8 @@ void frmMain::BuildMenus() {
   mnuACQ_[2] = item(acq, "mnuACQ", 2, "&Pause / Continue ACQ", {}, acqClick);
   mnuACQ_[3] = separator(acq);
   mnuACQ_[4] = item(acq, "mnuACQ", 4, "Save Balance Operation Data", {}, acqClick);
+  mnuACQ_[5] = separator(acq);
+  mnuACQ_[6] = item(acq, "mnuACQ", 6, "Simulated &Machine...", {}, acqClick);
 
   auto* ops = menuBar()->addMenu("&Operations");
   for (int i = 0; i < kOperationNames; ++i) {
@@ -501,6 +539,9 @@ void frmMain::mnuACQ_Click(int index) {
     case 4:
       cmdSave_Click();
       break;
+    case 6:
+      ShowSimulatedMachine();
+      break;
     default:
       break;
   }
@@ -515,6 +556,23 @@ void frmMain::CloseChildWindows(bool keepProjects) {
   m.SuppressSave = kTrue;
   hub_->UnloadChildren(keepProjects);
   m.SuppressSave = kFalse;
+}
+
+void frmMain::ShowSimulatedMachine() {
+  auto* existing = findChild<frmSimMachine*>();
+  if (!existing) {
+    existing = new frmSimMachine(
+        *model_, SharedMachine(),
+        [this]() -> const BalanceSolution* {
+          auto* hub = dynamic_cast<MainWindowHub*>(hub_.get());
+          return hub ? &hub->solution() : nullptr;
+        },
+        this);
+    existing->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  existing->ShowWeights();
+  existing->show();
+  existing->raise();
 }
 
 void frmMain::Form_Unload() {

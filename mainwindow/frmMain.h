@@ -107,6 +107,8 @@ class frmMain : public QMainWindow, private StepWindows, private HubOwner {
   // the clipboard.
   void CopyRegionToClipboard(QWidget* area);
   void ShowConfigReport();
+  // The Simulated Machine window (Control menu).
+  void ShowSimulatedMachine();
   // Prints the picture on one page, as large as the printable area allows.
   static void PrintPictureFitted(QPrinter& printer, const QImage& picture);
 
@@ -174,6 +176,11 @@ class frmMain : public QMainWindow, private StepWindows, private HubOwner {
   std::string HelpFile() const;
 
   MainWindowServices services_;
+  // The program's own hardware paths: the device selection window they
+  // show, and the window's side of the acquisition cycle.
+  class CycleHooks;
+  std::unique_ptr<DeviceSelector> deviceSelector_;
+  std::unique_ptr<CycleHooks> cycleHooks_;
   std::unique_ptr<WindowOperator> operator_;
   std::unique_ptr<Model> model_;
   std::unique_ptr<WindowHub> hub_;
@@ -208,7 +215,7 @@ class frmMain : public QMainWindow, private StepWindows, private HubOwner {
 
   std::array<QAction*, 16> mnuFile_{};
   std::array<QAction*, 7> mnuEdit_{};
-  std::array<QAction*, 5> mnuACQ_{};
+  std::array<QAction*, 7> mnuACQ_{};
   std::array<QAction*, kOperationNames> mnuTRun_{};
   std::array<QAction*, 3> mnuReport_{};
   std::array<QAction*, 9> mnuWindow_{};

@@ -207,7 +207,7 @@ void frmMain::mnuHelp_Click(int index) {
 
 // The configuration dialog's hooks.
 void frmMain::ForgetDeviceConfig(Model& m) {
-  services_.runner->CloseDevices(m);
+  services_.runner->ForgetDeviceConfig(m);
 }
 
 void frmMain::OpenHelp(int) {

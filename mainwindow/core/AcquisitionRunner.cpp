@@ -4,7 +4,9 @@
 
 #include "AcquisitionCycle.h"
 #include "BlockSource.h"
+#include "HardwarePaths.h"
 #include "Rotorsim.h"
+#include "SimulatedMachine.h"
 
 namespace orvella {
 
@@ -57,11 +59,98 @@ class SimulatedAcquisition : public AcquisitionRunner {
   std::chrono::steady_clock::time_point last_;
 };
 
+// The cycle over the hardware paths. The paths and the open device
+// survive every acquisition; only the cycle is made anew at each start.
+class HardwareAcquisition : public AcquisitionRunner {
+ public:
+  HardwareAcquisition(Model& m, HardwareParts parts)
+      : parts_(std::move(parts)),
+        frontEnd_(*parts_.frontEnd),
+        devices_(m, parts_.environment, *parts_.selector, *parts_.commands),
+        paths_(frontEnd_, devices_) {}
+
+  bool Start(Model& m) override {
+    if (parts_.machine) {
+      parts_.machine->FitProject(m);
+      if (HardwarePaths::IsFrontEnd(m.ProjectSetup.Analyzer.Hardware)) FeedFrontEnd();
+    }
+    cycle_ = std::make_unique<AcquisitionCycle>(m, paths_, hooks_);
+    return cycle_->Start();
+  }
+  bool Step(Model&) override { return cycle_ && cycle_->Step(); }
+  void Stop(Model&) override {
+    if (cycle_) cycle_->Stop();
+  }
+  void SaveDeviceConfig(Model&) override {
+    if (devices_.OpenSet()) devices_.SaveDeviceConfig();
+  }
+  void Release(Model& m) override {
+    devices_.ReleaseDevice();
+    frontEnd_.stop_THist(m);
+  }
+  void CloseDevices(Model&) override { devices_.SaveAcqAndClose(); }
+  void ForgetDeviceConfig(Model&) override { devices_.ForgetDeviceConfig(); }
+  void SetHooks(AcquisitionHooks* hooks) override {
+    hooks_ = hooks;
+    frontEnd_.SetHooks(hooks);
+    devices_.SetHooks(hooks);
+  }
+
+ private:
+  // The simulated front-end library reads the shared machine; a library
+  // without the simulation control (real hardware) is left as it is, and a
+  // missing library is reported by the path's own start.
+  void FeedFrontEnd() {
+    auto* lib = dynamic_cast<DlFrontEndLibrary*>(parts_.frontEnd.get());
+    if (!lib) return;
+    try {
+      using SetFeed = void (*)(void (*)(void*, double, std::int32_t, float*), void*);
+      auto set = reinterpret_cast<SetFeed>(lib->Symbol("CorvSim_SetFeed"));
+      set(
+          [](void* user, double rate, std::int32_t size, float* block) {
+            static_cast<SimulatedMachine*>(user)->NextBlock(
+                rate, size, std::span<float>(block, static_cast<std::size_t>(size) * 8));
+          },
+          parts_.machine);
+    } catch (const FrontEndError&) {
+    }
+  }
+
+  HardwareParts parts_;
+  FrontEndSource frontEnd_;
+  DevicePath devices_;
+  HardwarePaths paths_;
+  AcquisitionHooks* hooks_ = nullptr;
+  std::unique_ptr<AcquisitionCycle> cycle_;
+};
+
 }  // namespace
 
 std::unique_ptr<AcquisitionRunner> MakeAcquisitionRunner(Model& m) {
   (void)m;
   return std::make_unique<SimulatedAcquisition>();
+}
+
+}  // namespace orvella
+
+namespace orvella {
+
+std::unique_ptr<AcquisitionRunner> MakeHardwareAcquisition(Model& m, HardwareParts parts) {
+  return std::make_unique<HardwareAcquisition>(m, std::move(parts));
+}
+
+HardwareParts DesktopHardwareParts(DeviceSelector& selector) {
+  HardwareParts parts;
+  parts.frontEnd = std::make_unique<DlFrontEndLibrary>();
+  parts.environment = std::make_shared<acqlink::Environment>();
+  parts.machine = &SharedMachine();
+  parts.environment->feed = [machine = parts.machine](double rate, int scans,
+                                                      std::span<float> block) {
+    machine->NextBlock(rate, scans, block);
+  };
+  parts.selector = &selector;
+  parts.commands = std::make_unique<SpawnRunner>();
+  return parts;
 }
 
 }  // namespace orvella

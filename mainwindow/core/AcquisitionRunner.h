@@ -6,7 +6,12 @@
 
 #include <memory>
 
+#include "AcquisitionCycle.h"
+#include "DeviceSelection.h"
+#include "FrontEndPath.h"
 #include "ProjectModel.h"
+#include "RunAndWait.h"
+#include "acqlink.h"
 
 namespace orvella {
 
@@ -25,8 +30,13 @@ class AcquisitionRunner {
   // releases the acquisition objects.
   virtual void SaveDeviceConfig(Model& m) { (void)m; }
   virtual void Release(Model& m) { (void)m; }
-  // The project or the hardware changed: close an open device set.
+  // A project is created or opened: close an open device set (its
+  // configuration written first).
   virtual void CloseDevices(Model& m) { (void)m; }
+  // The configured Hardware changed: the remembered device is forgotten.
+  virtual void ForgetDeviceConfig(Model& m) { CloseDevices(m); }
+  // The window's side of the cycle (busy pointer, ICP notice, controls).
+  virtual void SetHooks(AcquisitionHooks* hooks) { (void)hooks; }
 };
 
 // A cycle with no hardware behind it: it starts, delivers no blocks and
@@ -38,8 +48,25 @@ class IdleAcquisition : public AcquisitionRunner {
   void Stop(Model&) override {}
 };
 
-// The runner the desktop program uses: the acquisition cycle fed by the
-// simulated machine, at the real block rate.
-std::unique_ptr<AcquisitionRunner> MakeAcquisitionRunner(Model& m);
+// What the hardware paths are built from; kept for the whole process.
+struct HardwareParts {
+  std::unique_ptr<FrontEndLibrary> frontEnd;
+  std::shared_ptr<acqlink::Environment> environment;
+  DeviceSelector* selector = nullptr;
+  std::unique_ptr<CommandRunner> commands;
+  // The simulated machine behind the simulated libraries, fitted to the
+  // project at every start; null when real analysers stand behind them.
+  class SimulatedMachine* machine = nullptr;
+};
+
+// The acquisition cycle fed by the project's hardware path: the front-end
+// library for Hardware 0 and 1, the acquisition-object library for 2..6.
+std::unique_ptr<AcquisitionRunner> MakeHardwareAcquisition(Model& m, HardwareParts parts);
+
+// The parts the desktop program uses: libcorv.so opened by name, the
+// acquisition library in real time, both fed by SharedMachine(), and the
+// configuration utility started as a process. The selector shows the
+// device selection window.
+HardwareParts DesktopHardwareParts(DeviceSelector& selector);
 
 }  // namespace orvella

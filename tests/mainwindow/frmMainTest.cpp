@@ -16,8 +16,10 @@
 
 #include "DataGridView.h"
 #include "ProjectFiles.h"
+#include "SimulatedMachine.h"
 #include "StepRules.h"
 #include "Units.h"
+#include "acqlink.h"
 #include "frmMain.h"
 
 using namespace orvella;
@@ -564,27 +566,90 @@ class frmMainTest : public QObject {
     QVERIFY(!w.hub().IsOpen(ChildWindow::Toolkit));
   }
 
-  void theSimulatedAnalyserFillsTheAverage() {
-    MainWindowServices s;
-    s.messages = ui_.get();
-    s.files = files_.get();
-    s.clock = clock_.get();
-    s.programFolder = Path("sim").toStdString();
-    s.desktop = desktop_.get();
-    s.makeHub = [](Model& m, QWidget* owner) { return std::make_unique<WindowHub>(m, owner); };
-    frmMain w(std::move(s));
-    w.Form_Load();
-    w.findChild<QPushButton*>("CWButton1")->click();
-    QTRY_VERIFY_WITH_TIMEOUT(w.model().AvgCount >= 2, 10000);
-    QVERIFY(w.findChild<QLabel*>("lblStatus")->text().startsWith("Average "));
-    const float rpm = w.model().RunData.Results[0].RPM;
-    QVERIFY2(rpm > 1790 && rpm < 1810, qPrintable(QString::number(rpm)));
-    QVERIFY(w.model().RunData.Results[0].Amp1x[2] > 0);
-    w.Timer1_Timer();
-    QCOMPARE(w.gridData()->item(1, 3)->text(),
-             QString::fromStdString(FormatPattern(w.model().RunData.Results[0].RPM, "####0.0")));
-    w.findChild<QPushButton*>("CWButton1")->click();
-    QVERIFY(!w.model().AcquisitionOn);
+  // The program's own hardware paths over the acquisition-object library,
+  // answered without windows or outside programs, on stepped time: the
+  // Demo Analyzer is picked once, remembered, and its machine's weights
+  // show in the readings.
+  void theHardwarePathsFillTheAverage() {
+    struct NoPrograms : CommandRunner {
+      long RunAndWait(const std::vector<std::string>&) override { return -1; }
+    };
+    NamedDeviceSelector selector(acqlink::kDemoDeviceName);
+    SimulatedMachine machine;
+    const auto makeRunner = [&](Model& m) {
+      HardwareParts parts;
+      parts.frontEnd = std::make_unique<DlFrontEndLibrary>("libcorv-never-loaded.so");
+      parts.environment = std::make_shared<acqlink::Environment>();
+      parts.environment->devicesPath = Path("devices.xml").toStdString();
+      parts.environment->time = std::make_shared<acqlink::SteppingTime>(0.05);
+      parts.environment->feed = [&machine](double rate, int scans, std::span<float> block) {
+        machine.NextBlock(rate, scans, block);
+      };
+      parts.selector = &selector;
+      parts.commands = std::make_unique<NoPrograms>();
+      parts.machine = &machine;
+      return MakeHardwareAcquisition(m, std::move(parts));
+    };
+    const auto run = [&](float* amp1x) {
+      MainWindowServices s;
+      s.messages = ui_.get();
+      s.files = files_.get();
+      s.clock = clock_.get();
+      s.programFolder = Path("sim").toStdString();
+      s.desktop = desktop_.get();
+      s.makeHub = [](Model& m, QWidget* owner) { return std::make_unique<WindowHub>(m, owner); };
+      // The runner is made for the window's own model once it exists.
+      struct Deferred : AcquisitionRunner {
+        std::function<std::unique_ptr<AcquisitionRunner>(Model&)> make;
+        std::unique_ptr<AcquisitionRunner> inner;
+        AcquisitionHooks* hooks = nullptr;
+        AcquisitionRunner& In(Model& m) {
+          if (!inner) {
+            inner = make(m);
+            inner->SetHooks(hooks);
+          }
+          return *inner;
+        }
+        bool Start(Model& m) override { return In(m).Start(m); }
+        bool Step(Model& m) override { return In(m).Step(m); }
+        void Stop(Model& m) override { In(m).Stop(m); }
+        void SaveDeviceConfig(Model& m) override { In(m).SaveDeviceConfig(m); }
+        void Release(Model& m) override { In(m).Release(m); }
+        void CloseDevices(Model& m) override { In(m).CloseDevices(m); }
+        void SetHooks(AcquisitionHooks* h) override { hooks = h; }
+      };
+      auto deferred = std::make_unique<Deferred>();
+      deferred->make = makeRunner;
+      s.runner = std::move(deferred);
+      frmMain w(std::move(s));
+      w.Form_Load();
+      w.findChild<QPushButton*>("CWButton1")->click();
+      QTRY_VERIFY_WITH_TIMEOUT(w.model().AvgCount >= 2, 10000);
+      QVERIFY(w.findChild<QLabel*>("lblStatus")->text().startsWith("Average "));
+      const float rpm = w.model().RunData.Results[0].RPM;
+      QVERIFY2(rpm > 1790 && rpm < 1810, qPrintable(QString::number(rpm)));
+      *amp1x = w.model().RunData.Results[0].Amp1x[2];
+      QVERIFY(*amp1x > 0);
+      w.Timer1_Timer();
+      QCOMPARE(w.gridData()->item(1, 3)->text(),
+               QString::fromStdString(FormatPattern(w.model().RunData.Results[0].RPM, "####0.0")));
+      w.findChild<QPushButton*>("CWButton1")->click();
+      QVERIFY(!w.model().AcquisitionOn);
+      w.close();
+    };
+    float before = 0;
+    run(&before);
+    QCOMPARE(selector.shown, 1);
+    QVERIFY(QFile::exists(Path("sim/orvella.xml")));
+
+    // The second run reconnects the remembered device without asking, and
+    // reads the weight installed meanwhile.
+    machine.InstallWeight(1, 40, 0);
+    float after = 0;
+    run(&after);
+    QCOMPARE(selector.shown, 1);
+    QVERIFY2(std::abs(after - before) > 0.05f * before,
+             qPrintable(QString("%1 -> %2").arg(before).arg(after)));
     QVERIFY(ui_->messages.empty());
   }
 
