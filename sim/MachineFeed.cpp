@@ -5,34 +5,34 @@
 namespace orvella::sim {
 
 MachineSpec DemoMachine() {
-  MachineSpec spec;
-  spec.rpm = 1800;
-  spec.seed = 1;
+  MachineSpec machineDesc;
+  machineDesc.rpm = 1800;
+  machineDesc.seed = 1;
   SensorSpec s;
   s.channel = 2;
   s.initial = {0.5, 60.0};
   s.influence = {{0.01, 120.0}};
   s.noise = 0.002;
-  spec.sensors.push_back(s);
-  spec.weights = {{}};
-  return spec;
+  machineDesc.sensors.push_back(s);
+  machineDesc.weights = {{}};
+  return machineDesc;
 }
 
-MachineFeed::MachineFeed(MachineSpec spec, AnalyserSetup wiring)
-    : spec_(std::move(spec)), wiring_(std::move(wiring)) {}
+MachineFeed::MachineFeed(MachineSpec machineDesc, AnalyserSetup wiring)
+    : machineDesc_(std::move(machineDesc)), wiring_(std::move(wiring)) {}
 
 void MachineFeed::NextBlock(double sampleRate, int blockSize, std::span<float> out) {
   if (!machine_ || wiring_.sampleRate != sampleRate || wiring_.blockSize != blockSize) {
     // A new rate or block size: the machine keeps its description and its
     // installed weights, only the sampling changes.
     if (machine_) {
-      spec_.weights.resize(static_cast<std::size_t>(machine_->Planes()));
+      machineDesc_.weights.resize(static_cast<std::size_t>(machine_->Planes()));
       for (int p = 1; p <= machine_->Planes(); ++p)
-        spec_.weights[static_cast<std::size_t>(p - 1)] = machine_->Weights(p);
+        machineDesc_.weights[static_cast<std::size_t>(p - 1)] = machine_->Weights(p);
     }
     wiring_.sampleRate = sampleRate;
     wiring_.blockSize = blockSize;
-    machine_ = std::make_unique<Rotorsim>(spec_, wiring_);
+    machine_ = std::make_unique<Rotorsim>(machineDesc_, wiring_);
   }
   const std::size_t n = std::min(out.size(), machine_->BlockValues());
   if (n == machine_->BlockValues()) {

@@ -18,7 +18,7 @@ MachineSpec DemoMachine();
 
 class MachineFeed {
  public:
-  MachineFeed(MachineSpec spec, AnalyserSetup wiring);
+  MachineFeed(MachineSpec machineDesc, AnalyserSetup wiring);
 
   // Writes the next block of 8 x blockSize volts (channel 1's samples
   // first) as the machine runs at sampleRate samples per second.
@@ -29,7 +29,7 @@ class MachineFeed {
   Rotorsim* Machine() { return machine_.get(); }
 
  private:
-  MachineSpec spec_;
+  MachineSpec machineDesc_;
   AnalyserSetup wiring_;
   std::unique_ptr<Rotorsim> machine_;
 };

@@ -59,19 +59,19 @@ MachineSpec ParseMachine(const std::string& text) {
     Fail(std::string("not JSON: ") + e.what());
   }
   if (!j.is_object()) Fail("the machine description must be a JSON object");
-  MachineSpec spec;
-  spec.rpm = Number(j, "rpm", spec.rpm);
-  if (!(spec.rpm > 0)) Fail("\"rpm\" must be above 0");
-  spec.rpmJitter = Number(j, "rpm_jitter", 0);
-  if (spec.rpmJitter < 0) Fail("\"rpm_jitter\" must not be negative");
+  MachineSpec machineDesc;
+  machineDesc.rpm = Number(j, "rpm", machineDesc.rpm);
+  if (!(machineDesc.rpm > 0)) Fail("\"rpm\" must be above 0");
+  machineDesc.rpmJitter = Number(j, "rpm_jitter", 0);
+  if (machineDesc.rpmJitter < 0) Fail("\"rpm_jitter\" must not be negative");
   if (j.contains("seed")) {
     if (!j.at("seed").is_number_integer()) Fail("\"seed\" must be an integer");
-    spec.seed = j.at("seed").get<std::uint64_t>();
+    machineDesc.seed = j.at("seed").get<std::uint64_t>();
   }
   if (j.contains("tach")) {
     const auto& t = j.at("tach");
     if (!t.is_object()) Fail("\"tach\" must be an object");
-    auto& tach = spec.tach;
+    auto& tach = machineDesc.tach;
     tach.pulsesPerRev = Number(t, "pulses_per_rev", tach.pulsesPerRev);
     tach.pulseVolts = Number(t, "pulse_volts", tach.pulseVolts);
     tach.widthRev = Number(t, "width_rev", tach.widthRev);
@@ -111,7 +111,7 @@ MachineSpec ParseMachine(const std::string& text) {
         for (const auto& v : inf) sensor.influence.push_back(VecOf(v, what + " influence"));
       }
       planes = std::max(planes, sensor.influence.size());
-      spec.sensors.push_back(std::move(sensor));
+      machineDesc.sensors.push_back(std::move(sensor));
     }
   }
   if (j.contains("weights")) {
@@ -121,25 +121,25 @@ MachineSpec ParseMachine(const std::string& text) {
       if (!plane.is_array()) Fail("each plane's weights must be an array of [mass, angle]");
       std::vector<Vec> installed;
       for (const auto& v : plane) installed.push_back(VecOf(v, "a weight"));
-      spec.weights.push_back(std::move(installed));
+      machineDesc.weights.push_back(std::move(installed));
     }
   }
-  if (spec.weights.size() < planes) spec.weights.resize(planes);
-  return spec;
+  if (machineDesc.weights.size() < planes) machineDesc.weights.resize(planes);
+  return machineDesc;
 }
 
-std::string MachineToJson(const MachineSpec& spec) {
+std::string MachineToJson(const MachineSpec& machineDesc) {
   json j;
-  j["rpm"] = spec.rpm;
-  j["rpm_jitter"] = spec.rpmJitter;
-  j["seed"] = spec.seed;
-  j["tach"] = {{"pulses_per_rev", spec.tach.pulsesPerRev},
-               {"pulse_volts", spec.tach.pulseVolts},
-               {"width_rev", spec.tach.widthRev},
-               {"edge_samples", spec.tach.edgeSamples},
-               {"noise_volts", spec.tach.noiseVolts}};
+  j["rpm"] = machineDesc.rpm;
+  j["rpm_jitter"] = machineDesc.rpmJitter;
+  j["seed"] = machineDesc.seed;
+  j["tach"] = {{"pulses_per_rev", machineDesc.tach.pulsesPerRev},
+               {"pulse_volts", machineDesc.tach.pulseVolts},
+               {"width_rev", machineDesc.tach.widthRev},
+               {"edge_samples", machineDesc.tach.edgeSamples},
+               {"noise_volts", machineDesc.tach.noiseVolts}};
   j["sensors"] = json::array();
-  for (const auto& s : spec.sensors) {
+  for (const auto& s : machineDesc.sensors) {
     json influence = json::array();
     for (const auto& v : s.influence) influence.push_back(JsonOf(v));
     json sensor = {{"channel", s.channel},
@@ -153,7 +153,7 @@ std::string MachineToJson(const MachineSpec& spec) {
     j["sensors"].push_back(sensor);
   }
   j["weights"] = json::array();
-  for (const auto& plane : spec.weights) {
+  for (const auto& plane : machineDesc.weights) {
     json list = json::array();
     for (const auto& w : plane) list.push_back(JsonOf(w));
     j["weights"].push_back(list);
@@ -178,18 +178,18 @@ AnalyserSetup AnalyserSetupOf(const Model& m) {
   return s;
 }
 
-Rotorsim::Rotorsim(MachineSpec spec, AnalyserSetup setup)
-    : spec_(std::move(spec)), setup_(std::move(setup)), random_(spec_.seed) {
+Rotorsim::Rotorsim(MachineSpec machineDesc, AnalyserSetup setup)
+    : machineDesc_(std::move(machineDesc)), setup_(std::move(setup)), random_(machineDesc_.seed) {
   if (!(setup_.sampleRate > 0) || setup_.blockSize <= 0 || setup_.blockSize > 65536)
     Fail("the analyser set-up needs a positive sample rate and block size");
   if (setup_.tachChannel < 1 || setup_.tachChannel > 8) Fail("the tach channel must be 1 to 8");
   setup_.euPerVolt.resize(8, 1.0);
-  for (auto& s : spec_.sensors) {
+  for (auto& s : machineDesc_.sensors) {
     if (!(s.euPerVolt > 0)) s.euPerVolt = setup_.euPerVolt[static_cast<std::size_t>(s.channel - 1)];
     if (!(s.euPerVolt > 0) || !std::isfinite(s.euPerVolt))
       Fail("the sensor on channel " + std::to_string(s.channel) + " has no units per volt");
   }
-  if (spec_.weights.size() > kMaxPlanes) spec_.weights.resize(kMaxPlanes);
+  if (machineDesc_.weights.size() > kMaxPlanes) machineDesc_.weights.resize(kMaxPlanes);
 }
 
 namespace {
@@ -214,14 +214,14 @@ void Rotorsim::NextBlock(std::span<float> out) {
   if (out.size() < BlockValues()) return;
 
   std::normal_distribution<double> gauss(0.0, 1.0);
-  double rpm = spec_.rpm;
-  if (spec_.rpmJitter > 0) rpm = std::max(rpm + spec_.rpmJitter * gauss(random_), 1e-3);
+  double rpm = machineDesc_.rpm;
+  if (machineDesc_.rpmJitter > 0) rpm = std::max(rpm + machineDesc_.rpmJitter * gauss(random_), 1e-3);
   const double revsPerSample = rpm / 60 / setup_.sampleRate;
 
   // The reference is where the edge the trigger fires on passes the level the
   // cycle compares with: the trigger level plus the block mean of the tach,
   // which the cycle removes first (pulse level x duty cycle).
-  const auto& t = spec_.tach;
+  const auto& t = machineDesc_.tach;
   const double edge = t.edgeSamples * (rpm / 60) / setup_.sampleRate * t.pulsesPerRev;
   const double width = t.widthRev * t.pulsesPerRev;
   const double level = setup_.triggerVolts + t.pulseVolts * width;
@@ -230,7 +230,7 @@ void Rotorsim::NextBlock(std::span<float> out) {
   const double shift = leading ? r * edge : width + (1 - r) * edge;
 
   std::vector<std::complex<double>> ones;
-  for (std::size_t s = 0; s < spec_.sensors.size(); ++s) ones.push_back(Response(s));
+  for (std::size_t s = 0; s < machineDesc_.sensors.size(); ++s) ones.push_back(Response(s));
 
   float* tach = out.data() + static_cast<std::size_t>(setup_.tachChannel - 1) * n;
   for (int k = 0; k < n; ++k) {
@@ -239,8 +239,8 @@ void Rotorsim::NextBlock(std::span<float> out) {
     if (t.noiseVolts > 0) v += t.noiseVolts * gauss(random_);
     tach[k] += static_cast<float>(v);
   }
-  for (std::size_t s = 0; s < spec_.sensors.size(); ++s) {
-    const auto& sensor = spec_.sensors[s];
+  for (std::size_t s = 0; s < machineDesc_.sensors.size(); ++s) {
+    const auto& sensor = machineDesc_.sensors[s];
     const std::complex<double> one = std::conj(ones[s]);
     const std::complex<double> two = std::conj(Complex(sensor.second));
     float* x = out.data() + static_cast<std::size_t>(sensor.channel - 1) * n;
@@ -257,24 +257,24 @@ void Rotorsim::NextBlock(std::span<float> out) {
 }
 
 std::complex<double> Rotorsim::Response(std::size_t sensor) const {
-  const auto& s = spec_.sensors[sensor];
+  const auto& s = machineDesc_.sensors[sensor];
   std::complex<double> z = Complex(s.runout) + Complex(s.initial);
-  for (std::size_t p = 0; p < spec_.weights.size() && p < s.influence.size(); ++p)
-    for (const auto& w : spec_.weights[p]) z += Complex(s.influence[p]) * Complex(w);
+  for (std::size_t p = 0; p < machineDesc_.weights.size() && p < s.influence.size(); ++p)
+    for (const auto& w : machineDesc_.weights[p]) z += Complex(s.influence[p]) * Complex(w);
   return z;
 }
 
 void Rotorsim::InstallWeight(int plane, double mass, double degrees) {
   if (plane < 1 || plane > kMaxPlanes) Fail("planes are numbered 1 to 7");
   std::lock_guard lock(mutex_);
-  if (spec_.weights.size() < static_cast<std::size_t>(plane)) spec_.weights.resize(plane);
-  spec_.weights[static_cast<std::size_t>(plane - 1)].push_back({mass, degrees});
+  if (machineDesc_.weights.size() < static_cast<std::size_t>(plane)) machineDesc_.weights.resize(plane);
+  machineDesc_.weights[static_cast<std::size_t>(plane - 1)].push_back({mass, degrees});
 }
 
 bool Rotorsim::RemoveWeight(int plane, std::size_t index) {
   std::lock_guard lock(mutex_);
-  if (plane < 1 || static_cast<std::size_t>(plane) > spec_.weights.size()) return false;
-  auto& list = spec_.weights[static_cast<std::size_t>(plane - 1)];
+  if (plane < 1 || static_cast<std::size_t>(plane) > machineDesc_.weights.size()) return false;
+  auto& list = machineDesc_.weights[static_cast<std::size_t>(plane - 1)];
   if (index >= list.size()) return false;
   list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
   return true;
@@ -282,24 +282,24 @@ bool Rotorsim::RemoveWeight(int plane, std::size_t index) {
 
 void Rotorsim::RemoveWeights(int plane) {
   std::lock_guard lock(mutex_);
-  if (plane >= 1 && static_cast<std::size_t>(plane) <= spec_.weights.size())
-    spec_.weights[static_cast<std::size_t>(plane - 1)].clear();
+  if (plane >= 1 && static_cast<std::size_t>(plane) <= machineDesc_.weights.size())
+    machineDesc_.weights[static_cast<std::size_t>(plane - 1)].clear();
 }
 
 std::vector<Vec> Rotorsim::Weights(int plane) const {
   std::lock_guard lock(mutex_);
-  if (plane < 1 || static_cast<std::size_t>(plane) > spec_.weights.size()) return {};
-  return spec_.weights[static_cast<std::size_t>(plane - 1)];
+  if (plane < 1 || static_cast<std::size_t>(plane) > machineDesc_.weights.size()) return {};
+  return machineDesc_.weights[static_cast<std::size_t>(plane - 1)];
 }
 
 int Rotorsim::Planes() const {
   std::lock_guard lock(mutex_);
-  return static_cast<int>(spec_.weights.size());
+  return static_cast<int>(machineDesc_.weights.size());
 }
 
 Vec Rotorsim::Response1x(std::size_t sensor) const {
   std::lock_guard lock(mutex_);
-  if (sensor >= spec_.sensors.size()) return {};
+  if (sensor >= machineDesc_.sensors.size()) return {};
   const auto z = Response(sensor);
   double deg = std::arg(z) * 360 / kTwoPi;
   if (deg < 0) deg += 360;

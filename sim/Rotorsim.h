@@ -65,7 +65,7 @@ struct MachineSpec {
 // Reads a machine description (JSON); throws std::invalid_argument with a
 // one-line reason when it is malformed or out of range.
 MachineSpec ParseMachine(const std::string& json);
-std::string MachineToJson(const MachineSpec& spec);
+std::string MachineToJson(const MachineSpec& machineDesc);
 
 // What the machine is wired to: the analyser's rate and block size, the tach
 // channel with its trigger, and each channel's units per volt.
@@ -84,7 +84,7 @@ AnalyserSetup AnalyserSetupOf(const Model& m);
 
 class Rotorsim {
  public:
-  Rotorsim(MachineSpec spec, AnalyserSetup setup);
+  Rotorsim(MachineSpec machineDesc, AnalyserSetup setup);
 
   // Values in one block: 8 x blockSize.
   std::size_t BlockValues() const { return 8 * static_cast<std::size_t>(setup_.blockSize); }
@@ -104,12 +104,12 @@ class Rotorsim {
   // The 1x vibration of sensor s (0-based) now: amplitude in its unit, phase
   // as a lag in degrees.
   Vec Response1x(std::size_t sensor) const;
-  const MachineSpec& Spec() const { return spec_; }
+  const MachineSpec& Spec() const { return machineDesc_; }
 
  private:
   std::complex<double> Response(std::size_t sensor) const;
 
-  MachineSpec spec_;
+  MachineSpec machineDesc_;
   AnalyserSetup setup_;
   mutable std::mutex mutex_;
   std::mt19937_64 random_;

@@ -17,9 +17,9 @@ namespace {
 class SimulatedAcquisition : public AcquisitionRunner {
  public:
   bool Start(Model& m) override {
-    sim::MachineSpec spec;
-    spec.rpm = 1800;
-    spec.rpmJitter = 2;
+    sim::MachineSpec machineDesc;
+    machineDesc.rpm = 1800;
+    machineDesc.rpmJitter = 2;
     // One sensor on each response channel with the same unbalance response
     // and an influence per plane.
     for (int ch = 1; ch <= kChannels; ++ch) {
@@ -31,10 +31,10 @@ class SimulatedAcquisition : public AcquisitionRunner {
       for (int p = 1; p <= m.RunData.PlaneCount; ++p)
         s.influence.push_back({0.01 * m.ProjectSetup.Channels.RangeHigh[ch] / 2.0, 120.0 + 40 * p});
       s.noise = 0.002;
-      spec.sensors.push_back(s);
+      machineDesc.sensors.push_back(s);
     }
-    spec.weights.assign(static_cast<std::size_t>(std::max<int>(1, m.RunData.PlaneCount)), {});
-    machine_ = std::make_unique<sim::Rotorsim>(spec, sim::AnalyserSetupOf(m));
+    machineDesc.weights.assign(static_cast<std::size_t>(std::max<int>(1, m.RunData.PlaneCount)), {});
+    machine_ = std::make_unique<sim::Rotorsim>(machineDesc, sim::AnalyserSetupOf(m));
     source_ = std::make_unique<CallbackBlockSource>([this](std::span<float> raw) {
       const auto now = std::chrono::steady_clock::now();
       const auto period = std::chrono::duration<double>(machine_->BlockSeconds());

@@ -29,7 +29,7 @@ double ShownPerSensorUnit(const Model& m, int c, double hz) {
 
 }  // namespace
 
-SimulatedMachine::SimulatedMachine() : spec_(sim::DemoMachine()) {}
+SimulatedMachine::SimulatedMachine() : machineDesc_(sim::DemoMachine()) {}
 
 SimulatedMachine& SharedMachine() {
   static SimulatedMachine machine;
@@ -37,7 +37,7 @@ SimulatedMachine& SharedMachine() {
 }
 
 void SimulatedMachine::Rebuild() {
-  machine_ = std::make_unique<sim::Rotorsim>(spec_, wiring_);
+  machine_ = std::make_unique<sim::Rotorsim>(machineDesc_, wiring_);
 }
 
 void SimulatedMachine::NextBlock(double sampleRate, int blockSize, std::span<float> out) {
@@ -60,10 +60,10 @@ void SimulatedMachine::NextBlock(double sampleRate, int blockSize, std::span<flo
 void SimulatedMachine::FitProject(const Model& m) {
   std::lock_guard lock(mutex_);
   const int planes = std::clamp<int>(m.RunData.PlaneCount, 1, 7);
-  sim::MachineSpec spec;
-  spec.rpm = 1800;
-  spec.rpmJitter = 2;
-  spec.seed = spec_.seed;
+  sim::MachineSpec machineDesc;
+  machineDesc.rpm = 1800;
+  machineDesc.rpmJitter = 2;
+  machineDesc.seed = machineDesc_.seed;
   const auto& ch = m.ProjectSetup.Channels;
   for (int c = 1; c <= kChannels; ++c) {
     if (ch.ChannelType[c] == kTach || ch.ChannelType[c] == kUnused) continue;
@@ -72,17 +72,17 @@ void SimulatedMachine::FitProject(const Model& m) {
     // moving the reading by 2 % of that, at a different angle per plane,
     // so every plane has its own influence.
     const double shown = ch.RangeHigh[c] > 0 ? 0.25 * ch.RangeHigh[c] : 0.25;
-    const double sensor = shown / ShownPerSensorUnit(m, c, spec.rpm / 60.0);
+    const double sensor = shown / ShownPerSensorUnit(m, c, machineDesc.rpm / 60.0);
     sim::SensorSpec s;
     s.channel = c;
     s.initial = {sensor, 60.0 + 10 * c};
     for (int p = 1; p <= planes; ++p) s.influence.push_back({0.02 * sensor, 120.0 + 40 * p});
     s.noise = 0.002 * sensor;
-    spec.sensors.push_back(s);
+    machineDesc.sensors.push_back(s);
   }
-  spec.weights = spec_.weights;
-  spec.weights.resize(static_cast<std::size_t>(planes));
-  spec_ = std::move(spec);
+  machineDesc.weights = machineDesc_.weights;
+  machineDesc.weights.resize(static_cast<std::size_t>(planes));
+  machineDesc_ = std::move(machineDesc);
   const double rate = wiring_.sampleRate;
   const int size = wiring_.blockSize;
   wiring_ = sim::AnalyserSetupOf(m);
@@ -94,39 +94,39 @@ void SimulatedMachine::FitProject(const Model& m) {
 void SimulatedMachine::InstallWeight(int plane, double mass, double degrees) {
   std::lock_guard lock(mutex_);
   if (plane < 1 || plane > 7) return;
-  if (spec_.weights.size() < static_cast<std::size_t>(plane)) spec_.weights.resize(plane);
-  spec_.weights[static_cast<std::size_t>(plane - 1)].push_back({mass, degrees});
+  if (machineDesc_.weights.size() < static_cast<std::size_t>(plane)) machineDesc_.weights.resize(plane);
+  machineDesc_.weights[static_cast<std::size_t>(plane - 1)].push_back({mass, degrees});
   if (machine_) machine_->InstallWeight(plane, mass, degrees);
 }
 
 void SimulatedMachine::RemoveWeights(int plane) {
   std::lock_guard lock(mutex_);
-  if (plane >= 1 && static_cast<std::size_t>(plane) <= spec_.weights.size())
-    spec_.weights[static_cast<std::size_t>(plane - 1)].clear();
+  if (plane >= 1 && static_cast<std::size_t>(plane) <= machineDesc_.weights.size())
+    machineDesc_.weights[static_cast<std::size_t>(plane - 1)].clear();
   if (machine_) machine_->RemoveWeights(plane);
 }
 
 void SimulatedMachine::RemoveAllWeights() {
   std::lock_guard lock(mutex_);
-  for (auto& w : spec_.weights) w.clear();
+  for (auto& w : machineDesc_.weights) w.clear();
   if (machine_)
     for (int p = 1; p <= machine_->Planes(); ++p) machine_->RemoveWeights(p);
 }
 
 std::vector<sim::Vec> SimulatedMachine::Weights(int plane) const {
   std::lock_guard lock(mutex_);
-  if (plane < 1 || static_cast<std::size_t>(plane) > spec_.weights.size()) return {};
-  return spec_.weights[static_cast<std::size_t>(plane - 1)];
+  if (plane < 1 || static_cast<std::size_t>(plane) > machineDesc_.weights.size()) return {};
+  return machineDesc_.weights[static_cast<std::size_t>(plane - 1)];
 }
 
 int SimulatedMachine::Planes() const {
   std::lock_guard lock(mutex_);
-  return static_cast<int>(spec_.weights.size());
+  return static_cast<int>(machineDesc_.weights.size());
 }
 
 sim::Vec SimulatedMachine::Response1x(std::size_t sensor) const {
   std::lock_guard lock(mutex_);
-  return sim::Rotorsim(spec_, wiring_).Response1x(sensor);
+  return sim::Rotorsim(machineDesc_, wiring_).Response1x(sensor);
 }
 
 std::vector<sim::Vec> TrialWeightsOf(const Model& m, int plane) {

@@ -44,7 +44,7 @@ class SimulatedMachine {
   void Rebuild();
 
   mutable std::mutex mutex_;
-  sim::MachineSpec spec_;  // spec_.weights: the weights installed now
+  sim::MachineSpec machineDesc_;  // machineDesc_.weights: the weights installed now
   sim::AnalyserSetup wiring_;
   std::unique_ptr<sim::Rotorsim> machine_;
 };

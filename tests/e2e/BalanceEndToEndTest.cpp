@@ -59,9 +59,9 @@ sim::MachineSpec MakeMachine(const Case& c) {
   std::uniform_real_distribution<double> angle(0, 360);
   std::uniform_real_distribution<double> influence(0.004, 0.02);
   std::uniform_real_distribution<double> mass(10, 30);
-  sim::MachineSpec spec;
-  spec.rpm = 1800;
-  spec.seed = c.seed;
+  sim::MachineSpec machineDesc;
+  machineDesc.rpm = 1800;
+  machineDesc.seed = c.seed;
   std::vector<std::complex<double>> unbalance;
   for (int p = 0; p < c.planes; ++p)
     unbalance.push_back(std::polar(mass(random), angle(random) * kDeg));
@@ -76,10 +76,10 @@ sim::MachineSpec MakeMachine(const Case& c) {
     }
     sensor.initial = {std::abs(initial), std::arg(initial) / kDeg};
     sensor.noise = c.noise * std::abs(initial);
-    spec.sensors.push_back(sensor);
+    machineDesc.sensors.push_back(sensor);
   }
-  spec.weights.resize(static_cast<std::size_t>(c.planes));
-  return spec;
+  machineDesc.weights.resize(static_cast<std::size_t>(c.planes));
+  return machineDesc;
 }
 
 class Procedure {

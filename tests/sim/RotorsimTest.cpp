@@ -27,20 +27,20 @@ std::complex<double> C(Vec v) {
 }
 
 TEST(ParseMachine, ReadsTheDescriptionAndItsDefaults) {
-  const MachineSpec spec = ParseMachine(kExample);
-  EXPECT_EQ(spec.rpm, 1800);
-  EXPECT_EQ(spec.tach.edgeSamples, 6);
-  ASSERT_EQ(spec.sensors.size(), 1u);
-  EXPECT_EQ(spec.sensors[0].channel, 2);
-  EXPECT_EQ(spec.sensors[0].initial.deg, 60);
-  ASSERT_EQ(spec.sensors[0].influence.size(), 2u);
-  EXPECT_EQ(spec.sensors[0].influence[1].amp, 0.004);
-  EXPECT_EQ(spec.sensors[0].euPerVolt, 10);
-  ASSERT_EQ(spec.weights.size(), 2u);
-  EXPECT_EQ(spec.weights[0].size(), 1u);
-  EXPECT_TRUE(spec.weights[1].empty());
+  const MachineSpec machineDesc = ParseMachine(kExample);
+  EXPECT_EQ(machineDesc.rpm, 1800);
+  EXPECT_EQ(machineDesc.tach.edgeSamples, 6);
+  ASSERT_EQ(machineDesc.sensors.size(), 1u);
+  EXPECT_EQ(machineDesc.sensors[0].channel, 2);
+  EXPECT_EQ(machineDesc.sensors[0].initial.deg, 60);
+  ASSERT_EQ(machineDesc.sensors[0].influence.size(), 2u);
+  EXPECT_EQ(machineDesc.sensors[0].influence[1].amp, 0.004);
+  EXPECT_EQ(machineDesc.sensors[0].euPerVolt, 10);
+  ASSERT_EQ(machineDesc.weights.size(), 2u);
+  EXPECT_EQ(machineDesc.weights[0].size(), 1u);
+  EXPECT_TRUE(machineDesc.weights[1].empty());
   // Round trip through the writer.
-  const MachineSpec again = ParseMachine(MachineToJson(spec));
+  const MachineSpec again = ParseMachine(MachineToJson(machineDesc));
   EXPECT_EQ(again.sensors[0].influence[0].deg, 120);
   EXPECT_EQ(again.weights[0][0].amp, 10);
 
@@ -96,10 +96,10 @@ TEST(Rotorsim, ResponseIsTheComplexSumOfUnbalanceAndWeights) {
 }
 
 TEST(Rotorsim, SameSeedSameBlocksAndNoiseOfTheGivenRms) {
-  MachineSpec spec = ParseMachine(R"({"sensors": [{"channel": 2, "noise": 0.2, "eu_per_volt": 2}],
+  MachineSpec machineDesc = ParseMachine(R"({"sensors": [{"channel": 2, "noise": 0.2, "eu_per_volt": 2}],
                                       "rpm_jitter": 5, "seed": 42})");
-  Rotorsim a(spec, AnalyserSetup{});
-  Rotorsim b(spec, AnalyserSetup{});
+  Rotorsim a(machineDesc, AnalyserSetup{});
+  Rotorsim b(machineDesc, AnalyserSetup{});
   std::vector<float> x(a.BlockValues()), y(b.BlockValues());
   for (int i = 0; i < 3; ++i) {
     a.NextBlock(x);
@@ -173,13 +173,13 @@ TEST(Rotorsim, TheCycleReportsTheMachinesSpeedAndPhase) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Bench bench(1);
-    auto spec = ParseMachine(c.machine);
-    bench.m.ProjectSetup.Channels.PulsesPerRev[1] = static_cast<Single>(spec.tach.pulsesPerRev);
-    Rotorsim sim(spec, AnalyserSetupOf(bench.m));
+    auto machineDesc = ParseMachine(c.machine);
+    bench.m.ProjectSetup.Channels.PulsesPerRev[1] = static_cast<Single>(machineDesc.tach.pulsesPerRev);
+    Rotorsim sim(machineDesc, AnalyserSetupOf(bench.m));
     bench.Acquire(sim, 5);
     const auto& r = bench.m.RunData.Results[0];
     EXPECT_NEAR(r.RPM, c.rpm, c.rpm * c.rpmTolerance);
-    if (spec.tach.pulsesPerRev != 1) continue;  // the pulse train has no 1x phase
+    if (machineDesc.tach.pulsesPerRev != 1) continue;  // the pulse train has no 1x phase
     const Vec expected = sim.Response1x(0);
     // Acceleration without integration reads RMS.
     EXPECT_NEAR(r.Amp1x[2], expected.amp / std::sqrt(2.0), expected.amp * 0.01);
