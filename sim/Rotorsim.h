@@ -104,7 +104,7 @@ class Rotorsim {
   // The 1x vibration of sensor s (0-based) now: amplitude in its unit, phase
   // as a lag in degrees.
   Vec Response1x(std::size_t sensor) const;
-  const MachineSpec& Spec() const { return machineDesc_; }
+  const MachineSpec& Description() const { return machineDesc_; }
 
  private:
   std::complex<double> Response(std::size_t sensor) const;
