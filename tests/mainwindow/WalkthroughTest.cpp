@@ -107,6 +107,7 @@ class WalkthroughTest : public QObject {
     // No makeHub: the program's own hub, so the solution is computed and shown.
     frmMain w(std::move(s));
     w.Form_Load();
+    w.show();  // the child windows count as open only while visible
     auto& m = w.model();
     auto* hub = dynamic_cast<MainWindowHub*>(&w.hub());
     QVERIFY(hub);
@@ -184,6 +185,7 @@ class WalkthroughTest : public QObject {
 
     // Step 5: the trial solution.
     w.GridOPS_Click(5);
+    QVERIFY2(ui_.messages.empty(), ui_.messages.empty() ? "" : ui_.messages.front().c_str());
     QVERIFY(hub->IsOpen(ChildWindow::Solution));
     const BalanceSolution& solution = hub->solution();
     QVERIFY(solution.SolutionValid);
