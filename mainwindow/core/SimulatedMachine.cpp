@@ -69,14 +69,15 @@ void SimulatedMachine::FitProject(const Model& m) {
     if (ch.ChannelType[c] == kTach || ch.ChannelType[c] == kUnused) continue;
     // An unbalance response that reads a quarter of the channel's range in
     // the unit the channel shows (after integration), and a weight of 1
-    // moving the reading by 2 % of that, at a different angle per plane,
-    // so every plane has its own influence.
+    // moving the reading by 2 % of that, at a different angle per plane;
+    // beyond plane 1 the angle also turns with the channel, so no two
+    // sensors see the planes alike and the influence matrix is invertible.
     const double shown = ch.RangeHigh[c] > 0 ? 0.25 * ch.RangeHigh[c] : 0.25;
     const double sensor = shown / ShownPerSensorUnit(m, c, machineDesc.rpm / 60.0);
     sim::SensorSpec s;
     s.channel = c;
     s.initial = {sensor, 60.0 + 10 * c};
-    for (int p = 1; p <= planes; ++p) s.influence.push_back({0.02 * sensor, 120.0 + 40 * p});
+    for (int p = 1; p <= planes; ++p) s.influence.push_back({0.02 * sensor, 120.0 + 40 * p + 30.0 * (c - 2) * (p - 1)});
     s.noise = 0.002 * sensor;
     machineDesc.sensors.push_back(s);
   }
