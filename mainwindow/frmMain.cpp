@@ -17,10 +17,12 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "AcquisitionControl.h"
@@ -421,6 +423,8 @@ void frmMain::Form_Load() {
   m.RunData.CurrentStep = 0;
 
   m.MeasureOnly = kFalse;
+  // No recent-projects file yet: this is the user's first start.
+  const bool firstStart = !m.files().Exists(IniFileName(m));
   OpenLastProject(m);
   SetToolTips();
   Timer1_->setInterval(kDisplayTickMs);
@@ -439,8 +443,41 @@ void frmMain::Form_Load() {
   UpdateRPM();
 
   initialising_ = false;
+  if (firstStart) ShowFirstStartHint();
   if (m.WindowLayout.PictureOpen) hub_->Show(ChildWindow::Picture);
   if (m.WindowLayout.CommentsOpen) hub_->Show(ChildWindow::Comments);
+}
+
+// A one-line hint at the bottom of the window on the first start, until the
+// user closes it or switches acquisition on.
+void frmMain::ShowFirstStartHint() {
+  firstStartHint_ = new QWidget(this);
+  firstStartHint_->setObjectName("firstStartHint");
+  auto* row = new QHBoxLayout(firstStartHint_);
+  row->setContentsMargins(4, 0, 4, 0);
+  auto* text = new QLabel(
+      "Welcome to Orvella. Press F5 or click the Acquisition Switch to acquire from the "
+      "simulated analyser; Control > Simulated Machine installs weights on the simulated rotor, "
+      "Help > Orvella Help walks through a whole balance job.",
+      firstStartHint_);
+  text->setWordWrap(true);
+  auto* close = new QToolButton(firstStartHint_);
+  close->setObjectName("firstStartHintClose");
+  close->setText("\u00D7");
+  close->setToolTip("Hide this hint");
+  close->setAutoRaise(true);
+  row->addWidget(text, 1);
+  row->addWidget(close);
+  statusBar()->addWidget(firstStartHint_, 1);
+  connect(close, &QToolButton::clicked, this, &frmMain::HideFirstStartHint);
+}
+
+void frmMain::HideFirstStartHint() {
+  if (firstStartHint_ == nullptr) return;
+  statusBar()->removeWidget(firstStartHint_);
+  firstStartHint_->deleteLater();
+  firstStartHint_ = nullptr;
+  statusBar()->hide();
 }
 
 // ---------------------------------------------------------------- acquisition
@@ -457,6 +494,7 @@ void frmMain::CWButton1_Click() {
     lblStatus_->setText("Acquisition OFF");
   }
   if (m.AcquisitionOn) {
+    HideFirstStartHint();
     StartAcquisition_->start();
   } else {
     StartAcquisition_->stop();

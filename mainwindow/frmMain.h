@@ -126,6 +126,9 @@ class frmMain : public QMainWindow, private StepWindows, private HubOwner {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void ShowFirstStartHint();
+  void HideFirstStartHint();
+  QWidget* firstStartHint_ = nullptr;
   class WindowOperator;
 
   // StepWindows

@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 #include <deque>
 
@@ -173,6 +174,31 @@ class frmMainTest : public QObject {
     QVERIFY(ui_->messages.empty());
   }
 
+  void theFirstStartShowsAHintUntilAcquiring() {
+    auto* hint = w_->findChild<QWidget*>("firstStartHint");
+    QVERIFY(hint != nullptr && !hint->isHidden());
+    SwitchOn();
+    QTest::qWait(10);
+    QVERIFY(w_->findChild<QWidget*>("firstStartHint") == nullptr);
+    // A later start, with the recent-projects file written, shows no hint.
+    MainWindowServices s;
+    s.messages = ui_.get();
+    s.files = files_.get();
+    s.clock = clock_.get();
+    s.programFolder = Path("data").toStdString();
+    s.desktop = desktop_.get();
+    s.runner = std::make_unique<FakeCycle>();
+    s.helpFile = Path("orvella.pdf").toStdString();
+    s.makeHub = [](Model& m, QWidget* owner) { return std::make_unique<CountingHub>(m, owner); };
+    frmMain again(std::move(s));
+    again.Form_Load();
+    QVERIFY(again.findChild<QWidget*>("firstStartHint") == nullptr);
+  }
+  void theHintClosesWithItsButton() {
+    w_->findChild<QToolButton*>("firstStartHintClose")->click();
+    QTest::qWait(10);
+    QVERIFY(w_->findChild<QWidget*>("firstStartHint") == nullptr);
+  }
   void startsOnlyAfterHalfASecond() {
     auto* start = Child<QTimer>("StartAcquisition");
     QCOMPARE(start->interval(), 500);
