@@ -119,6 +119,17 @@ class frmMainTest : public QObject {
     auto* item = w_->gridData()->item(r, c);
     return item ? item->text() : QString();
   }
+  // The recording and fake services every window in these tests gets.
+  MainWindowServices Services() {
+    MainWindowServices s;
+    s.messages = ui_.get();
+    s.files = files_.get();
+    s.clock = clock_.get();
+    s.programFolder = Path("data").toStdString();
+    s.desktop = desktop_.get();
+    s.helpFile = Path("orvella.pdf").toStdString();
+    return s;
+  }
   void SwitchOn() {
     Child<QPushButton>("CWButton1")->click();
     QVERIFY(m().AcquisitionOn);
@@ -138,16 +149,10 @@ class frmMainTest : public QObject {
     files_ = std::make_unique<DiskFileStore>();
     clock_ = std::make_unique<FixedClock>(LocalTime{DateFromParts(2024, 3, 5, 10, 20, 30), 0});
     desktop_ = std::make_unique<FakeDesktop>();
-    MainWindowServices s;
-    s.messages = ui_.get();
-    s.files = files_.get();
-    s.clock = clock_.get();
-    s.programFolder = Path("data").toStdString();
-    s.desktop = desktop_.get();
+    MainWindowServices s = Services();
     auto cycle = std::make_unique<FakeCycle>();
     cycle_ = cycle.get();
     s.runner = std::move(cycle);
-    s.helpFile = Path("orvella.pdf").toStdString();
     s.makeHub = [this](Model& m, QWidget* owner) {
       auto hub = std::make_unique<CountingHub>(m, owner);
       hub_ = hub.get();
@@ -181,14 +186,8 @@ class frmMainTest : public QObject {
     QTest::qWait(10);
     QVERIFY(w_->findChild<QWidget*>("firstStartHint") == nullptr);
     // A later start, with the recent-projects file written, shows no hint.
-    MainWindowServices s;
-    s.messages = ui_.get();
-    s.files = files_.get();
-    s.clock = clock_.get();
-    s.programFolder = Path("data").toStdString();
-    s.desktop = desktop_.get();
+    MainWindowServices s = Services();
     s.runner = std::make_unique<FakeCycle>();
-    s.helpFile = Path("orvella.pdf").toStdString();
     s.makeHub = [](Model& m, QWidget* owner) { return std::make_unique<CountingHub>(m, owner); };
     frmMain again(std::move(s));
     again.Form_Load();
@@ -569,12 +568,7 @@ class frmMainTest : public QObject {
   }
 
   void theToolkitWindowOpensAndClosingItUnchecksTheMenu() {
-    MainWindowServices s;
-    s.messages = ui_.get();
-    s.files = files_.get();
-    s.clock = clock_.get();
-    s.programFolder = Path("data").toStdString();
-    s.desktop = desktop_.get();
+    MainWindowServices s = Services();
     s.runner = std::make_unique<FakeCycle>();
     frmMain w(std::move(s));
     w.Form_Load();
