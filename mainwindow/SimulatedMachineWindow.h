@@ -1,8 +1,9 @@
-// The Simulated Machine window: the weights installed now on the simulated
-// machine behind the analyser libraries, per plane, with buttons that
-// install the plane's trial weights or the last solution's corrections,
-// remove a plane's weights, or remove them all. It lets a technician walk a
-// whole balance job without a real machine.
+// The Machine Simulator window: the simulated machine behind the analyser
+// libraries as a technician would meet it on site. It shows and changes the
+// running speed and the rotor's own unbalance per plane, lists the weights
+// installed on each plane, and installs a weight by hand, a plane's trial
+// weights or the last solution's corrections, or removes them. It lets a
+// technician walk a whole balance job without a real machine.
 #pragma once
 
 #include <QDialog>
@@ -12,33 +13,45 @@
 #include "ProjectModel.h"
 #include "SimulatedMachine.h"
 
-class QListWidget;
+class QDoubleSpinBox;
 class QSpinBox;
-class QPushButton;
+class QTableWidget;
 
 namespace orvella {
 
 class frmSimMachine : public QDialog {
  public:
   // solution: the balance solution the main window holds now (null: none).
+  // changed: called after every change to the machine, to keep its state.
   frmSimMachine(Model& m, SimulatedMachine& machine,
-                std::function<const BalanceSolution*()> solution, QWidget* parent = nullptr);
+                std::function<const BalanceSolution*()> solution,
+                std::function<void()> changed = {}, QWidget* parent = nullptr);
 
+  void InstallWeight();
   void InstallTrialWeights();
   void InstallCorrections();
   void RemovePlaneWeights();
   void RemoveAllWeights();
-  void ShowWeights();
+  // Reads the machine again: speed, one row per plane, installed weights.
+  void ShowMachine();
 
   int Plane() const;
   void SetPlane(int plane);
 
  private:
+  void Changed();
+  int Planes() const;
+
   Model& m_;
   SimulatedMachine& machine_;
   std::function<const BalanceSolution*()> solution_;
-  QListWidget* lstWeights_ = nullptr;
+  std::function<void()> changed_;
+  bool showing_ = false;  // true while ShowMachine fills the boxes
+  QDoubleSpinBox* txtSpeed_ = nullptr;
+  QTableWidget* gridPlanes_ = nullptr;
   QSpinBox* spnPlane_ = nullptr;
+  QDoubleSpinBox* txtMass_ = nullptr;
+  QDoubleSpinBox* txtAngle_ = nullptr;
 };
 
 }  // namespace orvella

@@ -120,9 +120,10 @@ frmMain::frmMain(MainWindowServices services, QWidget* parent)
   operator_ = std::make_unique<WindowOperator>(*this, *services_.messages);
   model_ = std::make_unique<Model>(*operator_, *services_.files, *services_.clock,
                                    services_.programFolder);
+  if (!services_.machine) services_.machine = &SharedMachine();
   if (!services_.runner) {
     deviceSelector_ = std::make_unique<QtDeviceSelector>(this);
-    services_.runner = MakeHardwareAcquisition(*model_, DesktopHardwareParts(*deviceSelector_));
+    services_.runner = MakeHardwareAcquisition(*model_, DesktopHardwareParts(*deviceSelector_, services_.machine));
   }
   cycleHooks_ = std::make_unique<CycleHooks>(*this);
   services_.runner->SetHooks(cycleHooks_.get());
@@ -337,8 +338,6 @@ void frmMain::BuildMenus() {
   mnuACQ_[2] = item(acq, "mnuACQ", 2, "&Pause / Continue ACQ", {}, acqClick);
   mnuACQ_[3] = separator(acq);
   mnuACQ_[4] = item(acq, "mnuACQ", 4, "Save Balance Operation Data", {}, acqClick);
-  mnuACQ_[5] = separator(acq);
-  mnuACQ_[6] = item(acq, "mnuACQ", 6, "Simulated &Machine...", {}, acqClick);
 
   auto* ops = menuBar()->addMenu("&Operations");
   for (int i = 0; i < kOperationNames; ++i) {
@@ -365,6 +364,8 @@ void frmMain::BuildMenus() {
   mnuWindow_[6] = item(window, "mnuWindow", 6, "User &Comments", {}, windowClick);
   mnuWindow_[7] = separator(window);
   mnuWindow_[8] = item(window, "mnuWindow", 8, "Orvella &Projects", {}, windowClick);
+  mnuWindow_[9] = separator(window);
+  mnuWindow_[10] = item(window, "mnuWindow", 10, "Machine &Simulator...", {}, windowClick);
   // Item 2 stays disabled; its check mark shows the trial-weights window.
   for (int i : {2, 4, 5, 6, 8}) mnuWindow_[i]->setCheckable(true);
 
@@ -426,6 +427,7 @@ void frmMain::Form_Load() {
   // No recent-projects file yet: this is the user's first start.
   const bool firstStart = !m.files().Exists(IniFileName(m));
   OpenLastProject(m);
+  LoadSimulatedMachine();
   SetToolTips();
   Timer1_->setInterval(kDisplayTickMs);
   m.AcquisitionOn = kFalse;
@@ -457,7 +459,7 @@ void frmMain::ShowFirstStartHint() {
   row->setContentsMargins(4, 0, 4, 0);
   auto* text = new QLabel(
       "Welcome to Orvella. Press F5 or click the Acquisition Switch to acquire from the "
-      "simulated analyser; Control > Simulated Machine installs weights on the simulated rotor, "
+      "simulated analyser; Window > Machine Simulator changes the simulated rotor and its weights, "
       "Help > Orvella Help walks through a whole balance job.",
       firstStartHint_);
   text->setWordWrap(true);
@@ -577,9 +579,6 @@ void frmMain::mnuACQ_Click(int index) {
     case 4:
       cmdSave_Click();
       break;
-    case 6:
-      ShowSimulatedMachine();
-      break;
     default:
       break;
   }
@@ -600,17 +599,34 @@ void frmMain::ShowSimulatedMachine() {
   auto* existing = findChild<frmSimMachine*>();
   if (!existing) {
     existing = new frmSimMachine(
-        *model_, SharedMachine(),
+        *model_, machine(),
         [this]() -> const BalanceSolution* {
           auto* hub = dynamic_cast<MainWindowHub*>(hub_.get());
           return hub ? &hub->solution() : nullptr;
         },
-        this);
+        [this] { SaveSimulatedMachine(); }, this);
     existing->setAttribute(Qt::WA_DeleteOnClose);
   }
-  existing->ShowWeights();
+  existing->ShowMachine();
   existing->show();
   existing->raise();
+}
+
+std::string frmMain::SimulatedMachineFile() const {
+  return model_->ProgramFolder + "/simulated-machine.json";
+}
+
+void frmMain::LoadSimulatedMachine() {
+  const auto bytes = model_->files().ReadAll(SimulatedMachineFile());
+  // A missing or damaged file leaves the machine as it is: it only holds
+  // a practice rotor's state.
+  if (bytes) machine().RestoreState(std::string(bytes->begin(), bytes->end()));
+}
+
+void frmMain::SaveSimulatedMachine() {
+  const std::string text = machine().StateJson();
+  if (!model_->files().WriteAll(SimulatedMachineFile(), {text.begin(), text.end()}))
+    model_->ui().SetStatus("Unable to save the machine simulator in " + SimulatedMachineFile() + ".");
 }
 
 void frmMain::Form_Unload() {

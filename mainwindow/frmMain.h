@@ -31,6 +31,7 @@ class QTimer;
 
 namespace orvella {
 
+class SimulatedMachine;
 class DataGridView;
 class PlotArea;
 
@@ -49,6 +50,9 @@ struct MainWindowServices {
   std::string helpFile;
   // Makes the window hub; empty: the program's own (MainWindowHub).
   std::function<std::unique_ptr<WindowHub>(Model&, QWidget*)> makeHub;
+  // The simulated machine behind the simulated analysers; null: the one the
+  // analyser libraries of this process share.
+  SimulatedMachine* machine = nullptr;
   // The report viewers, clipboard and programs the program's own hub uses;
   // null entries: the desktop's.
   HubServices hubServices;
@@ -109,6 +113,7 @@ class frmMain : public QMainWindow, private StepWindows, private HubOwner {
   void ShowConfigReport();
   // The Simulated Machine window (Control menu).
   void ShowSimulatedMachine();
+  SimulatedMachine& machine() { return *services_.machine; }
   // Prints the picture on one page, as large as the printable area allows.
   static void PrintPictureFitted(QPrinter& printer, const QImage& picture);
 
@@ -127,6 +132,11 @@ class frmMain : public QMainWindow, private StepWindows, private HubOwner {
 
  private:
   void ShowFirstStartHint();
+  // The simulated machine's speed, unbalance and weights, kept beside the
+  // recent-projects file so a practice job survives a restart.
+  std::string SimulatedMachineFile() const;
+  void LoadSimulatedMachine();
+  void SaveSimulatedMachine();
   void HideFirstStartHint();
   QWidget* firstStartHint_ = nullptr;
   class WindowOperator;
@@ -218,10 +228,10 @@ class frmMain : public QMainWindow, private StepWindows, private HubOwner {
 
   std::array<QAction*, 16> mnuFile_{};
   std::array<QAction*, 7> mnuEdit_{};
-  std::array<QAction*, 7> mnuACQ_{};
+  std::array<QAction*, 5> mnuACQ_{};
   std::array<QAction*, kOperationNames> mnuTRun_{};
   std::array<QAction*, 3> mnuReport_{};
-  std::array<QAction*, 9> mnuWindow_{};
+  std::array<QAction*, 11> mnuWindow_{};
   std::array<QAction*, 4> mnuHelp_{};
   QMenu* mnuPUplotCopy_ = nullptr;
   QMenu* mnuPUmtgFile_ = nullptr;

@@ -176,6 +176,9 @@ void frmMain::mnuWindow_Click(int index) {
     case 8:
       ToggleWindow(ChildWindow::Projects, 8);
       break;
+    case 10:
+      ShowSimulatedMachine();
+      break;
     default:
       break;  // Window 1 and 2 have no action
   }

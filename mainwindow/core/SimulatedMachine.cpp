@@ -1,13 +1,19 @@
 #include "SimulatedMachine.h"
 
 #include <algorithm>
+#include <cmath>
+#include <complex>
 #include <cstdio>
+#include <nlohmann/json.hpp>
+#include <optional>
 
 #include "MachineFeed.h"
 
 namespace orvella {
 
 namespace {
+
+constexpr double kRadians = 3.14159265358979 / 180;
 
 // How many units the program shows for one unit of the sensor at a 1x
 // frequency of hz: the integration of the channel turns acceleration into
@@ -29,7 +35,10 @@ double ShownPerSensorUnit(const Model& m, int c, double hz) {
 
 }  // namespace
 
-SimulatedMachine::SimulatedMachine() : machineDesc_(sim::DemoMachine()) {}
+SimulatedMachine::SimulatedMachine() : machineDesc_(sim::DemoMachine()) {
+  // A different unbalance in every plane, so the planes do not cancel.
+  for (int p = 1; p <= 7; ++p) unbalance_.push_back({40, std::fmod(250.0 + 95 * (p - 1), 360.0)});
+}
 
 SimulatedMachine& SharedMachine() {
   static SimulatedMachine machine;
@@ -60,36 +69,80 @@ void SimulatedMachine::NextBlock(double sampleRate, int blockSize, std::span<flo
 void SimulatedMachine::FitProject(const Model& m) {
   std::lock_guard lock(mutex_);
   const int planes = std::clamp<int>(m.RunData.PlaneCount, 1, 7);
-  sim::MachineSpec machineDesc;
-  machineDesc.rpm = 1800;
-  machineDesc.rpmJitter = 2;
-  machineDesc.seed = machineDesc_.seed;
+  sensors_.clear();
   const auto& ch = m.ProjectSetup.Channels;
   for (int c = 1; c <= kChannels; ++c) {
     if (ch.ChannelType[c] == kTach || ch.ChannelType[c] == kUnused) continue;
-    // An unbalance response that reads a quarter of the channel's range in
-    // the unit the channel shows (after integration), and a weight of 1
-    // moving the reading by 2 % of that, at a different angle per plane;
-    // beyond plane 1 the angle also turns with the channel, so no two
-    // sensors see the planes alike and the influence matrix is invertible.
+    // A weight of 1 moves the reading by 2 % of a quarter of the channel's
+    // range in the unit the channel shows (after integration), at a
+    // different angle per plane; beyond plane 1 the angle also turns with
+    // the channel, so no two sensors see the planes alike and the influence
+    // matrix is invertible.
     const double shown = ch.RangeHigh[c] > 0 ? 0.25 * ch.RangeHigh[c] : 0.25;
-    const double sensor = shown / ShownPerSensorUnit(m, c, machineDesc.rpm / 60.0);
+    const double sensor = shown / ShownPerSensorUnit(m, c, kReferenceRpm / 60.0);
     sim::SensorSpec s;
     s.channel = c;
-    s.initial = {sensor, 60.0 + 10 * c};
     for (int p = 1; p <= planes; ++p) s.influence.push_back({0.02 * sensor, 120.0 + 40 * p + 30.0 * (c - 2) * (p - 1)});
     s.noise = 0.002 * sensor;
-    machineDesc.sensors.push_back(s);
+    sensors_.push_back(s);
   }
-  machineDesc.weights = machineDesc_.weights;
-  machineDesc.weights.resize(static_cast<std::size_t>(planes));
-  machineDesc_ = std::move(machineDesc);
+  fitted_ = true;
+  machineDesc_.weights.resize(static_cast<std::size_t>(planes));
   const double rate = wiring_.sampleRate;
   const int size = wiring_.blockSize;
   wiring_ = sim::AnalyserSetupOf(m);
   wiring_.sampleRate = rate;
   wiring_.blockSize = size;
+  Compose();
+}
+
+void SimulatedMachine::Compose() {
+  auto weights = std::move(machineDesc_.weights);
+  if (!fitted_) {
+    machineDesc_ = sim::DemoMachine();
+  } else {
+    machineDesc_ = sim::MachineSpec{};
+    machineDesc_.rpmJitter = 2;
+    machineDesc_.sensors = sensors_;
+    const double scale = (rpm_ / kReferenceRpm) * (rpm_ / kReferenceRpm);
+    for (auto& s : machineDesc_.sensors) {
+      std::complex<double> initial;
+      for (std::size_t p = 0; p < s.influence.size(); ++p) {
+        s.influence[p].amp *= scale;
+        initial += std::polar(s.influence[p].amp, s.influence[p].deg * kRadians) *
+                   std::polar(unbalance_[p].amp, unbalance_[p].deg * kRadians);
+      }
+      s.initial = {std::abs(initial), std::arg(initial) / kRadians};
+    }
+  }
+  machineDesc_.rpm = rpm_;
+  machineDesc_.weights = std::move(weights);
   machine_.reset();  // rebuilt with the next block's sampling
+}
+
+void SimulatedMachine::SetSpeed(double rpm) {
+  std::lock_guard lock(mutex_);
+  if (!std::isfinite(rpm)) return;
+  rpm_ = std::clamp(rpm, kMinRpm, kMaxRpm);
+  Compose();
+}
+
+double SimulatedMachine::Speed() const {
+  std::lock_guard lock(mutex_);
+  return rpm_;
+}
+
+void SimulatedMachine::SetUnbalance(int plane, sim::Vec unbalance) {
+  std::lock_guard lock(mutex_);
+  if (plane < 1 || plane > 7 || !std::isfinite(unbalance.amp) || !std::isfinite(unbalance.deg)) return;
+  unbalance_[static_cast<std::size_t>(plane - 1)] = unbalance;
+  Compose();
+}
+
+sim::Vec SimulatedMachine::Unbalance(int plane) const {
+  std::lock_guard lock(mutex_);
+  if (plane < 1 || plane > 7) return {};
+  return unbalance_[static_cast<std::size_t>(plane - 1)];
 }
 
 void SimulatedMachine::InstallWeight(int plane, double mass, double degrees) {
@@ -128,6 +181,78 @@ int SimulatedMachine::Planes() const {
 sim::Vec SimulatedMachine::Response1x(std::size_t sensor) const {
   std::lock_guard lock(mutex_);
   return sim::Rotorsim(machineDesc_, wiring_).Response1x(sensor);
+}
+
+std::string SimulatedMachine::StateJson() const {
+  std::lock_guard lock(mutex_);
+  using nlohmann::json;
+  json unbalance = json::array();
+  for (const auto& u : unbalance_) unbalance.push_back({u.amp, u.deg});
+  json weights = json::array();
+  for (const auto& plane : machineDesc_.weights) {
+    json list = json::array();
+    for (const auto& w : plane) list.push_back({w.amp, w.deg});
+    weights.push_back(list);
+  }
+  return json{{"rpm", rpm_}, {"unbalance", unbalance}, {"weights", weights}}.dump(1) + "\n";
+}
+
+namespace {
+
+// [mass, angle] with finite numbers, else nullopt.
+std::optional<sim::Vec> PairOf(const nlohmann::json& j) {
+  if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) return std::nullopt;
+  const sim::Vec v{j[0].get<double>(), j[1].get<double>()};
+  if (!std::isfinite(v.amp) || !std::isfinite(v.deg)) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+bool SimulatedMachine::RestoreState(const std::string& text) {
+  using nlohmann::json;
+  const json j = json::parse(text, nullptr, false);
+  if (!j.is_object()) return false;
+  const auto rpm = j.find("rpm");
+  if (rpm == j.end() || !rpm->is_number()) return false;
+  const double speed = rpm->get<double>();
+  if (!(speed >= kMinRpm && speed <= kMaxRpm)) return false;
+
+  std::vector<sim::Vec> unbalance;
+  {
+    std::lock_guard lock(mutex_);
+    unbalance = unbalance_;
+  }
+  if (const auto u = j.find("unbalance"); u != j.end()) {
+    if (!u->is_array() || u->size() > 7) return false;
+    for (std::size_t p = 0; p < u->size(); ++p) {
+      const auto v = PairOf((*u)[p]);
+      if (!v) return false;
+      unbalance[p] = *v;
+    }
+  }
+  std::vector<std::vector<sim::Vec>> weights;
+  if (const auto w = j.find("weights"); w != j.end()) {
+    if (!w->is_array() || w->size() > 7) return false;
+    for (const auto& plane : *w) {
+      if (!plane.is_array()) return false;
+      std::vector<sim::Vec> list;
+      for (const auto& entry : plane) {
+        const auto v = PairOf(entry);
+        if (!v) return false;
+        list.push_back(*v);
+      }
+      weights.push_back(std::move(list));
+    }
+  }
+
+  std::lock_guard lock(mutex_);
+  rpm_ = speed;
+  unbalance_ = std::move(unbalance);
+  if (weights.size() < machineDesc_.weights.size()) weights.resize(machineDesc_.weights.size());
+  machineDesc_.weights = std::move(weights);
+  Compose();
+  return true;
 }
 
 std::vector<sim::Vec> TrialWeightsOf(const Model& m, int plane) {

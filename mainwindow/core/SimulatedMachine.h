@@ -6,6 +6,13 @@
 // The machine is fitted to the project at every start of acquisition: one
 // sensor on each response channel and one balance plane per project plane;
 // the installed weights are kept across refits and changes of sampling.
+//
+// The rotor carries an unbalance of its own in each plane (mass @ angle, in
+// the same units as the weights installed on it); the initial vibration is
+// the response to it, so the corrections a balance job finds come out at
+// that mass, 180 degrees away. The response grows with the square of the
+// speed, as the force of an unbalance does; at kReferenceRpm a sensor reads
+// a quarter of its channel's range for an unbalance of 50 in one plane.
 #pragma once
 
 #include <memory>
@@ -32,6 +39,18 @@ class SimulatedMachine {
   // project's tach trigger and units per volt.
   void FitProject(const Model& m);
 
+  static constexpr double kReferenceRpm = 1800;
+  static constexpr double kMinRpm = 60;
+  static constexpr double kMaxRpm = 60000;
+
+  // The running speed, kept within kMinRpm..kMaxRpm; takes effect from the
+  // next block.
+  void SetSpeed(double rpm);
+  double Speed() const;
+  // The rotor's own unbalance in a plane (1..7) as [mass, angle].
+  void SetUnbalance(int plane, sim::Vec unbalance);
+  sim::Vec Unbalance(int plane) const;
+
   void InstallWeight(int plane, double mass, double degrees);
   void RemoveWeights(int plane);
   void RemoveAllWeights();
@@ -40,11 +59,25 @@ class SimulatedMachine {
   // The 1x vibration of sensor s (0-based) with the weights installed now.
   sim::Vec Response1x(std::size_t sensor) const;
 
+  // The speed, unbalance and installed weights as JSON, and back; a state
+  // that is not valid JSON of this form, or out of range, changes nothing
+  // and returns false.
+  std::string StateJson() const;
+  bool RestoreState(const std::string& json);
+
  private:
   void Rebuild();
+  // The machine description from the fitted sensors, the speed, the
+  // unbalance and the installed weights; the generator is rebuilt with the
+  // next block.
+  void Compose();
 
   mutable std::mutex mutex_;
-  sim::MachineSpec machineDesc_;  // machineDesc_.weights: the weights installed now
+  bool fitted_ = false;
+  std::vector<sim::SensorSpec> sensors_;  // as fitted, per unit of weight at kReferenceRpm
+  double rpm_ = kReferenceRpm;
+  std::vector<sim::Vec> unbalance_;  // planes 1..7
+  sim::MachineSpec machineDesc_;     // machineDesc_.weights: the weights installed now
   sim::AnalyserSetup wiring_;
   std::unique_ptr<sim::Rotorsim> machine_;
 };

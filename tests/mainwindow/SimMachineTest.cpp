@@ -1,8 +1,11 @@
-// The Simulated Machine window over a machine of its own: installing the
-// plane's trial weights changes the 1x reading, installing the solution's
-// corrections cancels the unbalance, removing weights restores it.
-#include <QListWidget>
+// The Machine Simulator window over a machine of its own: installing
+// weights changes the 1x reading, the solution's corrections cancel the
+// rotor's unbalance, which is what a balance job finds; speed and unbalance
+// change the reading as a real rotor's would; the machine's state survives
+// a round trip through its saved form.
+#include <QDoubleSpinBox>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QtTest>
 #include <complex>
 
@@ -16,10 +19,30 @@ std::complex<double> Z(const sim::Vec& v) {
   return std::polar(v.amp, v.deg * 3.14159265358979 / 180.0);
 }
 
+double Degrees(std::complex<double> z) {
+  const double d = std::arg(z) * 180 / 3.14159265358979;
+  return d < 0 ? d + 360 : d;
+}
+
 }  // namespace
 
 class SimMachineTest : public QObject {
   Q_OBJECT
+
+  QString WeightsCell(frmSimMachine& w, int plane) {
+    return w.findChild<QTableWidget*>("gridPlanes")->item(plane - 1, 3)->text();
+  }
+  // The weight that cancels the 1x reading of sensor 0 on a one-plane
+  // machine, from the influence measured on the machine itself.
+  std::complex<double> Correction() {
+    const auto r0 = Z(machine_->Response1x(0));
+    const auto before = machine_->Weights(1);
+    machine_->InstallWeight(1, 1, 0);
+    const auto influence = Z(machine_->Response1x(0)) - r0;
+    machine_->RemoveWeights(1);
+    for (const auto& w : before) machine_->InstallWeight(1, w.amp, w.deg);
+    return -r0 / influence;
+  }
 
  private slots:
   void init() {
@@ -40,8 +63,7 @@ class SimMachineTest : public QObject {
     QCOMPARE(machine_->Weights(1).size(), std::size_t{1});
     const auto after = machine_->Response1x(0);
     QVERIFY(std::abs(Z(after) - Z(before)) > 0.01 * before.amp);
-    QCOMPARE(w.findChild<QListWidget*>("lstWeights")->item(0)->text(),
-             QString("Plane 1: 10.00 @ 30.0 deg"));
+    QCOMPARE(WeightsCell(w, 1), QString("10.00 @ 30.0 deg"));
 
     // The weights survive a refit and a new sampling rate.
     machine_->FitProject(*model_);
@@ -53,19 +75,15 @@ class SimMachineTest : public QObject {
     w.findChild<QPushButton*>("cmdRemovePlane")->click();
     QVERIFY(machine_->Weights(1).empty());
     QVERIFY(std::abs(Z(machine_->Response1x(0)) - Z(before)) < 1e-9);
+    QCOMPARE(WeightsCell(w, 1), QString("none"));
   }
 
   void correctionsOfTheSolutionCancelTheUnbalance() {
-    // The influence of a unit weight, measured on the machine itself.
-    const auto r0 = Z(machine_->Response1x(0));
-    machine_->InstallWeight(1, 1, 0);
-    const auto influence = Z(machine_->Response1x(0)) - r0;
-    machine_->RemoveAllWeights();
-    const auto correction = -r0 / influence;
-
+    const auto r0 = machine_->Response1x(0);
+    const auto correction = Correction();
     BalanceSolution solution;
     solution.Corrections[1] = {static_cast<float>(std::abs(correction)),
-                               static_cast<float>(std::arg(correction) * 180 / 3.14159265358979)};
+                               static_cast<float>(Degrees(correction))};
     frmSimMachine w(*model_, *machine_, [&]() -> const BalanceSolution* { return &solution; });
 
     // An invalid solution installs nothing.
@@ -74,7 +92,7 @@ class SimMachineTest : public QObject {
 
     solution.SolutionValid = true;
     w.findChild<QPushButton*>("cmdInstallCorrections")->click();
-    QVERIFY(machine_->Response1x(0).amp < 1e-4 * std::abs(r0));
+    QVERIFY(machine_->Response1x(0).amp < 1e-4 * r0.amp);
 
     // A split correction installs both parts.
     solution.SplitDone[1] = true;
@@ -83,8 +101,67 @@ class SimMachineTest : public QObject {
     w.findChild<QPushButton*>("cmdRemoveAll")->click();
     w.findChild<QPushButton*>("cmdInstallCorrections")->click();
     QCOMPARE(machine_->Weights(1).size(), std::size_t{2});
-    QCOMPARE(w.findChild<QListWidget*>("lstWeights")->item(0)->text(),
-             QString("Plane 1: 2.00 @ 10.0 deg, 3.00 @ 50.0 deg"));
+    QCOMPARE(WeightsCell(w, 1), QString("2.00 @ 10.0 deg, 3.00 @ 50.0 deg"));
+  }
+
+  // The correction is the unbalance turned half a revolution, whatever the
+  // unbalance and speed set in the window; the reading grows with the
+  // square of the speed; every change is reported.
+  void speedAndUnbalanceActAsOnARealRotor() {
+    int changes = 0;
+    frmSimMachine w(*model_, *machine_, nullptr, [&] { ++changes; });
+    const auto check = [&](double mass, double angle) {
+      const auto c = Correction();
+      QVERIFY2(std::abs(std::abs(c) - mass) < 1e-6 * mass, qPrintable(QString::number(std::abs(c))));
+      QVERIFY2(std::abs(std::remainder(Degrees(c) - angle - 180, 360.0)) < 1e-6,
+               qPrintable(QString::number(Degrees(c))));
+    };
+    const auto u = machine_->Unbalance(1);
+    QCOMPARE(w.findChild<QDoubleSpinBox*>("txtUnbalance1")->value(), u.amp);
+    check(u.amp, u.deg);
+
+    w.findChild<QDoubleSpinBox*>("txtUnbalance1")->setValue(25);
+    w.findChild<QDoubleSpinBox*>("txtUnbalanceAngle1")->setValue(100);
+    QCOMPARE(machine_->Unbalance(1).amp, 25.0);
+    QCOMPARE(machine_->Unbalance(1).deg, 100.0);
+    check(25, 100);
+    const double at1800 = machine_->Response1x(0).amp;
+
+    w.findChild<QDoubleSpinBox*>("txtSpeed")->setValue(3600);
+    QCOMPARE(machine_->Speed(), 3600.0);
+    QVERIFY(std::abs(machine_->Response1x(0).amp - 4 * at1800) < 1e-9 * at1800);
+    check(25, 100);
+    QCOMPARE(changes, 3);
+
+    // A speed beyond the machine's range is kept within it.
+    machine_->SetSpeed(1e9);
+    QCOMPARE(machine_->Speed(), SimulatedMachine::kMaxRpm);
+    w.ShowMachine();
+    QCOMPARE(w.findChild<QDoubleSpinBox*>("txtSpeed")->value(), SimulatedMachine::kMaxRpm);
+  }
+
+  void theStateSurvivesARoundTripAndDamageChangesNothing() {
+    machine_->SetSpeed(2250);
+    machine_->SetUnbalance(1, {7.5, 315});
+    machine_->InstallWeight(1, 3, 20);
+    machine_->InstallWeight(1, 4, 80);
+    const std::string state = machine_->StateJson();
+
+    SimulatedMachine other;
+    other.FitProject(*model_);
+    QVERIFY(other.RestoreState(state));
+    QCOMPARE(other.Speed(), 2250.0);
+    QCOMPARE(other.Unbalance(1).deg, 315.0);
+    QCOMPARE(other.Weights(1).size(), std::size_t{2});
+    QVERIFY(std::abs(Z(other.Response1x(0)) - Z(machine_->Response1x(0))) < 1e-12);
+
+    for (const char* damaged : {"", "not json", "[]", R"({"rpm":"fast"})", R"({"rpm":10})",
+                                R"({"rpm":1800,"unbalance":[[1]]})",
+                                R"({"rpm":1800,"weights":[[[1,2]],[[1,"x"]]]})",
+                                R"({"rpm":1800,"weights":[[],[],[],[],[],[],[],[]]})"}) {
+      QVERIFY2(!other.RestoreState(damaged), damaged);
+      QCOMPARE(other.StateJson(), state);
+    }
   }
 
  private:

@@ -3,6 +3,7 @@
 // project commands, with recorded dialogs and a stepped fake cycle.
 #include <QAction>
 #include <QClipboard>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +19,7 @@
 #include "DataGridView.h"
 #include "ProjectFiles.h"
 #include "SimulatedMachine.h"
+#include "SimulatedMachineWindow.h"
 #include "StepRules.h"
 #include "Units.h"
 #include "acqlink.h"
@@ -102,6 +104,7 @@ class frmMainTest : public QObject {
   std::unique_ptr<DiskFileStore> files_;
   std::unique_ptr<FixedClock> clock_;
   std::unique_ptr<FakeDesktop> desktop_;
+  std::unique_ptr<SimulatedMachine> machine_;
   FakeCycle* cycle_ = nullptr;
   CountingHub* hub_ = nullptr;
   std::unique_ptr<frmMain> w_;
@@ -128,6 +131,7 @@ class frmMainTest : public QObject {
     s.programFolder = Path("data").toStdString();
     s.desktop = desktop_.get();
     s.helpFile = Path("orvella.pdf").toStdString();
+    s.machine = machine_.get();
     return s;
   }
   void SwitchOn() {
@@ -149,6 +153,7 @@ class frmMainTest : public QObject {
     files_ = std::make_unique<DiskFileStore>();
     clock_ = std::make_unique<FixedClock>(LocalTime{DateFromParts(2024, 3, 5, 10, 20, 30), 0});
     desktop_ = std::make_unique<FakeDesktop>();
+    machine_ = std::make_unique<SimulatedMachine>();
     MainWindowServices s = Services();
     auto cycle = std::make_unique<FakeCycle>();
     cycle_ = cycle.get();
@@ -192,6 +197,31 @@ class frmMainTest : public QObject {
     frmMain again(std::move(s));
     again.Form_Load();
     QVERIFY(again.findChild<QWidget*>("firstStartHint") == nullptr);
+  }
+  // Window > Machine Simulator changes the machine; the next start finds
+  // it as it was left.
+  void theMachineSimulatorIsKeptAcrossStarts() {
+    Item("mnuWindow", 10)->trigger();
+    auto* sim = w_->findChild<frmSimMachine*>();
+    QVERIFY(sim && sim->isVisible());
+    sim->findChild<QDoubleSpinBox*>("txtSpeed")->setValue(2400);
+    sim->findChild<QDoubleSpinBox*>("txtUnbalance1")->setValue(12.5);
+    sim->findChild<QDoubleSpinBox*>("txtMass")->setValue(3);
+    sim->findChild<QDoubleSpinBox*>("txtAngle")->setValue(45);
+    sim->findChild<QPushButton*>("cmdInstallWeight")->click();
+    QCOMPARE(machine_->Speed(), 2400.0);
+
+    SimulatedMachine other;
+    MainWindowServices s = Services();
+    s.machine = &other;
+    s.runner = std::make_unique<FakeCycle>();
+    s.makeHub = [](Model& m, QWidget* owner) { return std::make_unique<CountingHub>(m, owner); };
+    frmMain again(std::move(s));
+    again.Form_Load();
+    QCOMPARE(other.Speed(), 2400.0);
+    QCOMPARE(other.Unbalance(1).amp, 12.5);
+    QCOMPARE(other.Weights(1).size(), std::size_t{1});
+    QCOMPARE(other.Weights(1)[0].deg, 45.0);
   }
   void theHintClosesWithItsButton() {
     w_->findChild<QToolButton*>("firstStartHintClose")->click();

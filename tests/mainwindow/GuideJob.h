@@ -1,0 +1,63 @@
+// The two-plane balance job of the user guide, done on the simulated
+// machine through the main window and the Machine Simulator window as a
+// technician would do it: set up two sensors and two planes, the initial
+// run, a trial weight and its run per plane, the trial solution, the
+// corrections fitted, the trim run. Acquisition runs through the program's
+// own hardware path on stepped time, so a run takes a moment.
+//
+// Each step returns false with the reason in error() when it could not be
+// done; the walkthrough test and the guide's screenshot tool share it.
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "MainWindowHub.h"
+#include "SimulatedMachine.h"
+#include "frmMain.h"
+
+namespace orvella {
+
+class frmSimMachine;
+
+class GuideJob {
+ public:
+  // folder: the per-user data folder the program starts in (empty).
+  explicit GuideJob(const QString& folder);
+  ~GuideJob();
+
+  frmMain& window() { return *window_; }
+  MainWindowHub& hub();
+  SimulatedMachine& machine() { return machine_; }
+  // Window > Machine Simulator.
+  frmSimMachine& simulator();
+  const QString& error() const { return error_; }
+
+  // Two planes and a second accelerometer on channel 3.
+  bool SetUpTwoPlanes();
+  bool InitialRun();
+  // The trial weight of a plane: the step's window, the weight entered and
+  // fitted on the machine, the trial run. The previous plane's trial weight
+  // comes off first (it is not kept).
+  bool TrialRun(int plane, double mass, double angle);
+  // The trial solution; the window shows it.
+  bool TrialSolution();
+  // The trial weights come off, the solution's corrections go on.
+  bool FitCorrections();
+  bool TrimRun();
+
+  // What was fitted, for messages: " plane 1: 12.3 @ 45.0 deg ...".
+  QString fitted;
+
+ private:
+  bool Fail(const QString& why);
+  bool Acquire();
+
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+  SimulatedMachine machine_;
+  std::unique_ptr<frmMain> window_;
+  QString error_;
+};
+
+}  // namespace orvella
