@@ -2,7 +2,6 @@
 
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
-#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -52,7 +51,7 @@ frmSimMachine::frmSimMachine(Model& m, SimulatedMachine& machine,
   setWindowTitle("Machine Simulator");
   auto* layout = new QVBoxLayout(this);
 
-  auto* speedRow = new QFormLayout;
+  auto* speedRow = new QHBoxLayout;
   txtSpeed_ = new QDoubleSpinBox(this);
   txtSpeed_->setObjectName("txtSpeed");
   txtSpeed_->setRange(SimulatedMachine::kMinRpm, SimulatedMachine::kMaxRpm);
@@ -66,7 +65,11 @@ frmSimMachine::frmSimMachine(Model& m, SimulatedMachine& machine,
     machine_.SetSpeed(rpm);
     Changed();
   });
-  speedRow->addRow("Running &speed:", txtSpeed_);
+  auto* speedLabel = new QLabel("Running &speed:", this);
+  speedLabel->setBuddy(txtSpeed_);
+  speedRow->addWidget(speedLabel);
+  speedRow->addWidget(txtSpeed_);
+  speedRow->addStretch();
   layout->addLayout(speedRow);
 
   gridPlanes_ = new QTableWidget(0, kColumns, this);
@@ -78,7 +81,9 @@ frmSimMachine::frmSimMachine(Model& m, SimulatedMachine& machine,
   gridPlanes_->horizontalHeader()->setSectionResizeMode(kWeightsColumn, QHeaderView::Stretch);
   gridPlanes_->setToolTip(
       "The rotor's own unbalance in each plane and the weights installed on it now");
-  layout->addWidget(gridPlanes_, 1);
+  gridPlanes_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+  gridPlanes_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  layout->addWidget(gridPlanes_);
 
   auto* install = new QGroupBox("Weights", this);
   auto* grid = new QGridLayout(install);
@@ -97,7 +102,9 @@ frmSimMachine::frmSimMachine(Model& m, SimulatedMachine& machine,
     return b;
   };
   auto* row = new QHBoxLayout;
-  row->addWidget(new QLabel("&Plane:", install));
+  auto* planeLabel = new QLabel("&Plane:", install);
+  planeLabel->setBuddy(spnPlane_);
+  row->addWidget(planeLabel);
   row->addWidget(spnPlane_);
   row->addSpacing(12);
   auto* massLabel = new QLabel("&Mass:", install);
@@ -137,8 +144,8 @@ frmSimMachine::frmSimMachine(Model& m, SimulatedMachine& machine,
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
   layout->addWidget(buttons);
 
-  resize(560, 480);
   ShowMachine();
+  resize(580, sizeHint().height());
 }
 
 int frmSimMachine::Plane() const {

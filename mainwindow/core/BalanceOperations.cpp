@@ -65,7 +65,15 @@ void BalanceOperations::SyncStepUI() {
 }
 
 void BalanceOperations::cmdSave_Click() {
-  if (SaveData(m_).paused) view_.PauseStateChanged(kRed);
+  const SaveDataResult saved = SaveData(m_);
+  if (saved.paused) view_.PauseStateChanged(kRed);
+  // Saving pauses the display; it shows the run as saved, not as the last
+  // display tick or the click on its step left it.
+  if (saved.saved) {
+    view_.PlotTheData();
+    view_.RefreshDataGrid();
+    view_.SetRunTitle(RunTitleText(m_, m_.RunData.CurrentStep));
+  }
 }
 
 void BalanceOperations::WriteTrialRun() {

@@ -1,4 +1,5 @@
 #include "BalanceOperations.h"
+#include "StepRules.h"
 
 #include <gtest/gtest.h>
 
@@ -149,9 +150,15 @@ TEST(BalanceOperations, SaveDataCommitsTheRunAndPauses) {
   f.Acquiring(5);
   f.Record(1, 1790, 0.3f, 45);
   f.model.WaveBlock.at(10, 2) = 1.25f;
+  const int plots = f.view.plots, grids = f.view.gridRefreshes;
   f.ops.cmdSave_Click();
   EXPECT_EQ(f.Stored().Results[1].Amp1x[2], 0.3f);
   EXPECT_FALSE(f.model.AcqContinue);
+  // The display stops with the run as saved.
+  EXPECT_EQ(f.view.plots, plots + 1);
+  EXPECT_EQ(f.view.gridRefreshes, grids + 1);
+  EXPECT_EQ(f.view.title, RunTitleText(f.model, 2));
+  EXPECT_NE(f.view.title.find("1790.0 RPM"), std::string::npos) << f.view.title;
   f.model.WaveBlock.at(10, 2) = 0;
   LoadProjectPart(f.model, 3);
   EXPECT_EQ(f.model.WaveBlock.at(10, 2), 1.25f);
