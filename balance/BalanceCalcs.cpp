@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "Runout.h"
 #include "Units.h"
 
 namespace orvella {
@@ -38,17 +39,6 @@ bool Excluded(const Model& m, int channel) {
 
 bool Kept(const Model& m, int plane) {
   return m.RunData.TrialWeights[plane].KeepTrialWeight != 0;
-}
-
-// (amplitude at phase) minus the channel's stored slow-roll vector.
-PolarVec RunoutCompensated(const Model& m, int channel, float amp, float degrees) {
-  const auto& c = m.ProjectSetup.Channels;
-  const RectVec reading = PolarToRect(amp, degrees);
-  const RectVec runout = PolarToRect(static_cast<float>(c.RunoutAmp[channel]),
-                                     static_cast<float>(c.RunoutPhase[channel]));
-  PolarVec v = RectToPolar(CplxSub(reading, runout));
-  if (v.deg < 0) v.deg += 360;
-  return v;
 }
 
 std::string ZeroVectorMessage(bool trim, int channel) {
@@ -277,7 +267,7 @@ void PrepareResponseVectors(Model& m, BalanceSolution& s) {
     float amp = results[r].Amp1x[k];
     float degrees = results[r].Phase1x[k];
     if (amp > 0 && m.RunoutCompOn != 0) {
-      const PolarVec v = RunoutCompensated(m, k, amp, degrees);
+      const PolarVec v = SubtractRunout(m, k, amp, degrees);
       amp = v.mag;
       degrees = v.deg;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runout.h"
 #include "Units.h"
 #include "VectorMath.h"
 
@@ -21,17 +22,6 @@ std::string NumberText(long v) {
 }
 
 }  // namespace
-
-void CompensateRunout(const Model& m, int channel, float& amplitude, float& phase) {
-  if (!m.RunoutCompOn || !(amplitude > 0) || !ValidChannel(channel)) return;
-  const auto& c = m.ProjectSetup.Channels;
-  const RectVec reading = PolarToRect(amplitude, phase);
-  const RectVec runout = PolarToRect(static_cast<float>(c.RunoutAmp[channel]),
-                                     static_cast<float>(c.RunoutPhase[channel]));
-  const PolarVec v = RectToPolar(CplxSub(reading, runout));
-  amplitude = v.mag;
-  phase = v.deg < 0 ? v.deg + 360.0f : v.deg;
-}
 
 LiveDisplays::LiveDisplays(Model& m) : m_(m) {
   // Designed ranges until a project sets the plots up.

@@ -97,11 +97,6 @@ class DisplayIntegrator {
   std::unique_ptr<Plans> plans_;
 };
 
-// (amplitude @ phase) minus the channel's stored slow-roll vector, in place,
-// when RunoutCompOn is set and the amplitude is above 0; the phase comes back
-// in 0..360 degrees.
-void CompensateRunout(const Model& m, int channel, float& amplitude, float& phase);
-
 class LiveDisplays {
  public:
   explicit LiveDisplays(Model& m);

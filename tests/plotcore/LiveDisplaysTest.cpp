@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "LiveDisplays.h"
+#include "Runout.h"
 #include "Units.h"
 
 namespace orvella::plotcore {
