@@ -222,7 +222,7 @@ void ConfigSession::CommitList(int ch, int column, int index) {
 
 bool ConfigSession::CommitText(int ch, int column, const std::string& text) {
   auto& c = Channels;
-  const double v = NumericValue(text);
+  const double v = LeadingNumber(text);
   switch (column) {
     case kColName:
       c.ChannelName[ch] = CutToChars(text, 16);
@@ -484,7 +484,7 @@ CellPicture ConfigSession::TachPicture(int column) const {
 bool ConfigSession::CommitTach(int column, const std::string& text) {
   const int ch = TachShown;
   if (ch == 0 || !TachEditable(column) || text == TachCellText(column)) return false;
-  const double v = NumericValue(text);
+  const double v = LeadingNumber(text);
   auto& c = Channels;
   if (column == kTachPulses) {
     const double n = std::nearbyint(v);

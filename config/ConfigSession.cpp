@@ -1,7 +1,6 @@
 #include "ConfigSession.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "ProjectFiles.h"
@@ -13,35 +12,6 @@ const std::array<const char*, 5> HardwareListNames = {
     "TK-Corvane 8 Channel", "TK-Corvane 16 Channel", "Tarvik 90N", "Surgent 20 with SX-7",
     "Surgent 20 with SX-3"};
 
-double NumericValue(const std::string& text) {
-  std::size_t i = text.find_first_not_of(" \t");
-  if (i == std::string::npos) return 0;
-  const std::size_t start = i;
-  if (text[i] == '+' || text[i] == '-') ++i;
-  const auto digits = [&] {
-    const std::size_t from = i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-    return i - from;
-  };
-  std::size_t mantissa = digits();
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    mantissa += digits();
-  }
-  if (mantissa == 0) return 0;
-  std::size_t end = i;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    if (digits() > 0) end = i;
-  }
-  std::string number = text.substr(start, end - start);
-  if (number[0] == '+') number.erase(0, 1);
-  double v = 0;
-  const auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), v);
-  if (ec == std::errc::result_out_of_range) return number[0] == '-' ? -HUGE_VAL : HUGE_VAL;
-  return ec == std::errc() ? v : 0;
-}
 
 double MilliVoltsPerEU(double euPerVolt) {
   return euPerVolt == 0 ? 0 : 1000.0 / euPerVolt;
@@ -171,7 +141,7 @@ void ConfigSession::cmbBSize_Click(int lines) {
 }
 
 bool ConfigSession::SetAverages(const std::string& text) {
-  const double v = std::nearbyint(NumericValue(text));
+  const double v = std::nearbyint(LeadingNumber(text));
   if (!(v >= 1 && v <= 50)) {
     m_.ui().ShowMessage("1 < Number of Averages < 50\nInvalid Value Entered.");
     return false;
@@ -185,7 +155,7 @@ void ConfigSession::SetWindow(int index) {
 }
 
 bool ConfigSession::CommitOverload(const std::string& text) {
-  const double v = NumericValue(text);
+  const double v = LeadingNumber(text);
   if (!(v >= 50 && v <= 100)) {
     m_.ui().ShowMessage("50 < Value < 100\nInvalid Overload Level Percentage.");
     return false;
@@ -206,7 +176,7 @@ std::string ConfigSession::CutoffText(int column) const {
 }
 
 void ConfigSession::CommitCutoff(int column, const std::string& text) {
-  const double v = NumericValue(text);
+  const double v = LeadingNumber(text);
   if (!(v >= 0 && v < Analyzer.AnalysisRate)) return;
   const auto hz = static_cast<Single>(v);
   if (column == 0) Analyzer.CutoffNone = hz;

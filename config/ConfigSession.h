@@ -76,9 +76,6 @@ extern const std::array<const char*, kTachColumns> TachColumnHeaders;
 // The texts of the hardware box; its list index is the Hardware value.
 extern const std::array<const char*, 5> HardwareListNames;
 
-// A text's numeric value as the grid reads it: the longest number at its
-// start after blanks, 0 when there is none.
-double NumericValue(const std::string& text);
 
 // mV/EU from EU/V and back (1000 / x; 0 stays 0 so nothing becomes infinite).
 double MilliVoltsPerEU(double euPerVolt);

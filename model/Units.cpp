@@ -1,6 +1,7 @@
 #include "Units.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -269,6 +270,31 @@ Date DateFromParts(int year, int month, int day, int hour, int minute, int secon
   const long days =
       DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kEpochOffset;
   return static_cast<double>(days) + (hour * 3600 + minute * 60 + second) / 86400.0;
+}
+
+double LeadingNumber(const std::string& text) {
+  const auto digit = [&](std::size_t k) {
+    return k < text.size() && std::isdigit(static_cast<unsigned char>(text[k]));
+  };
+  std::size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  const std::size_t start = i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  bool digits = false;
+  for (; digit(i); ++i) digits = true;
+  if (i < text.size() && text[i] == '.')
+    for (++i; digit(i); ++i) digits = true;
+  if (!digits) return 0;
+  std::size_t end = i;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    std::size_t j = i + 1;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+    if (digit(j)) {
+      while (digit(j)) ++j;
+      end = j;
+    }
+  }
+  return std::strtod(text.substr(start, end - start).c_str(), nullptr);
 }
 
 std::string FormatDate(Date date) {

@@ -27,6 +27,12 @@ std::string FormatPattern(double value, const std::string& pattern);
 // as numbers embedded in captions and messages are written.
 std::string FormatStr(double value);
 
+// The number a typed text starts with, after blanks: a sign, digits with an
+// optional decimal point and an optional exponent ("12.5 mm" gives 12.5,
+// "-3e2x" -300); 0 when the text starts with no number. A number too large
+// for a double gives +/-HUGE_VAL, so range checks refuse it.
+double LeadingNumber(const std::string& text);
+
 // "dd-mmm-yyyy hh:mm:ss" with English month abbreviations.
 std::string FormatDate(Date date);
 // Days since 30 December 1899 for a calendar date and time.

@@ -83,30 +83,6 @@ const char* const kCrLf = "\r\n";
 
 }  // namespace
 
-double LeadingNumber(const std::string& text) {
-  std::size_t i = 0;
-  const std::size_t n = text.size();
-  while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
-  const std::size_t start = i;
-  if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
-  std::size_t digits = 0;
-  while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++digits;
-  if (i < n && text[i] == '.') {
-    ++i;
-    while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++digits;
-  }
-  if (digits == 0) return 0;
-  std::size_t end = i;
-  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-    std::size_t j = i + 1;
-    if (j < n && (text[j] == '+' || text[j] == '-')) ++j;
-    if (j < n && std::isdigit(static_cast<unsigned char>(text[j]))) {
-      while (j < n && std::isdigit(static_cast<unsigned char>(text[j]))) ++j;
-      end = j;
-    }
-  }
-  return std::strtod(text.substr(start, end - start).c_str(), nullptr);
-}
 
 Toolkit::Toolkit(ToolkitState& state, Operator& ui) : State(state), ui_(ui) {
   SetUnitLabels();

@@ -21,6 +21,7 @@
 
 #include "ProjectModel.h"
 #include "Services.h"
+#include "Units.h"
 
 namespace orvella {
 
@@ -122,8 +123,5 @@ class Toolkit {
   Operator& ui_;
 };
 
-// The longest leading decimal number of a text (optional blanks, sign, digits,
-// point, exponent), 0 when there is none.
-double LeadingNumber(const std::string& text);
 
 }  // namespace orvella

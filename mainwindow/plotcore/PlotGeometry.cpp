@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "Units.h"
+
 namespace orvella::plotcore {
 
 namespace {
@@ -101,29 +103,7 @@ AxisLimitChoice ChooseAxisLimit(double rx, double ry) {
 }
 
 double LeadingNumber(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-  // Take the longest prefix that reads as a decimal number.
-  std::size_t end = i;
-  if (end < text.size() && (text[end] == '+' || text[end] == '-')) ++end;
-  bool digits = false;
-  while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
-    ++end, digits = true;
-  if (end < text.size() && text[end] == '.') {
-    ++end;
-    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
-      ++end, digits = true;
-  }
-  if (!digits) return 0;
-  if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
-    std::size_t exp = end + 1;
-    if (exp < text.size() && (text[exp] == '+' || text[exp] == '-')) ++exp;
-    if (exp < text.size() && std::isdigit(static_cast<unsigned char>(text[exp]))) {
-      while (exp < text.size() && std::isdigit(static_cast<unsigned char>(text[exp]))) ++exp;
-      end = exp;
-    }
-  }
-  const double v = std::strtod(text.substr(i, end - i).c_str(), nullptr);
+  const double v = orvella::LeadingNumber(text);
   return std::isfinite(v) ? v : 0;
 }
 

@@ -276,13 +276,5 @@ TEST_F(ConfigSessionTest, ApplyFlagsReinitAndForgetsTheDevice) {
   }
 }
 
-TEST_F(ConfigSessionTest, NumericValueReadsTheLeadingNumber) {
-  const std::pair<const char*, double> cases[] = {
-      {"12.5", 12.5}, {" -3", -3}, {"+4", 4},    {"7x", 7}, {"abc", 0},
-      {"", 0},        {".5", 0.5}, {"1e2", 100}, {"1e", 1}, {"-.", 0},
-  };
-  for (auto [text, v] : cases) EXPECT_DOUBLE_EQ(NumericValue(text), v) << text;
-}
-
 }  // namespace
 }  // namespace orvella

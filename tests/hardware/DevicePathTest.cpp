@@ -217,7 +217,9 @@ TEST(ConnectDevice, ChannelCountMismatchIsRejectedAndClosed) {
     EXPECT_EQ(b.ui.icons.back(), MessageIcon::Information);
     EXPECT_FALSE(b.path->OpenSet());
     EXPECT_EQ(b.path->SystemObject()->DeviceSetCount(), 0);
-    if (c.hardware == 3) EXPECT_EQ(b.gate->Count("ScanList.Remove"), 8);
+    if (c.hardware == 3) {
+      EXPECT_EQ(b.gate->Count("ScanList.Remove"), 8);
+    }
   }
 }
 
@@ -254,7 +256,9 @@ TEST(SelectAndOpenDevice, ResultsOfTheWindow) {
     auto set = b.path->SystemObject()->AddDeviceSet();
     EXPECT_EQ(b.path->SelectAndOpenDevice(set), c.result);
     EXPECT_EQ(static_cast<int>(b.runner.commands.size()), c.runs);
-    if (c.runs > 0) EXPECT_EQ(b.runner.commands[0], ConfigurationUtilityCommand());
+    if (c.runs > 0) {
+      EXPECT_EQ(b.runner.commands[0], ConfigurationUtilityCommand());
+    }
     EXPECT_EQ(set->OpenedCount(), 0);
     EXPECT_EQ(b.path->SystemObject()->DeviceSetCount(), 1);  // the window's set removed
   }
@@ -529,7 +533,9 @@ TEST(SetupDevice, LibraryErrorsAndTheirMessages) {
     b.gate->Fail(c.call, 4242);
     EXPECT_EQ(b.path->SetupDevice(), c.result);
     EXPECT_EQ(b.ui.messages, c.messages);
-    if (c.result == kDeviceSetupError) EXPECT_TRUE(b.path->OpenSet());  // stays open
+    if (c.result == kDeviceSetupError) {
+      EXPECT_TRUE(b.path->OpenSet());  // stays open
+    }
   }
 }
 
