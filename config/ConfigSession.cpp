@@ -247,8 +247,9 @@ bool ConfigSession::Apply(ConfigHooks& hooks) {
   if (iepeChanged || Analyzer.HighPassOption != highPassSnapshot_) m_.HardwareReinit = kTrue;
   if (Analyzer.Hardware != hardwareSnapshot_) hooks.ForgetDeviceConfig(m_);
 
-  SaveProjectPart(m_, 1);
-  SaveProjectPart(m_, 2);
+  // The set-up is applied even when it could not be stored; the operator
+  // has been told.
+  SaveProjectParts(m_, {1, 2});
   return true;
 }
 

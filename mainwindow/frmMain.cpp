@@ -588,8 +588,7 @@ void frmMain::mnuACQ_Click(int index) {
 
 void frmMain::CloseChildWindows(bool keepProjects) {
   auto& m = *model_;
-  SaveProjectPart(m, 1);
-  SaveProjectPart(m, 2);
+  SaveProjectParts(m, {1, 2});
   m.SuppressSave = kTrue;
   hub_->UnloadChildren(keepProjects);
   m.SuppressSave = kFalse;

@@ -107,8 +107,7 @@ void frmMain::SaveProjectAs() {
       this, QString::fromStdString(FolderOfPath(m.ProjectPath)), kProjectFilter);
   if (chosen.isEmpty()) return;
   CopyProjectAs(m, chosen.toStdString());
-  SaveProjectPart(m, 1);
-  SaveProjectPart(m, 2);
+  SaveProjectParts(m, {1, 2});
   SaveWindowLayout(m);
 }
 

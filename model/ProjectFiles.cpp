@@ -108,6 +108,26 @@ bool SaveProjectPart(Model& m, int part) {
   }
 }
 
+bool StoreProjectParts(Model& m, std::initializer_list<int> parts) {
+  bool saved = true;
+  for (int part : parts) {
+    if (part == 3 && (CurrentSlot(m) < 0 || CurrentSlot(m) >= kRunSlots)) continue;
+    saved = SaveProjectPart(m, part) && saved;
+  }
+  return saved;
+}
+
+void ShowProjectSaveFailure(Model& m) {
+  m.ui().ShowMessage("Unable to save the project in " + ProjectFileName(m) + ".",
+                     MessageIcon::Exclamation);
+}
+
+bool SaveProjectParts(Model& m, std::initializer_list<int> parts) {
+  if (StoreProjectParts(m, parts)) return true;
+  ShowProjectSaveFailure(m);
+  return false;
+}
+
 void LoadProjectPart(Model& m, int part) {
   const std::string path = ProjectFileName(m);
   auto& files = m.files();

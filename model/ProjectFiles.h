@@ -3,6 +3,8 @@
 // followed by an explicit save of the part it touched.
 #pragma once
 
+#include <initializer_list>
+
 #include <string>
 
 #include "ProjectModel.h"
@@ -16,6 +18,13 @@ std::string DefaultProjectPath(const Model& m);  // program folder + "/ORVEL"
 // part 1: ProjectSetup; part 2: RunData; part 3: the blocks of the current
 // step's run slot. Returns false when the file could not be written.
 bool SaveProjectPart(Model& m, int part);
+// Saves the parts in order, part 3 only when the current step has a run
+// slot; false when the project file could not be written.
+bool StoreProjectParts(Model& m, std::initializer_list<int> parts);
+// "Unable to save the project in <file>."
+void ShowProjectSaveFailure(Model& m);
+// StoreProjectParts, telling the operator when it failed.
+bool SaveProjectParts(Model& m, std::initializer_list<int> parts);
 void LoadProjectPart(Model& m, int part);
 
 void WindowLayoutDefaults(Model& m);

@@ -77,8 +77,7 @@ void BalanceOperations::cmdSave_Click() {
 }
 
 void BalanceOperations::WriteTrialRun() {
-  SaveProjectPart(m_, 2);
-  SaveProjectPart(m_, 3);
+  SaveProjectParts(m_, {2, 3});
   view_.UpdateControlStates();
 }
 
@@ -95,15 +94,14 @@ void BalanceOperations::ZeroBlocks() {
   std::ranges::fill(m_.SpectrumBlock.all(), 0.0f);
 }
 
-void BalanceOperations::EraseRunData(int slot) {
+bool BalanceOperations::EraseRunData(int slot) {
   ClearRun(m_, slot);
   ZeroBlocks();
-  SaveProjectPart(m_, 2);
-  SaveProjectPart(m_, 3);
+  return StoreProjectParts(m_, {2, 3});
 }
 
 void BalanceOperations::cmdClearRun_Click() {
-  EraseRunData(std::max(0, SlotOfStep(m_.RunData.CurrentStep)));
+  if (!EraseRunData(std::max(0, SlotOfStep(m_.RunData.CurrentStep)))) ShowProjectSaveFailure(m_);
   view_.RefreshDataGrid();
   view_.PlotTheData();
 }
@@ -112,11 +110,13 @@ void BalanceOperations::cmdClearALL_Click() {
   if (!m_.ui().AskYesNo("WARNING - All vibration data will be Erased.\nDo you wish to continue?",
                         MessageIcon::Exclamation))
     return;
+  bool stored = true;
   for (int k = 0; k < kRunSlots; ++k) {
     // Each slot's blocks are written to the slot of the current step.
     m_.RunData.CurrentStep = static_cast<Integer>(2 * k);
-    EraseRunData(k);
+    stored = EraseRunData(k) && stored;
   }
+  if (!stored) ShowProjectSaveFailure(m_);
   GoToStep(0);
   view_.RefreshDataGrid();
 }
@@ -129,7 +129,7 @@ void BalanceOperations::SaveRunout() {
     c.RunoutAmp[ch] = m_.RunData.Results[slot].Amp1x[ch];
     c.RunoutPhase[ch] = m_.RunData.Results[slot].Phase1x[ch];
   }
-  SaveProjectPart(m_, 1);
+  SaveProjectParts(m_, {1});
 }
 
 void BalanceOperations::ToggleRunoutComp() {

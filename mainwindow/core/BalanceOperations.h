@@ -57,7 +57,9 @@ class BalanceOperations {
   void WriteTrialRun();
   // Commits the run being left while acquiring with a full average.
   void AutoSave();
-  void EraseRunData(int slot);
+  // Clears the run slot in memory and in the file; false when the file
+  // could not be written.
+  bool EraseRunData(int slot);
   void cmdClearRun_Click();
   // Asks first; erases every run slot and returns to step 0.
   void cmdClearALL_Click();

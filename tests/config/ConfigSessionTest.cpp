@@ -247,6 +247,18 @@ TEST_F(ConfigSessionTest, ApplyWritesBackLowersPlanesAndSaves) {
   EXPECT_EQ(loaded.RunData.PlaneCount, 7);
 }
 
+// A set-up that cannot be stored (the project's folder is gone) is still
+// applied, and the operator is told it was not saved.
+TEST_F(ConfigSessionTest, ApplyTellsWhenTheProjectCannotBeSaved) {
+  m.ProjectPath = fx.Path("gone/machine");
+  ConfigSession s(m);
+  s.CommitList(3, kColType, 1);
+  ASSERT_TRUE(s.Apply(hooks));
+  EXPECT_EQ(m.ProjectSetup.Channels.ChannelType[3], kVelocity);
+  EXPECT_EQ(fx.ui.messages, (std::vector<std::string>{"Unable to save the project in " +
+                                                      fx.Path("gone/machine") + ".orv."}));
+}
+
 TEST_F(ConfigSessionTest, ApplyFlagsReinitAndForgetsTheDevice) {
   struct Case {
     const char* what;

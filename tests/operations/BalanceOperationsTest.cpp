@@ -1,10 +1,12 @@
 #include "BalanceOperations.h"
-#include "StepRules.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "OperationsFixture.h"
 #include "ProjectFiles.h"
+#include "StepRules.h"
 
 namespace orvella::test {
 namespace {
@@ -165,6 +167,38 @@ TEST(BalanceOperations, SaveDataCommitsTheRunAndPauses) {
   // Saving while paused stays paused.
   f.ops.cmdSave_Click();
   EXPECT_FALSE(f.model.AcqContinue);
+}
+
+// A save that does not reach the disk is reported once, whichever command
+// made it; nothing is reported while the disk takes the writes.
+TEST(BalanceOperations, AFailedSaveIsReportedOnce) {
+  struct Case {
+    const char* what;
+    int step;
+    std::function<void(Operations&)> act;
+  };
+  const Case cases[] = {
+      {"trial weights", 1, [](Operations& f) { f.ops.WriteTrialRun(); }},
+      {"clear run", 2, [](Operations& f) { f.ops.cmdClearRun_Click(); }},
+      {"erase all", 2, [](Operations& f) { f.ops.cmdClearALL_Click(); }},
+      {"runout", 2, [](Operations& f) { f.ops.SaveRunout(); }},
+  };
+  for (const auto& c : cases) {
+    for (bool fail : {false, true}) {
+      Operations f;
+      f.model.RunData.CurrentStep = static_cast<Integer>(c.step);
+      f.ui.answer = true;
+      f.files.failWrites = fail;
+      c.act(f);
+      if (fail) {
+        ASSERT_EQ(f.ui.messages.size(), 1u) << c.what;
+        EXPECT_EQ(f.ui.messages[0], "Unable to save the project in " + f.Path("Rotor") + ".orv.")
+            << c.what;
+      } else {
+        EXPECT_TRUE(f.ui.messages.empty()) << c.what << ": " << f.ui.messages.front();
+      }
+    }
+  }
 }
 
 TEST(BalanceOperations, EraseAllAsksAndClearsEverySlotInMemoryAndFile) {

@@ -8,6 +8,14 @@
 
 namespace orvella::test {
 
+// The disk, with writes that fail while failWrites is set (a full disk).
+struct SwitchableStore : DiskFileStore {
+  bool failWrites = false;
+  bool WriteAll(const std::string& path, const std::vector<std::uint8_t>& bytes) override {
+    return !failWrites && DiskFileStore::WriteAll(path, bytes);
+  }
+};
+
 // A default project (Tach on channel 1, an accelerometer on channel 2, one
 // plane) saved in a temporary folder, with a recording operator.
 struct OperationsFixture {
@@ -21,7 +29,7 @@ struct OperationsFixture {
 
   std::filesystem::path dir;
   RecordingOperator ui;
-  DiskFileStore files;
+  SwitchableStore files;
   FixedClock clock{LocalTime{45000.5, 0}};
   Model model;
 };
