@@ -129,6 +129,10 @@ frmSimMachine::frmSimMachine(Model& m, SimulatedMachine& machine,
                   2, 0);
   grid->addWidget(button("cmdRemoveAll", "Remove A&ll Weights", [this] { RemoveAllWeights(); }),
                   2, 1);
+  lblOutcome_ = new QLabel(install);
+  lblOutcome_->setObjectName("lblOutcome");
+  lblOutcome_->setWordWrap(true);
+  grid->addWidget(lblOutcome_, 3, 0, 1, 2);
   layout->addWidget(install);
 
   auto* note = new QLabel(
@@ -164,38 +168,64 @@ void frmSimMachine::Changed() {
   if (changed_) changed_();
 }
 
+QString frmSimMachine::Outcome() const {
+  return lblOutcome_->text();
+}
+
+void frmSimMachine::Tell(const QString& text) {
+  lblOutcome_->setText(text);
+}
+
 void frmSimMachine::InstallWeight() {
-  if (txtMass_->value() <= 0) return;
-  machine_.InstallWeight(Plane(), txtMass_->value(), txtAngle_->value());
+  if (txtMass_->value() <= 0) {
+    Tell("Enter the mass of the weight to install.");
+    return;
+  }
+  const sim::Vec w{txtMass_->value(), txtAngle_->value()};
+  machine_.InstallWeight(Plane(), w.amp, w.deg);
+  Tell(QString("Installed %1 on plane %2.").arg(QString::fromStdString(WeightText(w))).arg(Plane()));
   Changed();
   ShowMachine();
 }
 
 void frmSimMachine::InstallTrialWeights() {
-  for (const auto& w : TrialWeightsOf(m_, Plane())) machine_.InstallWeight(Plane(), w.amp, w.deg);
+  const auto weights = TrialWeightsOf(m_, Plane());
+  if (weights.empty()) {
+    Tell(QString("Plane %1 has no trial weights entered yet: enter them in the trial weights "
+                 "window of its Trial Weight step.")
+             .arg(Plane()));
+    return;
+  }
+  for (const auto& w : weights) machine_.InstallWeight(Plane(), w.amp, w.deg);
+  Tell(QString("Installed the trial weights of plane %1.").arg(Plane()));
   Changed();
   ShowMachine();
 }
 
 void frmSimMachine::InstallCorrections() {
   const BalanceSolution* s = solution_ ? solution_() : nullptr;
-  if (s) {
-    const int planes = std::clamp<int>(m_.RunData.PlaneCount, 1, 7);
-    for (int p = 1; p <= planes; ++p)
-      for (const auto& w : CorrectionsOf(*s, p)) machine_.InstallWeight(p, w.amp, w.deg);
+  if (!s || !s->SolutionValid) {
+    Tell("There is no balance solution yet: compute one at the Trial Solution step.");
+    return;
   }
+  const int planes = std::clamp<int>(m_.RunData.PlaneCount, 1, 7);
+  for (int p = 1; p <= planes; ++p)
+    for (const auto& w : CorrectionsOf(*s, p)) machine_.InstallWeight(p, w.amp, w.deg);
+  Tell("Installed the corrections of the last solution.");
   Changed();
   ShowMachine();
 }
 
 void frmSimMachine::RemovePlaneWeights() {
   machine_.RemoveWeights(Plane());
+  Tell(QString("Removed the weights of plane %1.").arg(Plane()));
   Changed();
   ShowMachine();
 }
 
 void frmSimMachine::RemoveAllWeights() {
   machine_.RemoveAllWeights();
+  Tell("Removed all weights.");
   Changed();
   ShowMachine();
 }

@@ -14,6 +14,7 @@
 #include "SimulatedMachine.h"
 
 class QDoubleSpinBox;
+class QLabel;
 class QSpinBox;
 class QTableWidget;
 
@@ -37,10 +38,13 @@ class frmSimMachine : public QDialog {
 
   int Plane() const;
   void SetPlane(int plane);
+  // What the last button did, or why it did nothing.
+  QString Outcome() const;
 
  private:
   void Changed();
   int Planes() const;
+  void Tell(const QString& text);
 
   Model& m_;
   SimulatedMachine& machine_;
@@ -52,6 +56,7 @@ class frmSimMachine : public QDialog {
   QSpinBox* spnPlane_ = nullptr;
   QDoubleSpinBox* txtMass_ = nullptr;
   QDoubleSpinBox* txtAngle_ = nullptr;
+  QLabel* lblOutcome_ = nullptr;
 };
 
 }  // namespace orvella

@@ -21,7 +21,8 @@ std::vector<std::uint8_t> BlockBytes(const Block& b) {
 
 void FillBlock(Block& b, const std::vector<std::uint8_t>& bytes) {
   auto all = b.all();
-  std::memcpy(all.data(), bytes.data(), std::min(bytes.size(), all.size() * sizeof(float)));
+  const std::size_t n = std::min(bytes.size(), all.size() * sizeof(float));
+  if (n > 0) std::memcpy(all.data(), bytes.data(), n);
 }
 
 int CurrentSlot(const Model& m) {

@@ -54,11 +54,17 @@ class SimMachineTest : public QObject {
   }
 
   void trialWeightChangesThe1xReading() {
+    frmSimMachine w(*model_, *machine_, nullptr);
+    // Nothing entered yet: nothing installed, and the window says why.
+    w.findChild<QPushButton*>("cmdInstallTrial")->click();
+    QVERIFY(machine_->Weights(1).empty());
+    QVERIFY(w.Outcome().startsWith("Plane 1 has no trial weights entered yet"));
+
     model_->RunData.TrialWeights[1].Weight[0] = 10;
     model_->RunData.TrialWeights[1].Angle[0] = 30;
-    frmSimMachine w(*model_, *machine_, nullptr);
     const auto before = machine_->Response1x(0);
     w.findChild<QPushButton*>("cmdInstallTrial")->click();
+    QCOMPARE(w.Outcome(), QString("Installed the trial weights of plane 1."));
 
     QCOMPARE(machine_->Weights(1).size(), std::size_t{1});
     const auto after = machine_->Response1x(0);
@@ -89,6 +95,7 @@ class SimMachineTest : public QObject {
     // An invalid solution installs nothing.
     w.findChild<QPushButton*>("cmdInstallCorrections")->click();
     QVERIFY(machine_->Weights(1).empty());
+    QVERIFY(w.Outcome().startsWith("There is no balance solution yet"));
 
     solution.SolutionValid = true;
     w.findChild<QPushButton*>("cmdInstallCorrections")->click();

@@ -174,7 +174,7 @@ void Machine::Interrupt(const std::string& name, unsigned position) {
 IoctlResult Machine::Ioctl(uint32_t process, uint32_t function, uint32_t high,
                            std::vector<uint32_t> fields, const uint32_t* overlapped) {
   std::vector<uint8_t> in(fields.size() * 4);
-  std::memcpy(in.data(), fields.data(), in.size());
+  if (!in.empty()) std::memcpy(in.data(), fields.data(), in.size());
   uint8_t out[8] = {};
   IoctlRequest r;
   r.code = function == kCloseHandleCode ? kCloseHandleCode : (high << 16) | function;
@@ -190,7 +190,7 @@ IoctlResult Machine::Ioctl(uint32_t process, uint32_t function, uint32_t high,
   result.bytesReturned = r.bytesReturned;
   std::memcpy(result.out, out, 8);
   result.in.resize(fields.size());
-  std::memcpy(result.in.data(), in.data(), in.size());
+  if (!in.empty()) std::memcpy(result.in.data(), in.data(), in.size());
   return result;
 }
 

@@ -447,7 +447,7 @@ TEST_F(Services, PcCardPowerAndConfigurationRegister) {
 // Calls the driver directly, without running the platform's global events.
 int32_t Direct(Machine& m, uint32_t function, uint32_t high, std::vector<uint32_t> fields) {
   std::vector<uint8_t> in(fields.size() * 4);
-  std::memcpy(in.data(), fields.data(), in.size());
+  if (!in.empty()) std::memcpy(in.data(), fields.data(), in.size());
   uint8_t out[8] = {};
   IoctlRequest r{.code = high << 16 | function, .in = in, .out = out, .process = 1};
   return m.driver.IoctlDispatch(r);
