@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "AuxiliaryWindows.h"
@@ -304,14 +305,65 @@ void LivePlots::ShowPolar() {
   for (int i = 0; i < 7; ++i)
     g->SetTraceXY(kCircleTrace + i, s.circles[static_cast<std::size_t>(i)]);
   g->SetTraceXY(kArrowTrace, s.arrow);
+  const auto runLabels = SpreadRunLabels();
   for (int i = 0; i < kRunLabels; ++i) {
-    const plotcore::TextLabel& l = s.runLabels[static_cast<std::size_t>(i)];
+    const plotcore::TextLabel& l = runLabels[static_cast<std::size_t>(i)];
     g->SetLabel(i + 1, l, Colour(l.colour));
   }
   const ByChannel<plotcore::TextLabel> markers = StackedMarkers();
   for (int k = 1; k <= 8; ++k)
     g->SetLabel(kMarkerLabel + k - 1, markers[k], Colour(markers[k].colour));
   g->SetLabel(kCaptionLabel, s.caption, palette().color(QPalette::WindowText));
+}
+
+namespace {
+
+// Where a text of the size stands with the given point of its box on at.
+QRect TextBox(const QPoint& at, const QSize& size, int alignment) {
+  const int w = size.width(), h = size.height();
+  switch (alignment) {
+    case plotcore::kAlignBottomLeft:
+      return {at.x(), at.y() - h, w, h};
+    case plotcore::kAlignBottomRight:
+      return {at.x() - w, at.y() - h, w, h};
+    case plotcore::kAlignTopLeft:
+      return {at.x(), at.y(), w, h};
+    case plotcore::kAlignTopRight:
+      return {at.x() - w, at.y(), w, h};
+    default:
+      return {at.x() - w / 2, at.y() - h / 2, w, h};
+  }
+}
+
+}  // namespace
+
+// Points close together (runs alike, a trim run near the centre) would draw
+// their values over one another. Each run label that covers one placed
+// before it steps away from the centre, up above the centre and down below
+// it, just past the label it hit, until it covers none; its point stays.
+std::array<plotcore::TextLabel, 80> LivePlots::SpreadRunLabels() const {
+  auto labels = core_.polar().runLabels;
+  const GraphView* g = cwgPolar_;
+  if (g->PlotAreaRect().isEmpty()) return labels;
+  const QFontMetrics metrics(g->font());
+  std::vector<QRect> placed;
+  for (auto& l : labels) {
+    if (l.text.empty()) continue;
+    const QPoint at = g->PixelAt(l.anchor.x, l.anchor.y);
+    const QSize size = metrics.size(0, QString::fromStdString(l.text)) + QSize(2, 2);
+    const bool up = l.anchor.y >= 0;
+    QRect box = TextBox(at, size, l.alignment);
+    for (std::size_t tries = 0; tries <= placed.size(); ++tries) {
+      const auto hit = std::find_if(placed.begin(), placed.end(),
+                                    [&box](const QRect& r) { return r.intersects(box); });
+      if (hit == placed.end()) break;
+      box.translate(0, up ? hit->top() - 1 - box.bottom() : hit->bottom() + 1 - box.top());
+    }
+    const int moved = box.top() - TextBox(at, size, l.alignment).top();
+    if (moved != 0) l.anchor.y = g->ValueAt(at + QPoint(0, moved)).y;
+    placed.push_back(box);
+  }
+  return labels;
 }
 
 // Markers of channels at one sensor angle stand one behind the other towards

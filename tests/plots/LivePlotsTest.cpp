@@ -89,6 +89,31 @@ class LivePlotsTest : public QObject {
     QCOMPARE(plots->cwgPolar()->Label(89).text, std::string(" 0.5000 g's / div "));
   }
 
+  // Two runs alike would print their values over one another: the later
+  // label steps away from the centre until the texts are clear; the first
+  // stays where the scene put it.
+  void runLabelsOfPointsCloseTogetherDoNotOverlap() {
+    m->RunData.Results[1].Amp1x[2] = 1.21f;
+    m->RunData.Results[1].Phase1x[2] = 31;
+    plots->PlotTheData();
+    plots->ReplotNow();
+    GraphView* g = plots->cwgPolar();
+    const auto& scene = plots->core().polar().runLabels;
+    const QFontMetrics metrics(g->font());
+    const auto box = [&](int k) {
+      const auto l = g->Label(k);
+      const QPoint at = g->PixelAt(l.anchor.x, l.anchor.y);
+      const QSize size = metrics.size(0, QString::fromStdString(l.text));
+      // Both labels stand above the centre, right of it: text up and right.
+      return QRect(at.x(), at.y() - size.height(), size.width(), size.height());
+    };
+    QCOMPARE(g->Label(11).anchor.y, scene[10].anchor.y);
+    QCOMPARE(g->Label(12).text, std::string("1.210 @ 031"));
+    QVERIFY(g->Label(12).anchor.y > scene[11].anchor.y);
+    QVERIFY2(!box(11).intersects(box(12)),
+             qPrintable(QString("%1 %2").arg(box(11).top()).arg(box(12).bottom())));
+  }
+
   void labelAlignmentsPlaceTheTextAroundTheAnchor() {
     // Each alignment names the point of the text box on the anchor.
     GraphView g(nullptr);
