@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "AuxiliaryWindows.h"
 #include "GraphView.h"
@@ -335,23 +336,22 @@ QRect TextBox(const QPoint& at, const QSize& size, int alignment) {
   }
 }
 
-}  // namespace
-
-// Points close together (runs alike, a trim run near the centre) would draw
-// their values over one another. Each run label that covers one placed
-// before it steps away from the centre, up above the centre and down below
-// it, just past the label it hit, until it covers none; its point stays.
-std::array<plotcore::TextLabel, 80> LivePlots::SpreadRunLabels() const {
-  auto labels = core_.polar().runLabels;
-  const GraphView* g = cwgPolar_;
-  if (g->PlotAreaRect().isEmpty()) return labels;
+// Labels whose points lie close together would draw their texts over one
+// another. Each label that covers one placed before it steps, in the
+// direction its text stands from its point (up for a text above it, down
+// otherwise), just past the label it hit, until it covers none; its point
+// stays.
+void SpreadLabels(const GraphView* g, std::span<plotcore::TextLabel> labels) {
+  if (g->PlotAreaRect().isEmpty()) return;
   const QFontMetrics metrics(g->font());
   std::vector<QRect> placed;
   for (auto& l : labels) {
     if (l.text.empty()) continue;
     const QPoint at = g->PixelAt(l.anchor.x, l.anchor.y);
     const QSize size = metrics.size(0, QString::fromStdString(l.text)) + QSize(2, 2);
-    const bool up = l.anchor.y >= 0;
+    const bool up = l.alignment == plotcore::kAlignBottomLeft ||
+                    l.alignment == plotcore::kAlignBottomRight ||
+                    l.alignment == plotcore::kAlignBottomCenter;
     QRect box = TextBox(at, size, l.alignment);
     for (std::size_t tries = 0; tries <= placed.size(); ++tries) {
       const auto hit = std::find_if(placed.begin(), placed.end(),
@@ -363,6 +363,14 @@ std::array<plotcore::TextLabel, 80> LivePlots::SpreadRunLabels() const {
     if (moved != 0) l.anchor.y = g->ValueAt(at + QPoint(0, moved)).y;
     placed.push_back(box);
   }
+}
+
+}  // namespace
+
+// A trim run near the centre or runs alike keep readable values.
+std::array<plotcore::TextLabel, 80> LivePlots::SpreadRunLabels() const {
+  auto labels = core_.polar().runLabels;
+  SpreadLabels(cwgPolar_, labels);
   return labels;
 }
 
@@ -419,10 +427,15 @@ void LivePlots::ShowCursors(int plot) {
   const plotcore::WaveScene& s = plot == kTime ? core_.time() : core_.spectrum();
   GraphView* g = graph(plot);
   if (!s.hasTraces || g->TraceCount() != 8) return;
+  // Channels reading alike at the cursor keep readable values.
+  std::array<plotcore::TextLabel, 8> labels;
+  for (int k = 1; k <= 8; ++k) labels[static_cast<std::size_t>(k - 1)] = s.cursorLabels[k];
+  SpreadLabels(g, labels);
   for (int k = 1; k <= 8; ++k) {
     const QColor c = Colour(m_.DisplayPrefs.TraceColor[k]);
+    const plotcore::TextLabel& l = labels[static_cast<std::size_t>(k - 1)];
     g->SetCursor(k, s.cursorX[k], s.cursorY[k], s.cursorVisible[k], c);
-    g->SetLabel(k, s.cursorLabels[k], Colour(s.cursorLabels[k].colour));
+    g->SetLabel(k, l, Colour(l.colour));
   }
 }
 

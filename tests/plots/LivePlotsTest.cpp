@@ -209,6 +209,29 @@ class LivePlotsTest : public QObject {
     QVERIFY(!plots->frameUScale()->isVisible());
   }
 
+  // Two channels reading the same at the cursor: the second value steps
+  // clear of the first.
+  void cursorLabelsOfChannelsReadingAlikeDoNotOverlap() {
+    for (std::size_t i = 1; i <= m->SpectrumBlock.rows(); ++i)
+      m->SpectrumBlock.at(i, 3) = m->SpectrumBlock.at(i, 2);
+    auto& c = m->ProjectSetup.Channels;
+    c.ChannelType[3] = c.ChannelType[2];
+    c.EUName[3] = c.EUName[2];
+    c.RangeHigh[3] = c.RangeHigh[2];
+    UpdateDerivedFactors(*m);
+    plots->PlotTheData();
+    GraphView* g = plots->cwgSpec();
+    QTest::mouseClick(Inner(g), Qt::LeftButton, {}, At(g, 50, 1));
+    QCOMPARE(g->Label(3).text, g->Label(2).text);
+    const QFontMetrics metrics(g->font());
+    const auto box = [&](int k) {
+      const auto l = g->Label(k);
+      return QRect(g->PixelAt(l.anchor.x, l.anchor.y),
+                   metrics.size(0, QString::fromStdString(l.text)));
+    };
+    QVERIFY(std::abs(box(2).top() - box(3).top()) >= box(2).height());
+  }
+
   void draggingACursorMovesItAndItsLabel() {
     GraphView* g = plots->cwgSpec();
     QTest::mouseClick(Inner(g), Qt::LeftButton, {}, At(g, 200, 1));
