@@ -34,14 +34,7 @@ void MachineFeed::NextBlock(double sampleRate, int blockSize, std::span<float> o
     wiring_.blockSize = blockSize;
     machine_ = std::make_unique<Rotorsim>(machineDesc_, wiring_);
   }
-  const std::size_t n = std::min(out.size(), machine_->BlockValues());
-  if (n == machine_->BlockValues()) {
-    machine_->NextBlock(out.first(n));
-  } else {
-    std::vector<float> block(machine_->BlockValues());
-    machine_->NextBlock(block);
-    std::copy_n(block.begin(), n, out.begin());
-  }
+  machine_->NextBlock(out.first(std::min(out.size(), machine_->BlockValues())));
 }
 
 }  // namespace orvella::sim

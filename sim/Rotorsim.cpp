@@ -208,10 +208,15 @@ double TachVolts(const TachSpec& t, double q, double edge, double width) {
 }  // namespace
 
 void Rotorsim::NextBlock(std::span<float> out) {
+  if (out.size() < BlockValues()) {
+    std::vector<float> block(BlockValues());
+    NextBlock(block);
+    std::copy_n(block.begin(), out.size(), out.begin());
+    return;
+  }
   std::lock_guard lock(mutex_);
   const int n = setup_.blockSize;
   std::fill(out.begin(), out.end(), 0.0f);
-  if (out.size() < BlockValues()) return;
 
   std::normal_distribution<double> gauss(0.0, 1.0);
   double rpm = machineDesc_.rpm;

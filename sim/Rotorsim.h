@@ -90,7 +90,8 @@ class Rotorsim {
   std::size_t BlockValues() const { return 8 * static_cast<std::size_t>(setup_.blockSize); }
   double BlockSeconds() const { return setup_.blockSize / setup_.sampleRate; }
   // Writes the next block of volts, channel 1's samples first; channels
-  // without a sensor or tach read 0 V.
+  // without a sensor or tach read 0 V. A span shorter than a block gets the
+  // block's first values.
   void NextBlock(std::span<float> out);
 
   // Weights may be changed at any time, also from another thread while

@@ -56,14 +56,7 @@ void SimulatedMachine::NextBlock(double sampleRate, int blockSize, std::span<flo
     wiring_.blockSize = blockSize;
     Rebuild();
   }
-  const std::size_t n = std::min(out.size(), machine_->BlockValues());
-  if (n == machine_->BlockValues()) {
-    machine_->NextBlock(out.first(n));
-  } else {
-    std::vector<float> block(machine_->BlockValues());
-    machine_->NextBlock(block);
-    std::copy_n(block.begin(), n, out.begin());
-  }
+  machine_->NextBlock(out.first(std::min(out.size(), machine_->BlockValues())));
 }
 
 void SimulatedMachine::FitProject(const Model& m) {

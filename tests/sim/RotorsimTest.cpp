@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "AcquisitionCycle.h"
@@ -110,6 +111,16 @@ TEST(Rotorsim, SameSeedSameBlocksAndNoiseOfTheGivenRms) {
   for (int k = 0; k < 2048; ++k) sum2 += x[2048 + k] * x[2048 + k];
   EXPECT_NEAR(std::sqrt(sum2 / 2048), 0.1, 0.01);                   // 0.2 units at 2 units per volt
   for (int k = 0; k < 2048; ++k) EXPECT_EQ(x[2 * 2048 + k], 0.0f);  // channel 3 is silent
+
+  // A span shorter than a block gets the block's first values, and the
+  // machine moves on by a whole block.
+  std::vector<float> head(3 * 2048 / 2);
+  a.NextBlock(head);
+  b.NextBlock(y);
+  EXPECT_TRUE(std::equal(head.begin(), head.end(), y.begin()));
+  a.NextBlock(x);
+  b.NextBlock(y);
+  EXPECT_EQ(x, y);
 }
 
 // The simulated machine wired to the default project's set-up (tach on
