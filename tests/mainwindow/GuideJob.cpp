@@ -4,8 +4,9 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "ProjectFiles.h"
+#include "ConfigSession.h"
 #include "SimulatedMachineWindow.h"
+#include "SteppedHardware.h"
 #include "StepRules.h"
 #include "Units.h"
 #include "acqlink.h"
@@ -14,10 +15,6 @@ namespace orvella {
 
 namespace {
 
-struct NoPrograms : CommandRunner {
-  long RunAndWait(const std::vector<std::string>&) override { return -1; }
-};
-
 struct NoDesktop : DesktopServices {
   QString AskOpenFileName(QWidget*, const QString&, const QString&) override { return {}; }
   QString AskSaveFileName(QWidget*, const QString&, const QString&) override { return {}; }
@@ -25,31 +22,9 @@ struct NoDesktop : DesktopServices {
   bool OpenDocument(const QString&) override { return true; }
 };
 
-// The runner is made for the window's own model once it exists.
-struct Deferred : AcquisitionRunner {
-  std::function<std::unique_ptr<AcquisitionRunner>(Model&)> make;
-  std::unique_ptr<AcquisitionRunner> inner;
-  AcquisitionHooks* hooks = nullptr;
-  AcquisitionRunner& In(Model& m) {
-    if (!inner) {
-      inner = make(m);
-      inner->SetHooks(hooks);
-    }
-    return *inner;
-  }
-  bool Start(Model& m) override { return In(m).Start(m); }
-  bool Step(Model& m) override { return In(m).Step(m); }
-  void Stop(Model& m) override { In(m).Stop(m); }
-  void SaveDeviceConfig(Model& m) override { In(m).SaveDeviceConfig(m); }
-  void Release(Model& m) override { In(m).Release(m); }
-  void CloseDevices(Model& m) override { In(m).CloseDevices(m); }
-  void SetHooks(AcquisitionHooks* h) override { hooks = h; }
-};
-
 }  // namespace
 
 struct GuideJob::Parts {
-  QString folder;
   RecordingOperator ui;
   DiskFileStore files;
   FixedClock clock{LocalTime{DateFromParts(2024, 3, 5, 10, 20, 30), 0}};
@@ -58,7 +33,6 @@ struct GuideJob::Parts {
 };
 
 GuideJob::GuideJob(const QString& folder) : parts_(std::make_unique<Parts>()) {
-  parts_->folder = folder;
   MainWindowServices s;
   s.messages = &parts_->ui;
   s.files = &parts_->files;
@@ -66,22 +40,8 @@ GuideJob::GuideJob(const QString& folder) : parts_(std::make_unique<Parts>()) {
   s.programFolder = (folder + "/data").toStdString();
   s.desktop = &parts_->desktop;
   s.machine = &machine_;
-  auto deferred = std::make_unique<Deferred>();
-  deferred->make = [this](Model& m) {
-    HardwareParts hw;
-    hw.frontEnd = std::make_unique<DlFrontEndLibrary>("libcorv-never-loaded.so");
-    hw.environment = std::make_shared<acqlink::Environment>();
-    hw.environment->devicesPath = (parts_->folder + "/devices.xml").toStdString();
-    hw.environment->time = std::make_shared<acqlink::SteppingTime>(0.05);
-    hw.environment->feed = [this](double rate, int scans, std::span<float> block) {
-      machine_.NextBlock(rate, scans, block);
-    };
-    hw.selector = &parts_->selector;
-    hw.commands = std::make_unique<NoPrograms>();
-    hw.machine = &machine_;
-    return MakeHardwareAcquisition(m, std::move(hw));
-  };
-  s.runner = std::move(deferred);
+  s.runner = SteppedHardwareRunner(machine_, parts_->selector,
+                                   (folder + "/devices.xml").toStdString());
   // No makeHub: the program's own hub, so the solution is computed and shown.
   window_ = std::make_unique<frmMain>(std::move(s));
   window_->Form_Load();
@@ -111,27 +71,22 @@ bool GuideJob::Fail(const QString& why) {
 }
 
 bool GuideJob::SetUpTwoPlanes() {
+  // As in Edit > Configuration: channel 2's accelerometer copied onto
+  // channel 3, both named, two planes, OK.
+  struct KeepDevice : ConfigHooks {
+    void ForgetDeviceConfig(Model&) override {}
+  } hooks;
   auto& m = window_->model();
-  m.RunData.PlaneCount = 2;
-  auto& c = m.ProjectSetup.Channels;
-  c.ChannelType[3] = c.ChannelType[2];
-  c.EUPerVolt[3] = c.EUPerVolt[2];
-  c.RangeLow[3] = c.RangeLow[2];
-  c.RangeHigh[3] = c.RangeHigh[2];
-  c.EUName[3] = c.EUName[2];
-  c.SensorAngle[3] = c.SensorAngle[2];
-  c.FullScaleVolts[3] = c.FullScaleVolts[2];
-  c.RangeIndex[3] = c.RangeIndex[2];
-  c.Integration[3] = c.Integration[2];
-  c.Coupling[3] = c.Coupling[2];
-  c.IepeOn[3] = c.IepeOn[2];
-  c.TriggerSlope[3] = c.TriggerSlope[2];
-  c.TriggerVolts[3] = c.TriggerVolts[2];
-  c.ChannelName[2] = "Inboard Brg";
-  c.ChannelName[3] = "Outboard Brg";
-  UpdateDerivedFactors(m);
-  if (m.RunData.ResponseChannels != 2) return Fail("the project has not two sensors");
-  if (!SaveProjectPart(m, 1) || !SaveProjectPart(m, 2)) return Fail("the project was not saved");
+  ConfigSession config(m);
+  config.CopyChannel(2);
+  config.PasteChannel(3);
+  config.Channels.ChannelName[2] = "Inboard Brg";
+  config.Channels.ChannelName[3] = "Outboard Brg";
+  config.PlaneCount = 2;
+  if (!config.Apply(hooks)) return Fail("the configuration was refused");
+  if (!parts_->ui.messages.empty()) return Fail(QString::fromStdString(parts_->ui.messages.front()));
+  if (m.RunData.ResponseChannels != 2 || m.RunData.PlaneCount != 2)
+    return Fail("the project has not two sensors and two planes");
   BuildOperationNames(m);
   window_->FillOperationsList();
   window_->SetupDisplay();

@@ -20,6 +20,7 @@
 #include "ProjectFiles.h"
 #include "SimulatedMachine.h"
 #include "SimulatedMachineWindow.h"
+#include "SteppedHardware.h"
 #include "StepRules.h"
 #include "Units.h"
 #include "acqlink.h"
@@ -621,25 +622,8 @@ class frmMainTest : public QObject {
   // Demo Analyzer is picked once, remembered, and its machine's weights
   // show in the readings.
   void theHardwarePathsFillTheAverage() {
-    struct NoPrograms : CommandRunner {
-      long RunAndWait(const std::vector<std::string>&) override { return -1; }
-    };
     NamedDeviceSelector selector(acqlink::kDemoDeviceName);
     SimulatedMachine machine;
-    const auto makeRunner = [&](Model& m) {
-      HardwareParts parts;
-      parts.frontEnd = std::make_unique<DlFrontEndLibrary>("libcorv-never-loaded.so");
-      parts.environment = std::make_shared<acqlink::Environment>();
-      parts.environment->devicesPath = Path("devices.xml").toStdString();
-      parts.environment->time = std::make_shared<acqlink::SteppingTime>(0.05);
-      parts.environment->feed = [&machine](double rate, int scans, std::span<float> block) {
-        machine.NextBlock(rate, scans, block);
-      };
-      parts.selector = &selector;
-      parts.commands = std::make_unique<NoPrograms>();
-      parts.machine = &machine;
-      return MakeHardwareAcquisition(m, std::move(parts));
-    };
     const auto run = [&](float* amp1x) {
       MainWindowServices s;
       s.messages = ui_.get();
@@ -648,29 +632,7 @@ class frmMainTest : public QObject {
       s.programFolder = Path("sim").toStdString();
       s.desktop = desktop_.get();
       s.makeHub = [](Model& m, QWidget* owner) { return std::make_unique<WindowHub>(m, owner); };
-      // The runner is made for the window's own model once it exists.
-      struct Deferred : AcquisitionRunner {
-        std::function<std::unique_ptr<AcquisitionRunner>(Model&)> make;
-        std::unique_ptr<AcquisitionRunner> inner;
-        AcquisitionHooks* hooks = nullptr;
-        AcquisitionRunner& In(Model& m) {
-          if (!inner) {
-            inner = make(m);
-            inner->SetHooks(hooks);
-          }
-          return *inner;
-        }
-        bool Start(Model& m) override { return In(m).Start(m); }
-        bool Step(Model& m) override { return In(m).Step(m); }
-        void Stop(Model& m) override { In(m).Stop(m); }
-        void SaveDeviceConfig(Model& m) override { In(m).SaveDeviceConfig(m); }
-        void Release(Model& m) override { In(m).Release(m); }
-        void CloseDevices(Model& m) override { In(m).CloseDevices(m); }
-        void SetHooks(AcquisitionHooks* h) override { hooks = h; }
-      };
-      auto deferred = std::make_unique<Deferred>();
-      deferred->make = makeRunner;
-      s.runner = std::move(deferred);
+      s.runner = SteppedHardwareRunner(machine, selector, Path("devices.xml").toStdString());
       frmMain w(std::move(s));
       w.Form_Load();
       w.findChild<QPushButton*>("CWButton1")->click();

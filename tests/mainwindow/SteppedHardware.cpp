@@ -1,0 +1,58 @@
+#include "SteppedHardware.h"
+
+#include <functional>
+
+#include "acqlink.h"
+
+namespace orvella {
+
+namespace {
+
+struct NoPrograms : CommandRunner {
+  long RunAndWait(const std::vector<std::string>&) override { return -1; }
+};
+
+struct Deferred : AcquisitionRunner {
+  std::function<std::unique_ptr<AcquisitionRunner>(Model&)> make;
+  std::unique_ptr<AcquisitionRunner> inner;
+  AcquisitionHooks* hooks = nullptr;
+  AcquisitionRunner& In(Model& m) {
+    if (!inner) {
+      inner = make(m);
+      inner->SetHooks(hooks);
+    }
+    return *inner;
+  }
+  bool Start(Model& m) override { return In(m).Start(m); }
+  bool Step(Model& m) override { return In(m).Step(m); }
+  void Stop(Model& m) override { In(m).Stop(m); }
+  void SaveDeviceConfig(Model& m) override { In(m).SaveDeviceConfig(m); }
+  void Release(Model& m) override { In(m).Release(m); }
+  void CloseDevices(Model& m) override { In(m).CloseDevices(m); }
+  void SetHooks(AcquisitionHooks* h) override { hooks = h; }
+};
+
+}  // namespace
+
+std::unique_ptr<AcquisitionRunner> SteppedHardwareRunner(SimulatedMachine& machine,
+                                                         DeviceSelector& selector,
+                                                         std::string devicesFile) {
+  auto deferred = std::make_unique<Deferred>();
+  deferred->make = [&machine, &selector, devicesFile](Model& m) {
+    HardwareParts parts;
+    parts.frontEnd = std::make_unique<DlFrontEndLibrary>("libcorv-never-loaded.so");
+    parts.environment = std::make_shared<acqlink::Environment>();
+    parts.environment->devicesPath = devicesFile;
+    parts.environment->time = std::make_shared<acqlink::SteppingTime>(0.05);
+    parts.environment->feed = [&machine](double rate, int scans, std::span<float> block) {
+      machine.NextBlock(rate, scans, block);
+    };
+    parts.selector = &selector;
+    parts.commands = std::make_unique<NoPrograms>();
+    parts.machine = &machine;
+    return MakeHardwareAcquisition(m, std::move(parts));
+  };
+  return deferred;
+}
+
+}  // namespace orvella
