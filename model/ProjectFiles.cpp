@@ -87,7 +87,7 @@ bool SaveProjectPart(Model& m, int part) {
     }
     case 3: {
       const int slot = CurrentSlot(m);
-      if (slot < 0 || slot >= kRunSlots) return false;
+      if (slot < 0 || slot >= kRunSlots) return true;  // a step without a run has no blocks
       // Both blocks in one replacement, so the slot never holds a new
       // waveform beside an old spectrum.
       std::vector<std::uint8_t> content;
@@ -111,10 +111,7 @@ bool SaveProjectPart(Model& m, int part) {
 
 bool StoreProjectParts(Model& m, std::initializer_list<int> parts) {
   bool saved = true;
-  for (int part : parts) {
-    if (part == 3 && (CurrentSlot(m) < 0 || CurrentSlot(m) >= kRunSlots)) continue;
-    saved = SaveProjectPart(m, part) && saved;
-  }
+  for (int part : parts) saved = SaveProjectPart(m, part) && saved;
   return saved;
 }
 

@@ -16,10 +16,11 @@ std::string IniFileName(const Model& m);         // the recent-projects file
 std::string DefaultProjectPath(const Model& m);  // program folder + "/ORVEL"
 
 // part 1: ProjectSetup; part 2: RunData; part 3: the blocks of the current
-// step's run slot. Returns false when the file could not be written.
+// step's run slot (nothing at a step without a run). Returns false when the
+// file could not be written.
 bool SaveProjectPart(Model& m, int part);
-// Saves the parts in order, part 3 only when the current step has a run
-// slot; false when the project file could not be written.
+// Saves the parts in order; false when the project file could not be
+// written.
 bool StoreProjectParts(Model& m, std::initializer_list<int> parts);
 // "Unable to save the project in <file>."
 void ShowProjectSaveFailure(Model& m);
