@@ -124,11 +124,10 @@ frmSimMachine::frmSimMachine(Model& m, SimulatedMachine& machine,
   grid->addWidget(button("cmdInstallCorrections", "Install &Corrections of Last Solution",
                          [this] { InstallCorrections(); }),
                   1, 1);
-  grid->addWidget(button("cmdRemovePlane", "&Remove Weights of Plane",
-                         [this] { RemovePlaneWeights(); }),
-                  2, 0);
-  grid->addWidget(button("cmdRemoveAll", "Remove A&ll Weights", [this] { RemoveAllWeights(); }),
-                  2, 1);
+  grid->addWidget(
+      button("cmdRemovePlane", "&Remove Weights of Plane", [this] { RemovePlaneWeights(); }), 2, 0);
+  grid->addWidget(button("cmdRemoveAll", "Remove A&ll Weights", [this] { RemoveAllWeights(); }), 2,
+                  1);
   lblOutcome_ = new QLabel(install);
   lblOutcome_->setObjectName("lblOutcome");
   lblOutcome_->setWordWrap(true);
@@ -176,6 +175,12 @@ void frmSimMachine::Tell(const QString& text) {
   lblOutcome_->setText(text);
 }
 
+void frmSimMachine::Done(const QString& text) {
+  Tell(text);
+  Changed();
+  ShowMachine();
+}
+
 void frmSimMachine::InstallWeight() {
   if (txtMass_->value() <= 0) {
     Tell("Enter the mass of the weight to install.");
@@ -183,9 +188,8 @@ void frmSimMachine::InstallWeight() {
   }
   const sim::Vec w{txtMass_->value(), txtAngle_->value()};
   machine_.InstallWeight(Plane(), w.amp, w.deg);
-  Tell(QString("Installed %1 on plane %2.").arg(QString::fromStdString(WeightText(w))).arg(Plane()));
-  Changed();
-  ShowMachine();
+  Done(
+      QString("Installed %1 on plane %2.").arg(QString::fromStdString(WeightText(w))).arg(Plane()));
 }
 
 void frmSimMachine::InstallTrialWeights() {
@@ -197,9 +201,7 @@ void frmSimMachine::InstallTrialWeights() {
     return;
   }
   for (const auto& w : weights) machine_.InstallWeight(Plane(), w.amp, w.deg);
-  Tell(QString("Installed the trial weights of plane %1.").arg(Plane()));
-  Changed();
-  ShowMachine();
+  Done(QString("Installed the trial weights of plane %1.").arg(Plane()));
 }
 
 void frmSimMachine::InstallCorrections() {
@@ -211,23 +213,17 @@ void frmSimMachine::InstallCorrections() {
   const int planes = std::clamp<int>(m_.RunData.PlaneCount, 1, 7);
   for (int p = 1; p <= planes; ++p)
     for (const auto& w : CorrectionsOf(*s, p)) machine_.InstallWeight(p, w.amp, w.deg);
-  Tell("Installed the corrections of the last solution.");
-  Changed();
-  ShowMachine();
+  Done("Installed the corrections of the last solution.");
 }
 
 void frmSimMachine::RemovePlaneWeights() {
   machine_.RemoveWeights(Plane());
-  Tell(QString("Removed the weights of plane %1.").arg(Plane()));
-  Changed();
-  ShowMachine();
+  Done(QString("Removed the weights of plane %1.").arg(Plane()));
 }
 
 void frmSimMachine::RemoveAllWeights() {
   machine_.RemoveAllWeights();
-  Tell("Removed all weights.");
-  Changed();
-  ShowMachine();
+  Done("Removed all weights.");
 }
 
 void frmSimMachine::ShowMachine() {

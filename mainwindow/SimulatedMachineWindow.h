@@ -45,6 +45,9 @@ class frmSimMachine : public QDialog {
   void Changed();
   int Planes() const;
   void Tell(const QString& text);
+  // After a change to the machine: says what was done, keeps the state and
+  // shows the machine again.
+  void Done(const QString& text);
 
   Model& m_;
   SimulatedMachine& machine_;
