@@ -123,7 +123,8 @@ frmMain::frmMain(MainWindowServices services, QWidget* parent)
   if (!services_.machine) services_.machine = &SharedMachine();
   if (!services_.runner) {
     deviceSelector_ = std::make_unique<QtDeviceSelector>(this);
-    services_.runner = MakeHardwareAcquisition(*model_, DesktopHardwareParts(*deviceSelector_, services_.machine));
+    services_.runner =
+        MakeHardwareAcquisition(*model_, DesktopHardwareParts(*deviceSelector_, services_.machine));
   }
   cycleHooks_ = std::make_unique<CycleHooks>(*this);
   services_.runner->SetHooks(cycleHooks_.get());
@@ -625,7 +626,8 @@ void frmMain::LoadSimulatedMachine() {
 void frmMain::SaveSimulatedMachine() {
   const std::string text = machine().StateJson();
   if (!model_->files().WriteAll(SimulatedMachineFile(), {text.begin(), text.end()}))
-    model_->ui().SetStatus("Unable to save the machine simulator in " + SimulatedMachineFile() + ".");
+    model_->ui().SetStatus("Unable to save the machine simulator in " + SimulatedMachineFile() +
+                           ".");
 }
 
 void frmMain::Form_Unload() {

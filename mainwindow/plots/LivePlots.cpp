@@ -294,29 +294,6 @@ void LivePlots::BuildGraphs() {
                             Colour(prefs.GridColor));
 }
 
-void LivePlots::ShowPolar() {
-  const plotcore::PolarScene& s = core_.polar();
-  GraphView* g = cwgPolar_;
-  if (!s.hasTraces || g->TraceCount() != kArrowTrace) return;
-  g->SetAxes(s.axes);
-  for (int k = 1; k <= 8; ++k) {
-    g->SetTraceXY(k, s.traces[k]);
-    g->SetTraceVisible(k, s.traceVisible[k]);
-  }
-  for (int i = 0; i < 7; ++i)
-    g->SetTraceXY(kCircleTrace + i, s.circles[static_cast<std::size_t>(i)]);
-  g->SetTraceXY(kArrowTrace, s.arrow);
-  const auto runLabels = SpreadRunLabels();
-  for (int i = 0; i < kRunLabels; ++i) {
-    const plotcore::TextLabel& l = runLabels[static_cast<std::size_t>(i)];
-    g->SetLabel(i + 1, l, Colour(l.colour));
-  }
-  const ByChannel<plotcore::TextLabel> markers = StackedMarkers();
-  for (int k = 1; k <= 8; ++k)
-    g->SetLabel(kMarkerLabel + k - 1, markers[k], Colour(markers[k].colour));
-  g->SetLabel(kCaptionLabel, s.caption, palette().color(QPalette::WindowText));
-}
-
 namespace {
 
 // Where a text of the size stands with the given point of its box on at.
@@ -367,11 +344,29 @@ void SpreadLabels(const GraphView* g, std::span<plotcore::TextLabel> labels) {
 
 }  // namespace
 
-// A trim run near the centre or runs alike keep readable values.
-std::array<plotcore::TextLabel, 80> LivePlots::SpreadRunLabels() const {
-  auto labels = core_.polar().runLabels;
-  SpreadLabels(cwgPolar_, labels);
-  return labels;
+void LivePlots::ShowPolar() {
+  const plotcore::PolarScene& s = core_.polar();
+  GraphView* g = cwgPolar_;
+  if (!s.hasTraces || g->TraceCount() != kArrowTrace) return;
+  g->SetAxes(s.axes);
+  for (int k = 1; k <= 8; ++k) {
+    g->SetTraceXY(k, s.traces[k]);
+    g->SetTraceVisible(k, s.traceVisible[k]);
+  }
+  for (int i = 0; i < 7; ++i)
+    g->SetTraceXY(kCircleTrace + i, s.circles[static_cast<std::size_t>(i)]);
+  g->SetTraceXY(kArrowTrace, s.arrow);
+  // A trim run near the centre or runs alike keep readable values.
+  auto runLabels = s.runLabels;
+  SpreadLabels(g, runLabels);
+  for (int i = 0; i < kRunLabels; ++i) {
+    const plotcore::TextLabel& l = runLabels[static_cast<std::size_t>(i)];
+    g->SetLabel(i + 1, l, Colour(l.colour));
+  }
+  const ByChannel<plotcore::TextLabel> markers = StackedMarkers();
+  for (int k = 1; k <= 8; ++k)
+    g->SetLabel(kMarkerLabel + k - 1, markers[k], Colour(markers[k].colour));
+  g->SetLabel(kCaptionLabel, s.caption, palette().color(QPalette::WindowText));
 }
 
 // Markers of channels at one sensor angle stand one behind the other towards

@@ -78,9 +78,6 @@ class LivePlots : public QWidget {
   void ShowPolar();
   void ShowWave(int plot);
   ByChannel<plotcore::TextLabel> StackedMarkers() const;
-  // The polar plot's run labels, those that would cover one drawn before
-  // them moved away from the centre until they are clear.
-  std::array<plotcore::TextLabel, 80> SpreadRunLabels() const;
   void ShowCursors(int plot);
   void ShowChannelButtons();
   void ShowAll();
