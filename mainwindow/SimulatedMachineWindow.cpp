@@ -137,8 +137,8 @@ frmSimMachine::frmSimMachine(Model& m, SimulatedMachine& machine,
   auto* note = new QLabel(
       "Masses are in the units you enter trial weights in; angles are measured like the "
       "trial weights' angles. The unbalance is what a balance job should find: its "
-      "corrections come out at the same mass, 180\u00B0 away. The vibration grows with the "
-      "square of the speed.",
+      "corrections come out at the same mass, 180\u00B0 away. The displacement grows with "
+      "the square of the speed.",
       this);
   note->setWordWrap(true);
   layout->addWidget(note);

@@ -63,6 +63,7 @@ void SimulatedMachine::FitProject(const Model& m) {
   std::lock_guard lock(mutex_);
   const int planes = std::clamp<int>(m.RunData.PlaneCount, 1, 7);
   sensors_.clear();
+  speedPowers_.clear();
   const auto& ch = m.ProjectSetup.Channels;
   for (int c = 1; c <= kChannels; ++c) {
     if (ch.ChannelType[c] == kTach || ch.ChannelType[c] == kUnused) continue;
@@ -75,9 +76,13 @@ void SimulatedMachine::FitProject(const Model& m) {
     const double sensor = shown / ShownPerSensorUnit(m, c, kReferenceRpm / 60.0);
     sim::SensorSpec s;
     s.channel = c;
-    for (int p = 1; p <= planes; ++p) s.influence.push_back({0.02 * sensor, 120.0 + 40 * p + 30.0 * (c - 2) * (p - 1)});
+    for (int p = 1; p <= planes; ++p)
+      s.influence.push_back({0.02 * sensor, 120.0 + 40 * p + 30.0 * (c - 2) * (p - 1)});
     s.noise = 0.002 * sensor;
     sensors_.push_back(s);
+    speedPowers_.push_back(ch.ChannelType[c] == kAcceleration ? 4
+                           : ch.ChannelType[c] == kVelocity   ? 3
+                                                              : 2);
   }
   fitted_ = true;
   machineDesc_.weights.resize(static_cast<std::size_t>(planes));
@@ -97,8 +102,9 @@ void SimulatedMachine::Compose() {
     machineDesc_ = sim::MachineSpec{};
     machineDesc_.rpmJitter = 2;
     machineDesc_.sensors = sensors_;
-    const double scale = (rpm_ / kReferenceRpm) * (rpm_ / kReferenceRpm);
-    for (auto& s : machineDesc_.sensors) {
+    for (std::size_t i = 0; i < machineDesc_.sensors.size(); ++i) {
+      auto& s = machineDesc_.sensors[i];
+      const double scale = std::pow(rpm_ / kReferenceRpm, speedPowers_[i]);
       std::complex<double> initial;
       for (std::size_t p = 0; p < s.influence.size(); ++p) {
         s.influence[p].amp *= scale;
@@ -127,7 +133,8 @@ double SimulatedMachine::Speed() const {
 
 void SimulatedMachine::SetUnbalance(int plane, sim::Vec unbalance) {
   std::lock_guard lock(mutex_);
-  if (plane < 1 || plane > 7 || !std::isfinite(unbalance.amp) || !std::isfinite(unbalance.deg)) return;
+  if (plane < 1 || plane > 7 || !std::isfinite(unbalance.amp) || !std::isfinite(unbalance.deg))
+    return;
   unbalance_[static_cast<std::size_t>(plane - 1)] = unbalance;
   Compose();
 }
@@ -141,7 +148,8 @@ sim::Vec SimulatedMachine::Unbalance(int plane) const {
 void SimulatedMachine::InstallWeight(int plane, double mass, double degrees) {
   std::lock_guard lock(mutex_);
   if (plane < 1 || plane > 7) return;
-  if (machineDesc_.weights.size() < static_cast<std::size_t>(plane)) machineDesc_.weights.resize(plane);
+  if (machineDesc_.weights.size() < static_cast<std::size_t>(plane))
+    machineDesc_.weights.resize(plane);
   machineDesc_.weights[static_cast<std::size_t>(plane - 1)].push_back({mass, degrees});
   if (machine_) machine_->InstallWeight(plane, mass, degrees);
 }

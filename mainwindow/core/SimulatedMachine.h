@@ -10,9 +10,11 @@
 // The rotor carries an unbalance of its own in each plane (mass @ angle, in
 // the same units as the weights installed on it); the initial vibration is
 // the response to it, so the corrections a balance job finds come out at
-// that mass, 180 degrees away. The response grows with the square of the
-// speed, as the force of an unbalance does; at kReferenceRpm a sensor reads
-// a quarter of its channel's range for an unbalance of 50 in one plane.
+// that mass, 180 degrees away. The rotor's displacement grows with the
+// square of the speed, as the force of an unbalance does (a rotor on stiff
+// supports), so a velocity pickup reads it with the cube and an
+// accelerometer with the fourth power; at kReferenceRpm a sensor reads a
+// quarter of its channel's range for an unbalance of 50 in one plane.
 #pragma once
 
 #include <memory>
@@ -75,6 +77,7 @@ class SimulatedMachine {
   mutable std::mutex mutex_;
   bool fitted_ = false;
   std::vector<sim::SensorSpec> sensors_;  // as fitted, per unit of weight at kReferenceRpm
+  std::vector<int> speedPowers_;          // per sensor: its reading grows with speed^n
   double rpm_ = kReferenceRpm;
   std::vector<sim::Vec> unbalance_;  // planes 1..7
   sim::MachineSpec machineDesc_;     // machineDesc_.weights: the weights installed now

@@ -112,8 +112,9 @@ class SimMachineTest : public QObject {
   }
 
   // The correction is the unbalance turned half a revolution, whatever the
-  // unbalance and speed set in the window; the reading grows with the
-  // square of the speed; every change is reported.
+  // unbalance and speed set in the window; the displacement grows with the
+  // square of the speed, so the accelerometer of the default project reads
+  // it with the fourth power; every change is reported.
   void speedAndUnbalanceActAsOnARealRotor() {
     int changes = 0;
     frmSimMachine w(*model_, *machine_, nullptr, [&] { ++changes; });
@@ -136,7 +137,8 @@ class SimMachineTest : public QObject {
 
     w.findChild<QDoubleSpinBox*>("txtSpeed")->setValue(3600);
     QCOMPARE(machine_->Speed(), 3600.0);
-    QVERIFY(std::abs(machine_->Response1x(0).amp - 4 * at1800) < 1e-9 * at1800);
+    QCOMPARE(model_->ProjectSetup.Channels.ChannelType[2], kAcceleration);
+    QVERIFY(std::abs(machine_->Response1x(0).amp - 16 * at1800) < 1e-9 * at1800);
     check(25, 100);
     QCOMPARE(changes, 3);
 
