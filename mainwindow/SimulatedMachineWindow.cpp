@@ -149,6 +149,12 @@ frmSimMachine::frmSimMachine(Model& m, SimulatedMachine& machine,
 
   ShowMachine();
   resize(580, sizeHint().height());
+  machine_.SetFitListener(
+      [this] { QMetaObject::invokeMethod(this, [this] { CheckTrialWeights(); }); });
+}
+
+frmSimMachine::~frmSimMachine() {
+  machine_.SetFitListener({});
 }
 
 int frmSimMachine::Plane() const {
@@ -173,12 +179,25 @@ QString frmSimMachine::Outcome() const {
 
 void frmSimMachine::Tell(const QString& text) {
   lblOutcome_->setText(text);
+  warning_ = false;
 }
 
 void frmSimMachine::Done(const QString& text) {
-  Tell(text);
+  const QString check = QString::fromStdString(TrialWeightCheck(m_, machine_));
+  Tell(check.isEmpty() ? text : text + "\n" + check);
+  warning_ = !check.isEmpty();
   Changed();
   ShowMachine();
+}
+
+void frmSimMachine::CheckTrialWeights() {
+  const QString check = QString::fromStdString(TrialWeightCheck(m_, machine_));
+  if (!check.isEmpty()) {
+    Tell(check);
+    warning_ = true;
+  } else if (warning_) {
+    Tell({});
+  }
 }
 
 void frmSimMachine::InstallWeight() {

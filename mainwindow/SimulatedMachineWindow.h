@@ -3,7 +3,9 @@
 // running speed and the rotor's own unbalance per plane, lists the weights
 // installed on each plane, and installs a weight by hand, a plane's trial
 // weights or the last solution's corrections, or removes them. It lets a
-// technician walk a whole balance job without a real machine.
+// technician walk a whole balance job without a real machine, and says when
+// the trial weights on it disagree with what the job was told (kept or
+// removed).
 #pragma once
 
 #include <QDialog>
@@ -27,6 +29,7 @@ class frmSimMachine : public QDialog {
   frmSimMachine(Model& m, SimulatedMachine& machine,
                 std::function<const BalanceSolution*()> solution,
                 std::function<void()> changed = {}, QWidget* parent = nullptr);
+  ~frmSimMachine() override;
 
   void InstallWeight();
   void InstallTrialWeights();
@@ -38,7 +41,9 @@ class frmSimMachine : public QDialog {
 
   int Plane() const;
   void SetPlane(int plane);
-  // What the last button did, or why it did nothing.
+  // What the last button did, or why it did nothing; then whether the trial
+  // weights on the machine agree with the keep flags for the coming run
+  // (also told at every start of acquisition).
   QString Outcome() const;
 
  private:
@@ -48,12 +53,17 @@ class frmSimMachine : public QDialog {
   // After a change to the machine: says what was done, keeps the state and
   // shows the machine again.
   void Done(const QString& text);
+  // At a start of acquisition: tells where the trial weights disagree with
+  // the keep flags, and takes back an earlier such warning that no longer
+  // holds.
+  void CheckTrialWeights();
 
   Model& m_;
   SimulatedMachine& machine_;
   std::function<const BalanceSolution*()> solution_;
   std::function<void()> changed_;
   bool showing_ = false;  // true while ShowMachine fills the boxes
+  bool warning_ = false;  // the outcome line holds a trial weight warning
   QDoubleSpinBox* txtSpeed_ = nullptr;
   QTableWidget* gridPlanes_ = nullptr;
   QSpinBox* spnPlane_ = nullptr;

@@ -3,6 +3,9 @@
 #include <qcustomplot.h>
 #include <QResizeEvent>
 #include <algorithm>
+#include <cmath>
+
+#include "WeightsUi.h"
 
 namespace orvella {
 
@@ -43,7 +46,6 @@ QCPItemText* AddText(QCustomPlot* plot, PlotPoint at, const std::string& text, Q
 }  // namespace
 
 PolarPlot::PolarPlot(QWidget* parent) : QWidget(parent), plot_(new QCustomPlot(this)) {
-  setMinimumSize(120, 120);
   for (QCPAxis* axis : {plot_->xAxis, plot_->yAxis}) {
     axis->setRange(-kPlotRadius, kPlotRadius);
     axis->setTickLabels(false);
@@ -84,6 +86,44 @@ QStringList PolarPlot::labelTexts() const {
   for (int i = 0; i < plot_->itemCount(); ++i)
     if (auto* t = qobject_cast<QCPItemText*>(plot_->item(i))) texts << t->text();
   return texts;
+}
+
+std::vector<PolarPlot::DrawnLabel> PolarPlot::labels() const {
+  std::vector<DrawnLabel> out;
+  for (int i = 0; i < plot_->itemCount(); ++i)
+    if (auto* t = qobject_cast<QCPItemText*>(plot_->item(i))) {
+      const QRectF r(t->topLeft->pixelPosition(), t->bottomRight->pixelPosition());
+      out.push_back({t->text(), r.toAlignedRect().translated(plot_->pos()), t->color()});
+    }
+  return out;
+}
+
+int PolarPlot::NeededSide() const {
+  // A label runs from its anchor towards the vertical axis or, near that
+  // axis, away from it: it needs most of the radius for its width. A label
+  // under an arrow's tip at 0.75 R must clear the tach label hanging from
+  // 0.9 R: the height of a label within 0.15 R.
+  QFont bold = plot_->font();
+  bold.setBold(true);
+  const QFontMetrics plain(plot_->font()), strong(bold);
+  int widest = 0;
+  for (const auto& label : frame_.labels)
+    widest = std::max(widest, strong.horizontalAdvance(QString::fromStdString(label.text)));
+  for (const auto& arrow : arrows_)
+    widest = std::max(widest, plain.horizontalAdvance(QString::fromStdString(arrow.label)));
+  const int padding = 6, margins = 8;
+  const double height = std::max(plain.height(), strong.height()) + 4;
+  const double radius = std::max((widest + padding) / 0.8, height / 0.14);
+  return margins + static_cast<int>(std::ceil(2 * radius));
+}
+
+QSize PolarPlot::minimumSizeHint() const {
+  const int side = NeededSide();
+  return {side, side};
+}
+
+QSize PolarPlot::sizeHint() const {
+  return minimumSizeHint();
 }
 
 void PolarPlot::resizeEvent(QResizeEvent* event) {
@@ -133,10 +173,11 @@ void PolarPlot::Redraw() {
     line->end->setCoords(arrows_[i].tip.x, arrows_[i].tip.y);
     line->setPen(QPen(colour, 2));
     line->setHead(QCPLineEnding(QCPLineEnding::esSpikeArrow, 10, 12));
-    AddText(plot_, arrows_[i].tip, arrows_[i].label, AlignmentFor(arrows_[i].placement), colour,
-            false);
+    AddText(plot_, arrows_[i].tip, arrows_[i].label, AlignmentFor(arrows_[i].placement),
+            ReadableOn(colour, colours_.background), false);
   }
   plot_->replot();
+  updateGeometry();
 }
 
 }  // namespace orvella

@@ -37,12 +37,25 @@ class PolarPlot : public QWidget {
   int arrowCount() const { return static_cast<int>(arrows_.size()); }
   QStringList labelTexts() const;
   QCustomPlot* plot() const { return plot_; }
+  // The drawn labels: text, rectangle within this widget and colour.
+  struct DrawnLabel {
+    QString text;
+    QRect rect;
+    QColor colour;
+  };
+  std::vector<DrawnLabel> labels() const;
+
+  // Large enough for the labels drawn now to lie inside the plot and clear
+  // of the tach label.
+  QSize minimumSizeHint() const override;
+  QSize sizeHint() const override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
  private:
   void Redraw();
+  int NeededSide() const;
 
   QCustomPlot* plot_;
   PolarPlotColours colours_;

@@ -91,6 +91,14 @@ void UpdateGridSolution(const Model& m, const BalanceSolution& s, SolutionGrid& 
   }
 }
 
+std::string KeepHeadingText(const Model& m) {
+  std::string text = m.TrimMode ? "Trial weights during the trial runs:" : "Trial weights:";
+  for (int p = 1; p <= PlanesOf(m); ++p)
+    text += "   Plane " + std::to_string(p) +
+            (m.RunData.TrialWeights[p].KeepTrialWeight ? " KEEP (left on)" : " REMOVE (taken off)");
+  return text;
+}
+
 bool SolutionGridClick(Model& m, const SolutionGrid& g, int row, int column) {
   if (!m.TrimMode && column == 1 && row >= 2 && row <= g.planes + 1) {
     auto& keep = m.RunData.TrialWeights[row - 1].KeepTrialWeight;

@@ -68,6 +68,13 @@ std::string CorrectionText(const Model& m, const BalanceSolution& s, int plane);
 // "-" for a coefficient of magnitude 0.
 std::string CoefficientText(RectVec coefficient);
 
+// The heading above the grid: each plane's keep choice in words, so that
+// a removed trial weight the solution counts on (or the reverse) is seen
+// before the corrections go on: "Trial weights:  Plane 1 KEEP (left on)
+// Plane 2 REMOVE (taken off)". In a trim solution the choices no longer
+// change the result and the heading says so.
+std::string KeepHeadingText(const Model& m);
+
 // A click on a grid cell. Outside a trim solution, the keep column of a
 // plane row toggles KeepTrialWeight; with more channels than planes, the
 // channel row takes a channel back or leaves it out while more than P stay

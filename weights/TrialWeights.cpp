@@ -204,6 +204,24 @@ LocationEntry EnterStartAngle(Model& m, int plane, const std::string& text) {
   return {false, FormatPattern(planes.LocationOffset[plane], "000")};
 }
 
+bool KeepsTrialWeight(const Model& m, int plane) {
+  return m.RunData.TrialWeights[plane].KeepTrialWeight != 0;
+}
+
+void SetKeepTrialWeight(Model& m, int plane, bool keep) {
+  m.RunData.TrialWeights[plane].KeepTrialWeight = keep ? kTrue : kFalse;
+}
+
+std::string KeepCaption() {
+  return "Keep this trial weight on\nfor the following runs";
+}
+
+std::string KeepToolTip() {
+  return "Ticked: leave this trial weight installed for the following trial runs and the trim "
+         "run.\nNot ticked: remove it once its trial run is saved.\nThe solution counts on "
+         "the weight being where this box says.";
+}
+
 void ClearTrialWeights(Model& m, int plane) {
   ClearPlaneWeights(m, plane);
 }

@@ -104,6 +104,16 @@ LocationEntry EnterLocationCount(Model& m, int plane, const std::string& text);
 // Start angle: taken for 0 <= value <= spacing, stored as typed.
 LocationEntry EnterStartAngle(Model& m, int plane, const std::string& text);
 
+// Whether the plane's trial weight stays installed for the following runs
+// (KeepTrialWeight): the solution counts on a kept weight being still on,
+// and on a removed one being off, so the choice is made where the weight
+// is entered.
+bool KeepsTrialWeight(const Model& m, int plane);
+void SetKeepTrialWeight(Model& m, int plane, bool keep);
+// The caption and tool tip of the keep box.
+std::string KeepCaption();
+std::string KeepToolTip();
+
 // Clears the ten weights and angles of one plane, or of planes
 // 1..PlaneCount.
 void ClearTrialWeights(Model& m, int plane);

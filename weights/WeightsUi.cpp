@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <algorithm>
+#include <cmath>
 
 #include "StoredColour.h"
 
@@ -27,7 +28,30 @@ int TwoLineWidth(const QFontMetrics& fm, const QString& text) {
   return best;
 }
 
+// Relative luminance of an sRGB colour, 0 (black) to 1 (white).
+double Luminance(const QColor& c) {
+  const auto channel = [](double v) {
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double ContrastRatio(const QColor& a, const QColor& b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 }  // namespace
+
+QColor ContrastingText(const QColor& background) {
+  return ContrastRatio(Qt::black, background) >= ContrastRatio(Qt::white, background)
+             ? QColor(Qt::black)
+             : QColor(Qt::white);
+}
+
+QColor ReadableOn(const QColor& colour, const QColor& background) {
+  return ContrastRatio(colour, background) >= 3 ? colour : ContrastingText(background);
+}
 
 void PrepareFixedGrid(QTableWidget* grid) {
   grid->horizontalHeader()->hide();
@@ -90,6 +114,10 @@ void PlaceWindow(QWidget* window, const WindowRect& stored, const WindowRect& fa
   window->move(pick(stored.Left, fallback.Left), pick(stored.Top, fallback.Top));
 }
 
+void GrowToContents(QWidget* window) {
+  window->resize(window->size().expandedTo(window->minimumSizeHint()));
+}
+
 void StoreWindowRect(const QWidget* window, WindowRect& rect) {
   rect.Height = window->height() * kTwipsPerPixel;
   rect.Width = window->width() * kTwipsPerPixel;
@@ -100,14 +128,16 @@ void StoreWindowRect(const QWidget* window, WindowRect& rect) {
 void SetBackground(QWidget* widget, const QColor& colour) {
   QPalette p = widget->palette();
   p.setColor(QPalette::Window, colour);
+  p.setColor(QPalette::WindowText, ContrastingText(colour));
   widget->setPalette(p);
   widget->setAutoFillBackground(true);
 }
 
 PolarPlotColours PlotColours(const Model& m) {
   const auto& d = m.DisplayPrefs;
-  return {StoredColour(d.BorderColor), StoredColour(d.BackgroundColor), StoredColour(d.GridColor),
-          Qt::black};
+  const QColor background = StoredColour(d.BackgroundColor);
+  return {StoredColour(d.BorderColor), background, StoredColour(d.GridColor),
+          ContrastingText(background)};
 }
 
 }  // namespace orvella

@@ -26,11 +26,22 @@ void FillFixedGrid(QTableWidget* grid, const std::vector<std::vector<std::string
 // Places a window from a stored rectangle, each value below 1 taken from
 // the fallback.
 void PlaceWindow(QWidget* window, const WindowRect& stored, const WindowRect& fallback);
+// Grows the window to the room its contents need (its minimum size hint)
+// where the stored or default size is smaller.
+void GrowToContents(QWidget* window);
 // Stores the window's position and size.
 void StoreWindowRect(const QWidget* window, WindowRect& rect);
 
+// Fills the widget with the colour and gives its text a colour that reads
+// on it.
 void SetBackground(QWidget* widget, const QColor& colour);
-// The plot colours of the display preferences.
+// Black or white, whichever contrasts more with the background.
+QColor ContrastingText(const QColor& background);
+// The colour itself where it reads on the background (contrast ratio of at
+// least 3), else ContrastingText.
+QColor ReadableOn(const QColor& colour, const QColor& background);
+// The plot colours of the display preferences; the text reads on the plot
+// background.
 PolarPlotColours PlotColours(const Model& m);
 
 }  // namespace orvella

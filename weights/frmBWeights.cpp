@@ -1,5 +1,6 @@
 #include "frmBWeights.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -13,6 +14,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "GridCellEditor.h"
 #include "PolarPlot.h"
@@ -51,6 +53,11 @@ frmBWeights::frmBWeights(Model& m, WeightsWindowHost& host, QWidget* owner)
   }
   locationLayout->addLayout(boxes);
 
+  chkKeep = new QCheckBox(QString::fromStdString(KeepCaption()), this);
+  chkKeep->setObjectName("chkKeep");
+  chkKeep->setToolTip(QString::fromStdString(KeepToolTip()));
+  connect(chkKeep, &QCheckBox::clicked, this, [this] { chkKeep_Click(); });
+
   lblEffWt = new QLabel(this);
   lblEffWt->setAlignment(Qt::AlignCenter);
   cmdClearWts = new QPushButton("Clear Weights", this);
@@ -84,6 +91,7 @@ frmBWeights::frmBWeights(Model& m, WeightsWindowHost& host, QWidget* owner)
   // 60- and 120-twip margins: 4 and 8 pixels.
   auto* side = new QVBoxLayout;
   side->addWidget(locations);
+  side->addWidget(chkKeep);
   side->addWidget(lblEffWt);
   side->addWidget(cmdClearWts);
   side->addWidget(cmdClearALL);
@@ -110,6 +118,7 @@ void frmBWeights::Form_Load() {
   ApplyColours();
   loading_ = false;
   SetupBWeights();
+  GrowToContents(this);
 }
 
 void frmBWeights::ApplyColours() {
@@ -130,6 +139,7 @@ void frmBWeights::SetupBWeights() {
   txtBAngle[1]->setText(QString::fromStdString(s.countText));
   txtBAngle[0]->setText(QString::fromStdString(s.offsetText));
   for (auto* box : txtBAngle) box->setEnabled(s.locationBoxesEnabled);
+  chkKeep->setChecked(KeepsTrialWeight(m_, plane_));
   cwgBal->SetFrame(BuildPolarFrame(m_));
   editor_->loading = false;
   loading_ = false;
@@ -152,6 +162,11 @@ void frmBWeights::ShowGrid() {
   std::vector<std::vector<std::string>> texts;
   for (const auto& row : grid_.cells) texts.push_back({row.begin(), row.end()});
   FillFixedGrid(gridBplane, texts, {kWeightGridColumnTwips.begin(), kWeightGridColumnTwips.end()});
+  // Room for the header and all ten weights; more fixed locations scroll.
+  int height = 2 * gridBplane->frameWidth();
+  for (int r = 0; r < std::min(gridBplane->rowCount(), kWeightsPerPlane + 1); ++r)
+    height += gridBplane->rowHeight(r);
+  gridBplane->setMinimumHeight(height);
 }
 
 void frmBWeights::RefreshWeights() {
@@ -185,6 +200,10 @@ void frmBWeights::txtBAngle_LostFocus(int index) {
     });
   }
   validating_ = false;
+}
+
+void frmBWeights::chkKeep_Click() {
+  SetKeepTrialWeight(m_, plane_, chkKeep->isChecked());
 }
 
 void frmBWeights::cmdClearWts_Click() {

@@ -13,6 +13,7 @@
 #include "TrialWeights.h"
 #include "WindowHost.h"
 
+class QCheckBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -50,6 +51,9 @@ class frmBWeights : public QWidget {
   QTableWidget* gridBplane = nullptr;
   QLineEdit* txtBplane = nullptr;
   QLabel* lblEffWt = nullptr;
+  // Whether this plane's trial weight stays on for the following runs
+  // (KeepTrialWeight).
+  QCheckBox* chkKeep = nullptr;
   QPushButton* cmdClearWts = nullptr;
   QPushButton* cmdClearALL = nullptr;
   QFrame* frameWeights = nullptr;
@@ -68,6 +72,7 @@ class frmBWeights : public QWidget {
   void ShowGrid();
   void RefreshWeights();
   void optBalLoc_Click(int index);
+  void chkKeep_Click();
   void cmdClearWts_Click();
   void cmdClearALL_Click();
   void ApplyColours();

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
@@ -69,7 +70,14 @@ frmSolution::frmSolution(Model& m, BalanceSolution& s, WeightsWindowHost& host,
       "Use Goodman Least Squares algorythm to minimize residual vibration on all inputs");
   chkGoodman->setAutoFillBackground(false);
   connect(chkGoodman, &QCheckBox::clicked, this, [this] { chkGoodman_Click(); });
-  Toolbar1->addWidget(chkGoodman);
+  goodmanAction_ = Toolbar1->addWidget(chkGoodman);
+
+  lblKeep = new QLabel(this);
+  lblKeep->setObjectName("lblKeep");
+  lblKeep->setWordWrap(true);
+  QFont bold = lblKeep->font();
+  bold.setBold(true);
+  lblKeep->setFont(bold);
 
   gridSolution = new QTableWidget(this);
   PrepareFixedGrid(gridSolution);
@@ -83,6 +91,7 @@ frmSolution::frmSolution(Model& m, BalanceSolution& s, WeightsWindowHost& host,
   layout->setContentsMargins(4, 4, 4, 4);
   layout->setSpacing(4);
   layout->addWidget(Toolbar1);
+  layout->addWidget(lblKeep);
   layout->addWidget(gridSolution);
   layout->addWidget(cwgBal, 1);
 
@@ -101,8 +110,9 @@ void frmSolution::Form_Load() {
   host_.SetBalanceReportEnabled(true);
   cwgBal->SetColours(PlotColours(m_));
   cwgBal->SetFrame(BuildPolarFrame(m_));
-  chkGoodman->setVisible(GoodmanVisible(m_));
+  goodmanAction_->setVisible(GoodmanVisible(m_));
   if (GoodmanVisible(m_)) chkGoodman->setChecked(GoodmanValue(m_) == 1);
+  GrowToContents(this);
   loading_ = false;
 }
 
@@ -150,6 +160,7 @@ void frmSolution::UpdateGridSolution() {
 }
 
 void frmSolution::ShowMarks() {
+  lblKeep->setText(QString::fromStdString(KeepHeadingText(m_)));
   for (int r = 1; r < grid_.rows(); ++r) {
     for (int c = 1; c < grid_.columns(); ++c) {
       const GridMark mark = grid_.at(r, c).mark;

@@ -18,7 +18,9 @@
 #include "SolutionView.h"
 #include "WindowHost.h"
 
+class QAction;
 class QCheckBox;
+class QLabel;
 class QTableWidget;
 class QToolBar;
 class QToolButton;
@@ -48,6 +50,8 @@ class frmSolution : public QWidget {
 
   QTableWidget* gridSolution = nullptr;
   QCheckBox* chkGoodman = nullptr;
+  // Each plane's keep choice in words, above the grid.
+  QLabel* lblKeep = nullptr;
   std::array<QToolButton*, 3> cmdSolRpt{};
   QToolBar* Toolbar1 = nullptr;
   PolarPlot* cwgBal = nullptr;
@@ -68,6 +72,9 @@ class frmSolution : public QWidget {
   WeightsWindowHost& host_;
   ReportLauncher& launcher_;
   SolutionGrid grid_;
+  // The tool bar's action holding chkGoodman: a widget in a tool bar shows
+  // and hides through its action.
+  QAction* goodmanAction_ = nullptr;
   bool loading_ = false;
 };
 

@@ -60,7 +60,16 @@ void SimulatedMachine::NextBlock(double sampleRate, int blockSize, std::span<flo
 }
 
 void SimulatedMachine::FitProject(const Model& m) {
-  std::lock_guard lock(mutex_);
+  std::function<void()> listener;
+  {
+    std::lock_guard lock(mutex_);
+    FitLocked(m);
+    listener = fitListener_;
+  }
+  if (listener) listener();
+}
+
+void SimulatedMachine::FitLocked(const Model& m) {
   const int planes = std::clamp<int>(m.RunData.PlaneCount, 1, 7);
   sensors_.clear();
   speedPowers_.clear();
@@ -92,6 +101,11 @@ void SimulatedMachine::FitProject(const Model& m) {
   wiring_.sampleRate = rate;
   wiring_.blockSize = size;
   Compose();
+}
+
+void SimulatedMachine::SetFitListener(std::function<void()> listener) {
+  std::lock_guard lock(mutex_);
+  fitListener_ = std::move(listener);
 }
 
 void SimulatedMachine::Compose() {
@@ -276,6 +290,67 @@ std::vector<sim::Vec> CorrectionsOf(const BalanceSolution& s, int plane) {
   const auto& c = s.Corrections[plane];
   if (c.mag == 0) return {};
   return {{c.mag, c.deg}};
+}
+
+namespace {
+
+enum class Presence { None, Some, All };
+
+// How many of the plane's entered trial weights are installed on it.
+Presence TrialWeightPresence(const std::vector<sim::Vec>& trial,
+                             const std::vector<sim::Vec>& installed) {
+  std::size_t found = 0;
+  std::vector<bool> used(installed.size(), false);
+  for (const auto& t : trial)
+    for (std::size_t i = 0; i < installed.size(); ++i) {
+      const auto& w = installed[i];
+      const double dDeg = std::remainder(w.deg - t.deg, 360.0);
+      if (!used[i] && std::abs(w.amp - t.amp) <= 0.005 + 1e-6 * t.amp && std::abs(dDeg) <= 0.05) {
+        used[i] = true;
+        ++found;
+        break;
+      }
+    }
+  return found == 0 ? Presence::None : found == trial.size() ? Presence::All : Presence::Some;
+}
+
+std::string PlaneWeight(int plane) {
+  return "plane " + std::to_string(plane) + "'s trial weight";
+}
+
+}  // namespace
+
+std::string TrialWeightCheck(const Model& m, const SimulatedMachine& machine) {
+  const int planes = std::clamp<int>(m.RunData.PlaneCount, 1, 7);
+  const int step = m.RunData.CurrentStep;
+  // The run concerned: trial run 1..P, or P + 1 for the trim run.
+  int run = 0;
+  if (step >= 1 && step <= 2 * planes) run = (step + 1) / 2;
+  if (step == 2 * planes + 1 || step == 2 * planes + 2) run = planes + 1;
+  if (run == 0) return {};
+
+  std::vector<std::string> faults;
+  for (int p = 1; p <= planes; ++p) {
+    const auto trial = TrialWeightsOf(m, p);
+    if (trial.empty()) continue;
+    const Presence on = TrialWeightPresence(trial, machine.Weights(p));
+    const bool kept = m.RunData.TrialWeights[p].KeepTrialWeight != 0;
+    if (p == run) {
+      if (on != Presence::All) faults.push_back(PlaneWeight(p) + " is not on the machine");
+    } else if (p > run) {
+      if (on != Presence::None) faults.push_back(PlaneWeight(p) + " is on the machine already");
+    } else if (kept && on != Presence::All) {
+      faults.push_back(PlaneWeight(p) +
+                       " is off the machine, but it is marked to stay on (Keep ticked)");
+    } else if (!kept && on != Presence::None) {
+      faults.push_back(PlaneWeight(p) +
+                       " is still on the machine, but it is marked to come off (Keep not ticked)");
+    }
+  }
+  if (faults.empty()) return {};
+  std::string text = run > planes ? "Trim run: " : "Trial run " + std::to_string(run) + ": ";
+  for (std::size_t i = 0; i < faults.size(); ++i) text += (i == 0 ? "" : "; ") + faults[i];
+  return text + ".";
 }
 
 std::string WeightText(const sim::Vec& w) {

@@ -17,6 +17,7 @@
 // quarter of its channel's range for an unbalance of 50 in one plane.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -61,6 +62,10 @@ class SimulatedMachine {
   // The 1x vibration of sensor s (0-based) with the weights installed now.
   sim::Vec Response1x(std::size_t sensor) const;
 
+  // Called after every FitProject (every start of acquisition), on the
+  // caller's thread; an empty function stops the calls.
+  void SetFitListener(std::function<void()> listener);
+
   // The speed, unbalance and installed weights as JSON, and back; a state
   // that is not valid JSON of this form, or out of range, changes nothing
   // and returns false.
@@ -69,12 +74,14 @@ class SimulatedMachine {
 
  private:
   void Rebuild();
+  void FitLocked(const Model& m);
   // The machine description from the fitted sensors, the speed, the
   // unbalance and the installed weights; the generator is rebuilt with the
   // next block.
   void Compose();
 
   mutable std::mutex mutex_;
+  std::function<void()> fitListener_;
   bool fitted_ = false;
   std::vector<sim::SensorSpec> sensors_;  // as fitted, per unit of weight at kReferenceRpm
   std::vector<int> speedPowers_;          // per sensor: its reading grows with speed^n
@@ -94,6 +101,18 @@ std::vector<sim::Vec> TrialWeightsOf(const Model& m, int plane);
 // The weights a valid solution asks to add to a plane: the correction, or
 // its two split parts where it was split; none for an invalid solution.
 std::vector<sim::Vec> CorrectionsOf(const BalanceSolution& s, int plane);
+// Compares the trial weights installed on the machine with the keep flags
+// for the run of the current step, or the run that follows a trial weight
+// step or the trial solution: at trial run p the trial weight of plane p is
+// on, those of earlier planes are on exactly when they are kept and those
+// of later planes are off; at the trim run each plane's trial weight is on
+// exactly when it is kept. A trial weight counts as on when every entered
+// weight of its plane is installed (same mass and angle). Returns what
+// disagrees, e.g. "Trial run 2: plane 1's trial weight is still on the
+// machine, but it is marked to come off (Keep not ticked).", or an empty
+// text when everything agrees or no run is concerned.
+std::string TrialWeightCheck(const Model& m, const SimulatedMachine& machine);
+
 // "12.50 @ 40.0 deg"
 std::string WeightText(const sim::Vec& w);
 

@@ -1,15 +1,19 @@
 #include "GuideJob.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 
 #include "ConfigSession.h"
 #include "SimulatedMachineWindow.h"
-#include "SteppedHardware.h"
 #include "StepRules.h"
+#include "SteppedHardware.h"
 #include "Units.h"
 #include "acqlink.h"
+#include "frmBWeights.h"
 
 namespace orvella {
 
@@ -40,8 +44,8 @@ GuideJob::GuideJob(const QString& folder) : parts_(std::make_unique<Parts>()) {
   s.programFolder = (folder + "/data").toStdString();
   s.desktop = &parts_->desktop;
   s.machine = &machine_;
-  s.runner = SteppedHardwareRunner(machine_, parts_->selector,
-                                   (folder + "/devices.xml").toStdString());
+  s.runner =
+      SteppedHardwareRunner(machine_, parts_->selector, (folder + "/devices.xml").toStdString());
   // No makeHub: the program's own hub, so the solution is computed and shown.
   window_ = std::make_unique<frmMain>(std::move(s));
   window_->Form_Load();
@@ -84,7 +88,8 @@ bool GuideJob::SetUpTwoPlanes() {
   config.Channels.ChannelName[3] = "Outboard Brg";
   config.PlaneCount = 2;
   if (!config.Apply(hooks)) return Fail("the configuration was refused");
-  if (!parts_->ui.messages.empty()) return Fail(QString::fromStdString(parts_->ui.messages.front()));
+  if (!parts_->ui.messages.empty())
+    return Fail(QString::fromStdString(parts_->ui.messages.front()));
   if (m.RunData.ResponseChannels != 2 || m.RunData.PlaneCount != 2)
     return Fail("the project has not two sensors and two planes");
   BuildOperationNames(m);
@@ -105,7 +110,8 @@ bool GuideJob::Acquire() {
   window_->cmdSave_Click();
   onOff->click();
   if (m.AcquisitionOn) return Fail("acquisition did not stop");
-  return parts_->ui.messages.empty() ? true : Fail(QString::fromStdString(parts_->ui.messages.front()));
+  return parts_->ui.messages.empty() ? true
+                                     : Fail(QString::fromStdString(parts_->ui.messages.front()));
 }
 
 bool GuideJob::InitialRun() {
@@ -113,31 +119,50 @@ bool GuideJob::InitialRun() {
   return Acquire();
 }
 
-bool GuideJob::TrialRun(int plane, double mass, double angle) {
+void GuideJob::TypeWeightCell(frmBWeights& w, int row, int column, const QString& text) {
+  w.gridBplane->setFocus();
+  w.gridBplane->setCurrentCell(row, column);
+  // The first character opens the cell's editor, which takes the rest.
+  QTest::keyClicks(w.gridBplane, text.left(1));
+  QTest::keyClicks(w.txtBplane, text.mid(1));
+  QTest::keyClick(w.txtBplane, Qt::Key_Return);
+}
+
+bool GuideJob::TrialRun(int plane, double mass, double angle, bool keep) {
   auto& m = window_->model();
   window_->GridOPS_Click(2 * plane - 1);
-  if (!hub().IsOpen(ChildWindow::Weights)) return Fail("the trial weights window did not open");
+  auto* weights = dynamic_cast<frmBWeights*>(hub().Window(ChildWindow::Weights));
+  if (!weights || !weights->isVisible()) return Fail("the trial weights window did not open");
+  if (weights->plane() != plane) return Fail("the trial weights window shows another plane");
+  TypeWeightCell(*weights, 1, 1, QString::number(mass));
+  TypeWeightCell(*weights, 1, 2, QString::number(angle));
+  if (weights->chkKeep->isChecked() != keep)
+    QTest::mouseClick(weights->chkKeep, Qt::LeftButton, {},
+                      QPoint(8, weights->chkKeep->height() / 2));
+  const auto& tw = m.RunData.TrialWeights[plane];
+  if (tw.Weight[0] != static_cast<float>(mass) || tw.Angle[0] != static_cast<float>(angle))
+    return Fail(
+        QString("the trial weight was stored as %1 @ %2").arg(tw.Weight[0]).arg(tw.Angle[0]));
+  if ((tw.KeepTrialWeight != 0) != keep) return Fail("the keep box did not take the click");
+
   auto& sim = simulator();
-  if (plane > 1 && !m.RunData.TrialWeights[plane - 1].KeepTrialWeight) {
-    sim.SetPlane(plane - 1);
-    sim.findChild<QPushButton*>("cmdRemovePlane")->click();
-  }
-  auto& tw = m.RunData.TrialWeights[plane];
-  tw.KeepTrialWeight = kFalse;
-  tw.Weight[0] = static_cast<float>(mass);
-  tw.Angle[0] = static_cast<float>(angle);
-  window_->WriteTrialRun();
   sim.SetPlane(plane);
   sim.findChild<QPushButton*>("cmdInstallTrial")->click();
   if (machine_.Weights(plane).size() != 1) return Fail("the trial weight is not on the machine");
   window_->GridOPS_Click(2 * plane);
-  return Acquire();
+  if (!Acquire()) return false;
+  if (!keep) {
+    sim.SetPlane(plane);
+    sim.findChild<QPushButton*>("cmdRemovePlane")->click();
+  }
+  return true;
 }
 
 bool GuideJob::TrialSolution() {
   const int planes = window_->model().RunData.PlaneCount;
   window_->GridOPS_Click(2 * planes + 1);
-  if (!parts_->ui.messages.empty()) return Fail(QString::fromStdString(parts_->ui.messages.front()));
+  if (!parts_->ui.messages.empty())
+    return Fail(QString::fromStdString(parts_->ui.messages.front()));
   if (!hub().IsOpen(ChildWindow::Solution)) return Fail("the solution window did not open");
   if (!hub().solution().SolutionValid) return Fail("the solution is not valid");
   return true;

@@ -18,6 +18,7 @@
 
 namespace orvella {
 
+class frmBWeights;
 class frmSimMachine;
 
 class GuideJob {
@@ -36,10 +37,10 @@ class GuideJob {
   // Two planes and a second accelerometer on channel 3.
   bool SetUpTwoPlanes();
   bool InitialRun();
-  // The trial weight of a plane: the step's window, the weight entered and
-  // fitted on the machine, the trial run. The previous plane's trial weight
-  // comes off first (it is not kept).
-  bool TrialRun(int plane, double mass, double angle);
+  // The trial weight of a plane: the step's window, the weight typed into
+  // its grid and the keep box set, the weight fitted on the machine, the
+  // trial run; a weight that is not kept comes off after its run.
+  bool TrialRun(int plane, double mass, double angle, bool keep);
   // The trial solution; the window shows it.
   bool TrialSolution();
   // The trial weights come off, the solution's corrections go on.
@@ -52,6 +53,8 @@ class GuideJob {
  private:
   bool Fail(const QString& why);
   bool Acquire();
+  // Types a cell of the trial weights grid as an operator does.
+  void TypeWeightCell(frmBWeights& w, int row, int column, const QString& text);
 
   struct Parts;
   std::unique_ptr<Parts> parts_;

@@ -41,8 +41,9 @@ int main(int argc, char** argv) {
     if (!ok) std::fprintf(stderr, "guide job: %s\n", qPrintable(job.error()));
     return ok;
   };
-  if (!step(job.SetUpTwoPlanes()) || !step(job.InitialRun()) || !step(job.TrialRun(1, 20, 0)) ||
-      !step(job.TrialRun(2, 20, 90)) || !step(job.TrialSolution()))
+  if (!step(job.SetUpTwoPlanes()) || !step(job.InitialRun()) ||
+      !step(job.TrialRun(1, 20, 0, false)) || !step(job.TrialRun(2, 20, 90, false)) ||
+      !step(job.TrialSolution()))
     return 1;
   bool ok = Save(job.hub().Window(ChildWindow::Solution), out + "/solution.png");
   if (!step(job.FitCorrections())) return 1;

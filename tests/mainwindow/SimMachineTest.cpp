@@ -120,7 +120,8 @@ class SimMachineTest : public QObject {
     frmSimMachine w(*model_, *machine_, nullptr, [&] { ++changes; });
     const auto check = [&](double mass, double angle) {
       const auto c = Correction();
-      QVERIFY2(std::abs(std::abs(c) - mass) < 1e-6 * mass, qPrintable(QString::number(std::abs(c))));
+      QVERIFY2(std::abs(std::abs(c) - mass) < 1e-6 * mass,
+               qPrintable(QString::number(std::abs(c))));
       QVERIFY2(std::abs(std::remainder(Degrees(c) - angle - 180, 360.0)) < 1e-6,
                qPrintable(QString::number(Degrees(c))));
     };
@@ -149,6 +150,75 @@ class SimMachineTest : public QObject {
     QCOMPARE(w.findChild<QDoubleSpinBox*>("txtSpeed")->value(), SimulatedMachine::kMaxRpm);
   }
 
+  // The window compares the trial weights on the machine with the keep
+  // flags for the coming run, after each of its buttons and at every start
+  // of acquisition (a refit).
+  void trialWeightsAreCheckedAgainstTheKeepFlags() {
+    model_->RunData.PlaneCount = 2;
+    machine_->FitProject(*model_);
+    auto& tw = model_->RunData.TrialWeights;
+    tw[1].Weight[0] = 20;
+    tw[1].Angle[0] = 0;
+    tw[2].Weight[0] = 15;
+    tw[2].Angle[0] = 90;
+    frmSimMachine w(*model_, *machine_, nullptr);
+    const QString kept =
+        "plane 1's trial weight is off the machine, but it is marked to stay on "
+        "(Keep ticked)";
+    const QString removed =
+        "plane 1's trial weight is still on the machine, but it is marked to "
+        "come off (Keep not ticked)";
+    struct Case {
+      int step;
+      bool keep1, keep2, on1, on2;
+      QString said;
+    } const cases[] = {
+        {4, false, true, false, true, ""},
+        {4, true, true, true, true, ""},
+        {4, false, true, true, true, "Trial run 2: " + removed + "."},
+        {3, true, true, false, true, "Trial run 2: " + kept + "."},
+        {4, true, true, true, false, "Trial run 2: plane 2's trial weight is not on the machine."},
+        {2, true, true, true, true,
+         "Trial run 1: plane 2's trial weight is on the machine already."},
+        {6, true, false, false, false, "Trim run: " + kept + "."},
+        {5, false, true, true, true, "Trim run: " + removed + "."},
+        {6, true, false, true, false, ""},
+        {0, false, false, true, true, ""},  // the initial run is not checked
+        {7, false, false, true, true, ""},  // nor the trim solution
+    };
+    for (const auto& c : cases) {
+      const QString name = QString("step %1").arg(c.step);
+      model_->RunData.CurrentStep = c.step;
+      tw[1].KeepTrialWeight = c.keep1 ? kTrue : kFalse;
+      tw[2].KeepTrialWeight = c.keep2 ? kTrue : kFalse;
+      machine_->RemoveAllWeights();
+      if (c.on1) machine_->InstallWeight(1, 20, 0);
+      // A correction beside a trial weight does not hide it.
+      machine_->InstallWeight(1, 7, 200);
+      if (c.on2) machine_->InstallWeight(2, 15, 90);
+      QCOMPARE(QString::fromStdString(TrialWeightCheck(*model_, *machine_)), c.said);
+
+      machine_->FitProject(*model_);  // a start of acquisition
+      QVERIFY2(w.Outcome() == c.said || (c.said.isEmpty() && !w.Outcome().contains(" run")),
+               qPrintable(name + ": " + w.Outcome()));
+      // A button tells what it did, then what disagrees.
+      w.SetPlane(2);
+      w.findChild<QPushButton*>("cmdRemovePlane")->click();
+      if (c.on2) w.findChild<QPushButton*>("cmdInstallTrial")->click();
+      const QString done =
+          c.on2 ? "Installed the trial weights of plane 2." : "Removed the weights of plane 2.";
+      QCOMPARE(w.Outcome(), c.said.isEmpty() ? done : done + "\n" + c.said);
+    }
+    // Put right before the next start: the warning goes.
+    model_->RunData.CurrentStep = 4;
+    tw[1].KeepTrialWeight = kFalse;
+    machine_->FitProject(*model_);
+    QVERIFY(w.Outcome().startsWith("Trial run 2: "));
+    machine_->RemoveWeights(1);
+    machine_->FitProject(*model_);
+    QCOMPARE(w.Outcome(), QString());
+  }
+
   void theStateSurvivesARoundTripAndDamageChangesNothing() {
     machine_->SetSpeed(2250);
     machine_->SetUnbalance(1, {7.5, 315});
@@ -164,10 +234,10 @@ class SimMachineTest : public QObject {
     QCOMPARE(other.Weights(1).size(), std::size_t{2});
     QVERIFY(std::abs(Z(other.Response1x(0)) - Z(machine_->Response1x(0))) < 1e-12);
 
-    for (const char* damaged : {"", "not json", "[]", R"({"rpm":"fast"})", R"({"rpm":10})",
-                                R"({"rpm":1800,"unbalance":[[1]]})",
-                                R"({"rpm":1800,"weights":[[[1,2]],[[1,"x"]]]})",
-                                R"({"rpm":1800,"weights":[[],[],[],[],[],[],[],[]]})"}) {
+    for (const char* damaged :
+         {"", "not json", "[]", R"({"rpm":"fast"})", R"({"rpm":10})",
+          R"({"rpm":1800,"unbalance":[[1]]})", R"({"rpm":1800,"weights":[[[1,2]],[[1,"x"]]]})",
+          R"({"rpm":1800,"weights":[[],[],[],[],[],[],[],[]]})"}) {
       QVERIFY2(!other.RestoreState(damaged), damaged);
       QCOMPARE(other.StateJson(), state);
     }

@@ -9,10 +9,12 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <cmath>
 #include <memory>
 
 #include "BalanceFixture.h"
 #include "PolarPlot.h"
+#include "StoredColour.h"
 #include "frmBWeights.h"
 #include "frmSolution.h"
 
@@ -85,6 +87,39 @@ QString Cell(QTableWidget* grid, int row, int column) {
   return grid->item(row, column)->text();
 }
 
+// Every label of the plot lies inside it and clear of every other label.
+void CheckLabelsHaveRoom(const PolarPlot* plot) {
+  const auto labels = plot->labels();
+  QVERIFY(!labels.empty());
+  const QRect inside = plot->rect();
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    const auto& a = labels[i];
+    QVERIFY2(inside.contains(a.rect),
+             qPrintable(QString("'%1' at %2,%3 %4x%5 leaves the %6 px plot")
+                            .arg(a.text)
+                            .arg(a.rect.x())
+                            .arg(a.rect.y())
+                            .arg(a.rect.width())
+                            .arg(a.rect.height())
+                            .arg(inside.width())));
+    for (std::size_t k = i + 1; k < labels.size(); ++k)
+      QVERIFY2(!a.rect.intersects(labels[k].rect),
+               qPrintable(QString("'%1' overlaps '%2'").arg(a.text, labels[k].text)));
+  }
+}
+
+// WCAG contrast ratio of two colours.
+double Contrast(const QColor& a, const QColor& b) {
+  const auto lum = [](const QColor& c) {
+    const auto ch = [](double v) {
+      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * ch(c.redF()) + 0.7152 * ch(c.greenF()) + 0.0722 * ch(c.blueF());
+  };
+  const double la = lum(a), lb = lum(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 }  // namespace
 
 class WeightsWindowTest : public QObject {
@@ -96,6 +131,9 @@ class WeightsWindowTest : public QObject {
   void fixedLocationsAndTheirBoxes();
   void clearButtons();
   void closingCommitsAndRecordsTheLayout();
+  void keepBoxShowsAndStoresThePlanesChoice();
+  void everyWeightRowAndLabelHasRoom();
+  void polarTextReadsOnThePlotBackground();
 
   void solutionLoadShowsGridAndControls();
   void squareSolutionHidesChannelRowsAndGoodman();
@@ -103,6 +141,8 @@ class WeightsWindowTest : public QObject {
   void goodmanBoxStoresAndRecomputes();
   void reportButtons();
   void closingTheSolution();
+  void solutionHeadingSaysKeepOrRemovePerPlane();
+  void solutionPlotLabelsHaveRoom();
 };
 
 void WeightsWindowTest::opensFromLayoutDefaultsOnTheStepsPlane() {
@@ -113,8 +153,10 @@ void WeightsWindowTest::opensFromLayoutDefaultsOnTheStepsPlane() {
   frmBWeights w(t.m, host);
   QCOMPARE(w.windowTitle(), QString("Trial Weights - Balance Plane 2"));
   QCOMPARE(w.plane(), 2);
-  QCOMPARE(w.width(), 5000 / 15);
-  QCOMPARE(w.height(), 6100 / 15);
+  // The default size, or the room the grid and the plot need where that
+  // is more.
+  QCOMPARE(w.width(), std::max(5000 / 15, w.minimumSizeHint().width()));
+  QCOMPARE(w.height(), std::max(6100 / 15, w.minimumSizeHint().height()));
   QCOMPARE(w.x(), 3000 / 15);
   QCOMPARE(w.y(), 1500 / 15);
   QCOMPARE(t.m.WindowLayout.WeightsOpen, kTrue);
@@ -229,7 +271,8 @@ void WeightsWindowTest::closingCommitsAndRecordsTheLayout() {
     frmBWeights w(t.m, host);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.resize(360, 420);
+    const QSize size = w.minimumSizeHint() + QSize(20, 30);
+    w.resize(size);
     w.gridBplane->setFocus();
     w.gridBplane->setCurrentCell(3, 1);
     QTest::keyClicks(w.gridBplane, "2");
@@ -237,10 +280,93 @@ void WeightsWindowTest::closingCommitsAndRecordsTheLayout() {
     w.Form_Unload();
     QCOMPARE(t.m.RunData.TrialWeights[1].Weight[2], 2.0f);  // the open edit was committed
     QCOMPARE(t.m.WindowLayout.WeightsOpen, suppress ? kTrue : kFalse);
-    QCOMPARE(t.m.WindowLayout.WeightsRect.Width, 360 * 15);
-    QCOMPARE(t.m.WindowLayout.WeightsRect.Height, 420 * 15);
+    QCOMPARE(t.m.WindowLayout.WeightsRect.Width, size.width() * 15);
+    QCOMPARE(t.m.WindowLayout.WeightsRect.Height, size.height() * 15);
     QVERIFY(t.files.Exists("/data/Fan.pset"));
     QVERIFY(!host.weightsChecked);
+  }
+}
+
+void WeightsWindowTest::keepBoxShowsAndStoresThePlanesChoice() {
+  TestProject t(2, 2);
+  t.Keep(1, true);
+  t.Keep(2, true);
+  t.m.RunData.CurrentStep = 3;  // plane 2's trial weight
+  RecordingHost host;
+  frmBWeights w(t.m, host);
+  w.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
+  QVERIFY(w.chkKeep->isVisible());
+  QVERIFY(w.chkKeep->isChecked());  // the stored default shows
+
+  QTest::mouseClick(w.chkKeep, Qt::LeftButton, {}, QPoint(8, w.chkKeep->height() / 2));
+  QCOMPARE(t.m.RunData.TrialWeights[2].KeepTrialWeight, kFalse);
+  QCOMPARE(t.m.RunData.TrialWeights[1].KeepTrialWeight, kTrue);
+
+  // Another plane's step shows that plane's choice; the keyboard ticks it.
+  t.Keep(1, false);
+  t.m.RunData.CurrentStep = 1;
+  w.SetupBWeights();
+  QVERIFY(!w.chkKeep->isChecked());
+  w.chkKeep->setFocus();
+  QTest::keyClick(w.chkKeep, Qt::Key_Space);
+  QCOMPARE(t.m.RunData.TrialWeights[1].KeepTrialWeight, kTrue);
+  QCOMPARE(t.m.RunData.TrialWeights[2].KeepTrialWeight, kFalse);
+}
+
+void WeightsWindowTest::everyWeightRowAndLabelHasRoom() {
+  TestProject t(1, 1);
+  t.m.RunData.CurrentStep = 1;
+  // Near the tach label at the top, and at 90 where the "90" label is not.
+  t.SetTrialWeight(1, 0, 125.5f, 5);
+  t.SetTrialWeight(1, 1, 30.25f, 250);
+  RecordingHost host;
+  frmBWeights w(t.m, host);
+  w.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
+  QTableWidget* g = w.gridBplane;
+  QCOMPARE(g->rowCount(), 11);
+  QVERIFY2(g->rowViewportPosition(10) + g->rowHeight(10) <= g->viewport()->height(),
+           qPrintable(QString("row 10 ends at %1 of %2")
+                          .arg(g->rowViewportPosition(10) + g->rowHeight(10))
+                          .arg(g->viewport()->height())));
+  CheckLabelsHaveRoom(w.cwgBal);
+}
+
+void WeightsWindowTest::polarTextReadsOnThePlotBackground() {
+  // Stored colours are 0x00BBGGRR.
+  struct Case {
+    Long background, trace;
+    bool traceKept;  // the arrow's label keeps the trace colour
+  } const cases[] = {
+      {0x00FFFFFF, 0x000000FF, true},   // red on white
+      {0x00FFFFFF, 0x0000FFFF, false},  // yellow on white
+      {0x00202020, 0x00800000, false},  // dark blue on near black
+      {0x00202020, 0x0000FFFF, true},   // yellow on near black
+  };
+  for (const auto& c : cases) {
+    TestProject t(1, 1);
+    RecordRuns(t, 1, 1);
+    t.m.DisplayPrefs.BackgroundColor = c.background;
+    t.m.DisplayPrefs.TraceColor[1] = c.trace;
+    t.m.RunData.CurrentStep = 1;
+    const QColor background = StoredColour(c.background), trace = StoredColour(c.trace);
+    BalanceSolution s;
+    QVERIFY(CalcBalanceSolution(t.m, s));
+    RecordingHost host;
+    RecordingLauncher launcher;
+    frmBWeights weights(t.m, host);
+    frmSolution solution(t.m, s, host, launcher);
+    for (const PolarPlot* plot : {weights.cwgBal, solution.cwgBal}) {
+      const auto labels = plot->labels();
+      QCOMPARE(labels.size(), std::size_t{5});  // tach, 90, 180, 270 and the arrow's
+      for (const auto& label : labels) {
+        QVERIFY2(Contrast(label.colour, background) >= 3,
+                 qPrintable(QString("'%1' in %2 on %3")
+                                .arg(label.text, label.colour.name(), background.name())));
+      }
+      QCOMPARE(labels.back().colour == trace, c.traceKept);
+    }
   }
 }
 
@@ -256,6 +382,8 @@ void WeightsWindowTest::solutionLoadShowsGridAndControls() {
   RecordingHost host;
   RecordingLauncher launcher;
   frmSolution w(t.m, s, host, launcher);
+  w.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
   QCOMPARE(w.windowTitle(), QString("Trial Balance Solution"));
   QCOMPARE(w.gridSolution->rowCount(), 5);
   QCOMPARE(w.gridSolution->columnCount(), 6);
@@ -267,7 +395,7 @@ void WeightsWindowTest::solutionLoadShowsGridAndControls() {
   QVERIFY(!w.gridSolution->item(1, 3)->icon().isNull());
   QVERIFY(!w.gridSolution->item(2, 1)->icon().isNull());
   QVERIFY(w.gridSolution->item(2, 2)->icon().isNull());
-  QVERIFY(!w.chkGoodman->isHidden());
+  QVERIFY(w.chkGoodman->isVisible());
   QVERIFY(!w.chkGoodman->isChecked());
   QCOMPARE(t.m.RunData.GoodmanOption, Integer{0});
   QCOMPARE(w.cmdSolRpt[2]->toolTip(), QString("Start Microsoft Excel "));
@@ -288,9 +416,12 @@ void WeightsWindowTest::squareSolutionHidesChannelRowsAndGoodman() {
     RecordingHost host;
     RecordingLauncher launcher;
     frmSolution w(t.m, s, host, launcher);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
     QVERIFY(w.gridSolution->isRowHidden(1));
     QVERIFY(w.gridSolution->isRowHidden(n + 2));
-    QVERIFY(w.chkGoodman->isHidden());
+    // Hidden on screen too, not only before the tool bar lays it out.
+    QVERIFY(!w.chkGoodman->isVisible());
     QVERIFY(w.gridSolution->item(1, 3)->icon().isNull());
     QCOMPARE(w.cwgBal->arrowCount(), n);
     // A click on the hidden channel row does nothing.
@@ -405,6 +536,58 @@ void WeightsWindowTest::closingTheSolution() {
   QCOMPARE(t.m.WindowLayout.SolutionOpen, kFalse);
   QCOMPARE(t.m.WindowLayout.SolutionRect.Width, 500 * 15);
   QVERIFY(t.files.Exists("/data/Fan.pset"));
+}
+
+void WeightsWindowTest::solutionHeadingSaysKeepOrRemovePerPlane() {
+  TestProject t(2, 2);
+  RecordRuns(t, 2, 2);
+  t.Keep(1, true);
+  BalanceSolution s;
+  QVERIFY(CalcBalanceSolution(t.m, s));
+  RecordingHost host;
+  RecordingLauncher launcher;
+  frmSolution w(t.m, s, host, launcher);
+  host.model = &t.m;
+  host.solution = &s;
+  host.window = &w;
+  w.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
+  QVERIFY(w.lblKeep->isVisible());
+  QCOMPARE(w.lblKeep->text(),
+           QString("Trial weights:   Plane 1 KEEP (left on)   Plane 2 REMOVE (taken off)"));
+
+  // A click in the keep column changes the heading with the mark.
+  const QRect cell = w.gridSolution->visualItemRect(w.gridSolution->item(3, 1));
+  QTest::mouseClick(w.gridSolution->viewport(), Qt::LeftButton, {}, cell.center());
+  QCOMPARE(t.m.RunData.TrialWeights[2].KeepTrialWeight, kTrue);
+  QCOMPARE(w.lblKeep->text(),
+           QString("Trial weights:   Plane 1 KEEP (left on)   Plane 2 KEEP (left on)"));
+
+  t.m.TrimMode = kTrue;
+  w.UpdateGridSolution();
+  QVERIFY(w.lblKeep->text().startsWith("Trial weights during the trial runs:"));
+}
+
+void WeightsWindowTest::solutionPlotLabelsHaveRoom() {
+  // Two planes whose corrections carry long labels, one near the tach
+  // label at the top; the window opens at the recording host's default.
+  TestProject t(2, 2);
+  RecordRuns(t, 2, 2);
+  BalanceSolution s;
+  QVERIFY(CalcBalanceSolution(t.m, s));
+  s.Corrections[1] = {40.1f, 5};
+  s.Corrections[2] = {1234.56f, 165};
+  RecordingHost host;
+  RecordingLauncher launcher;
+  frmSolution w(t.m, s, host, launcher);
+  w.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
+  const QStringList texts = w.cwgBal->labelTexts();
+  QVERIFY(texts.contains(" (1): 40.10 "));
+  CheckLabelsHaveRoom(w.cwgBal);
+  // The grid's plane rows are not cut either.
+  QTableWidget* g = w.gridSolution;
+  QVERIFY(g->rowViewportPosition(3) + g->rowHeight(3) <= g->viewport()->height());
 }
 
 QTEST_MAIN(WeightsWindowTest)
