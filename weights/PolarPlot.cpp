@@ -88,6 +88,53 @@ QStringList PolarPlot::labelTexts() const {
   return texts;
 }
 
+namespace {
+
+QRect TextRect(const QCPItemText* t) {
+  return QRectF(t->topLeft->pixelPosition(), t->bottomRight->pixelPosition()).toAlignedRect();
+}
+
+}  // namespace
+
+void PolarPlot::SeparateLabels() {
+  if (arrowTexts_.empty() || plot_->width() < 2) return;
+  std::vector<QRect> taken;
+  for (const auto* t : frameTexts_) taken.push_back(TextRect(t));
+  const QRect inside = plot_->rect();
+  bool moved = false;
+  for (std::size_t i = 0; i < arrowTexts_.size(); ++i) {
+    QCPItemText* t = arrowTexts_[i];
+    const PlotArrow& a = arrows_[i];
+    const LabelPlacement p = a.placement;
+    // At the tip on the planned side first, then the other sides; then
+    // further down the arrow, where no frame label is.
+    const LabelPlacement sides[] = {
+        p, {p.right, !p.above}, {!p.right, p.above}, {!p.right, !p.above}};
+    bool placed = false;
+    for (double along : {1.0, 0.7, 0.45}) {
+      for (const auto& side : sides) {
+        t->position->setCoords(along * a.tip.x, along * a.tip.y);
+        t->setPositionAlignment(AlignmentFor(side));
+        const QRect r = TextRect(t);
+        placed =
+            inside.contains(r) && std::none_of(taken.begin(), taken.end(),
+                                               [&](const QRect& o) { return o.intersects(r); });
+        if (placed) {
+          moved = moved || along != 1.0 || !(side.right == p.right && side.above == p.above);
+          break;
+        }
+      }
+      if (placed) break;
+    }
+    if (!placed) {
+      t->position->setCoords(a.tip.x, a.tip.y);
+      t->setPositionAlignment(AlignmentFor(p));
+    }
+    taken.push_back(TextRect(t));
+  }
+  if (moved) plot_->replot();
+}
+
 std::vector<PolarPlot::DrawnLabel> PolarPlot::labels() const {
   std::vector<DrawnLabel> out;
   for (int i = 0; i < plot_->itemCount(); ++i)
@@ -132,11 +179,14 @@ void PolarPlot::resizeEvent(QResizeEvent* event) {
   const int side = std::min(width(), height());
   plot_->setGeometry((width() - side) / 2, (height() - side) / 2, side, side);
   plot_->replot();
+  SeparateLabels();
 }
 
 void PolarPlot::Redraw() {
   plot_->clearItems();
   plot_->clearGraphs();
+  frameTexts_.clear();
+  arrowTexts_.clear();
   plot_->setBackground(colours_.border);
   plot_->axisRect()->setBackground(colours_.background);
   for (QCPAxis* axis : {plot_->xAxis, plot_->yAxis})
@@ -161,7 +211,8 @@ void PolarPlot::Redraw() {
   for (const auto& label : frame_.labels) {
     if (label.text.empty()) continue;
     // Frame labels lie inside their anchor, clear of the rotation arrow.
-    AddText(plot_, label.at, label.text, InwardAlignment(label.at), colours_.text, true);
+    frameTexts_.push_back(
+        AddText(plot_, label.at, label.text, InwardAlignment(label.at), colours_.text, true));
   }
 
   for (std::size_t i = 0; i < arrows_.size(); ++i) {
@@ -173,10 +224,12 @@ void PolarPlot::Redraw() {
     line->end->setCoords(arrows_[i].tip.x, arrows_[i].tip.y);
     line->setPen(QPen(colour, 2));
     line->setHead(QCPLineEnding(QCPLineEnding::esSpikeArrow, 10, 12));
-    AddText(plot_, arrows_[i].tip, arrows_[i].label, AlignmentFor(arrows_[i].placement),
-            ReadableOn(colour, colours_.background), false);
+    arrowTexts_.push_back(AddText(plot_, arrows_[i].tip, arrows_[i].label,
+                                  AlignmentFor(arrows_[i].placement),
+                                  ReadableOn(colour, colours_.background), false));
   }
   plot_->replot();
+  SeparateLabels();
   updateGeometry();
 }
 

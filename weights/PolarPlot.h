@@ -12,6 +12,7 @@
 #include "PolarGeometry.h"
 
 class QCustomPlot;
+class QCPItemText;
 
 namespace orvella {
 
@@ -56,12 +57,16 @@ class PolarPlot : public QWidget {
  private:
   void Redraw();
   int NeededSide() const;
+  // Moves each arrow's label to another side of its tip where it would
+  // cover a frame label or an earlier arrow's label, or leave the plot.
+  void SeparateLabels();
 
   QCustomPlot* plot_;
   PolarPlotColours colours_;
   PolarFrame frame_;
   std::vector<PlotArrow> arrows_;
   std::vector<QColor> arrowColours_;
+  std::vector<QCPItemText*> frameTexts_, arrowTexts_;
 };
 
 }  // namespace orvella

@@ -317,9 +317,12 @@ void WeightsWindowTest::keepBoxShowsAndStoresThePlanesChoice() {
 void WeightsWindowTest::everyWeightRowAndLabelHasRoom() {
   TestProject t(1, 1);
   t.m.RunData.CurrentStep = 1;
-  // Near the tach label at the top, and at 90 where the "90" label is not.
+  // Near the tach label at the top, on the "90" and "180" labels, and
+  // between labels.
   t.SetTrialWeight(1, 0, 125.5f, 5);
   t.SetTrialWeight(1, 1, 30.25f, 250);
+  t.SetTrialWeight(1, 2, 8, 90);
+  t.SetTrialWeight(1, 3, 20, 180);
   RecordingHost host;
   frmBWeights w(t.m, host);
   w.show();
