@@ -178,6 +178,9 @@ void PolarPlot::resizeEvent(QResizeEvent* event) {
   // The plot is the largest square that fits, centred, so circles stay round.
   const int side = std::min(width(), height());
   plot_->setGeometry((width() - side) / 2, (height() - side) / 2, side, side);
+  // A hidden plot gets its own resize event only when shown; the labels are
+  // placed by its layout now.
+  plot_->setViewport(plot_->rect());
   plot_->replot();
   SeparateLabels();
 }

@@ -1,6 +1,6 @@
 // Draws the trial weights window and the solution window to PNG files for a
 // two-plane, three-channel machine whose second plane has twelve fixed
-// balance locations: weights-screenshots FOLDER.
+// balance locations, also on a dark plot background: weights-screenshots FOLDER.
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
@@ -129,9 +129,27 @@ int main(int argc, char** argv) {
     for (const auto& text : ui.messages) std::fprintf(stderr, "%s\n", text.c_str());
     return 1;
   }
+  {
+    orvella::frmSolution solution(m, s, host, launcher);
+    solution.show();
+    app.processEvents();
+    ok = ok && Save(solution, folder + "/solution.png");
+  }
+
+  // Both windows again on a dark plot background with a dark blue trace.
+  m.DisplayPrefs.BackgroundColor = 0x00202020;
+  m.DisplayPrefs.TraceColor[1] = 0x00800000;
+  m.RunData.CurrentStep = 1;
+  {
+    orvella::frmBWeights weights(m, host);
+    weights.show();
+    app.processEvents();
+    ok = ok && Save(weights, folder + "/weights-dark.png");
+  }
+  m.RunData.CurrentStep = 5;
   orvella::frmSolution solution(m, s, host, launcher);
   solution.show();
   app.processEvents();
-  ok = ok && Save(solution, folder + "/solution.png");
+  ok = ok && Save(solution, folder + "/solution-dark.png");
   return ok ? 0 : 1;
 }

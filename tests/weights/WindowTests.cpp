@@ -580,6 +580,13 @@ void WeightsWindowTest::solutionPlotLabelsHaveRoom() {
   QVERIFY(CalcBalanceSolution(t.m, s));
   s.Corrections[1] = {40.1f, 5};
   s.Corrections[2] = {1234.56f, 165};
+  // Plane 2 split onto two holes beside plane 1's correction: three labels
+  // close together.
+  t.m.ProjectSetup.Planes.LocationMode[2] = 1;
+  t.m.ProjectSetup.Planes.LocationCount[2] = 12;
+  s.SplitDone[2] = true;
+  s.SplitLow[2] = {38.96f, 0};
+  s.SplitHigh[2] = {9.904f, 30};
   RecordingHost host;
   RecordingLauncher launcher;
   frmSolution w(t.m, s, host, launcher);
