@@ -384,8 +384,16 @@ void ConfigSession::ResetRanges() {
 }
 
 void ConfigSession::CopyRange(int from, int to) {
-  const Long index = Channels.RangeIndex[from];
-  if (index >= 0 && index < static_cast<Long>(RangeList().size())) {
+  const auto ranges = RangeList();
+  Long index = Channels.RangeIndex[from];
+  if (!RangeConsistent(from)) {
+    // The source's volts are not the list value at its index (the default
+    // set-up stores 5 V with index 0 on hardware 2): the row takes the range
+    // the source shows.
+    const auto shown = std::find(ranges.begin(), ranges.end(), Channels.FullScaleVolts[from]);
+    if (shown != ranges.end()) index = static_cast<Long>(shown - ranges.begin());
+  }
+  if (index >= 0 && index < static_cast<Long>(ranges.size())) {
     SetRange(to, index);
   } else {
     // A stored index the list does not hold: the volts are all there is.

@@ -286,7 +286,6 @@ TEST_F(ChannelTableTest, FillDownAndUp) {
   c.ChannelType[7] = kAcceleration;
   c.EUName[3] = "in/s", c.EUName[4] = "g", c.EUName[7] = "g";
   c.RangeIndex[4] = 5, c.IepeOn[4] = 0, c.Coupling[4] = 2;
-  c.RangeIndex[2] = 1;  // 5 V
   c.SensorAngle[2] = 90, c.SensorAngle[4] = 200;
   c.IepeOn[2] = 1;
   ConfigSession s = Session(2);
@@ -298,6 +297,8 @@ TEST_F(ChannelTableTest, FillDownAndUp) {
   s.FillDown(2, kColFsVoltage);
   s.FillDown(2, kColIepe);
   s.FillDown(2, kColSide);
+  // Row 2 stores 5 V with index 0 (25 V), as the default set-up does: the
+  // fill takes the 5 V it shows, with its index.
   EXPECT_EQ(s.Channels.FullScaleVolts[4], 5);
   EXPECT_EQ(s.Channels.RangeIndex[4], 1);
   EXPECT_EQ(s.Channels.IepeOn[4], 1);  // copied as it is, though DC-coupled
