@@ -207,14 +207,10 @@ void ConfigSession::CommitList(int ch, int column, int index) {
       if (index < 0 || index >= static_cast<int>(IntegrationList(ch).size())) return;
       c.Integration[ch] = static_cast<Integer>(index);
       break;
-    case kColFsVoltage: {
-      const auto ranges = RangeList();
-      if (index < 0 || index >= static_cast<int>(ranges.size())) return;
-      c.RangeIndex[ch] = index;
-      c.FullScaleVolts[ch] = ranges[index];
-      ApplyTwentyFiveVoltRule(ch);
+    case kColFsVoltage:
+      if (index < 0 || index >= static_cast<int>(RangeList().size())) return;
+      SetRange(ch, index);
       break;
-    }
     default:
       break;
   }
@@ -343,6 +339,9 @@ void ConfigSession::SetDefaults(int ch) {
     default:
       break;
   }
+  // A row that was unused has no range of the list (it reads 0 V): it gets
+  // the hardware's default range, as after a hardware change.
+  if (c.ChannelType[ch] != kUnused && !RangeConsistent(ch)) SetRange(ch, DefaultRangeIndex(ch));
 }
 
 void ConfigSession::FollowFirstTach() {
@@ -354,20 +353,52 @@ void ConfigSession::FollowFirstTach() {
   }
 }
 
+Long ConfigSession::DefaultRangeIndex(int ch) const {
+  const int hw = Analyzer.Hardware;
+  if (hw == 0 || hw == 1) return 11;
+  if ((hw == 2 || hw == 3) && Channels.ChannelType[ch] != kDisplacement) return 1;
+  return 0;
+}
+
+bool ConfigSession::RangeConsistent(int ch) const {
+  const auto ranges = RangeList();
+  const Long index = Channels.RangeIndex[ch];
+  return index >= 0 && index < static_cast<Long>(ranges.size()) &&
+         Channels.FullScaleVolts[ch] == ranges[index];
+}
+
+void ConfigSession::SetRange(int ch, Long index) {
+  const auto ranges = RangeList();
+  Channels.RangeIndex[ch] = index;
+  if (index >= 0 && index < static_cast<Long>(ranges.size()))
+    Channels.FullScaleVolts[ch] = ranges[index];
+  ApplyTwentyFiveVoltRule(ch);
+}
+
 void ConfigSession::ResetRanges() {
   const int hw = Analyzer.Hardware;
-  const auto ranges = RangeList();
   const int count = ChannelCount();
-  for (int ch = 1; ch <= count; ++ch) {
-    Long index = 0;
-    if (hw == 0 || hw == 1) index = 11;
-    if ((hw == 2 || hw == 3) && Channels.ChannelType[ch] != kDisplacement) index = 1;
-    Channels.RangeIndex[ch] = index;
-    if (index < static_cast<Long>(ranges.size())) Channels.FullScaleVolts[ch] = ranges[index];
-    ApplyTwentyFiveVoltRule(ch);
-  }
+  for (int ch = 1; ch <= count; ++ch) SetRange(ch, DefaultRangeIndex(ch));
   if (hw == 5 || hw == 6)
     for (int ch = count + 1; ch <= kChannels; ++ch) Channels.ChannelType[ch] = kUnused;
+}
+
+void ConfigSession::CopyRange(int from, int to) {
+  const auto ranges = RangeList();
+  Long index = Channels.RangeIndex[from];
+  if (!RangeConsistent(from)) {
+    // The source's volts are not the list value at its index (the default
+    // set-up stores 5 V with index 0 on hardware 2): the row takes the range
+    // the source shows.
+    const auto shown = std::find(ranges.begin(), ranges.end(), Channels.FullScaleVolts[from]);
+    if (shown != ranges.end()) index = static_cast<Long>(shown - ranges.begin());
+  }
+  if (index >= 0 && index < static_cast<Long>(ranges.size())) {
+    SetRange(to, index);
+  } else {
+    // A stored index the list does not hold: the volts are all there is.
+    Channels.FullScaleVolts[to] = Channels.FullScaleVolts[from];
+  }
 }
 
 void ConfigSession::PasteChannel(int ch) {
@@ -382,13 +413,15 @@ void ConfigSession::PasteChannel(int ch) {
   c.SensorAngle[ch] = c.SensorAngle[from];
   c.RunoutAmp[ch] = c.RunoutAmp[from];
   c.RunoutPhase[ch] = c.RunoutPhase[from];
-  c.FullScaleVolts[ch] = c.FullScaleVolts[from];
   c.EUPerVolt[ch] = c.EUPerVolt[from];
   c.RotationDir[ch] = c.RotationDir[from];
   c.PulsesPerRev[ch] = c.PulsesPerRev[from];
   c.TriggerSlope[ch] = c.TriggerSlope[from];
   c.TriggerVolts[ch] = c.TriggerVolts[from];
   c.Integration[ch] = c.Integration[from];
+  // The analyser selects its range by the index: the row takes the source's
+  // range as a whole, so the volts shown are the volts acquired.
+  CopyRange(from, ch);
 }
 
 void ConfigSession::FillValue(int from, int to, int column) {
@@ -419,7 +452,7 @@ void ConfigSession::FillValue(int from, int to, int column) {
       if (sameType) c.Integration[to] = c.Integration[from];
       break;
     case kColFsVoltage:
-      c.FullScaleVolts[to] = c.FullScaleVolts[from];
+      CopyRange(from, to);
       break;
     case kColIepe:
       c.IepeOn[to] = c.IepeOn[from];

@@ -12,7 +12,6 @@ const std::array<const char*, 5> HardwareListNames = {
     "TK-Corvane 8 Channel", "TK-Corvane 16 Channel", "Tarvik 90N", "Surgent 20 with SX-7",
     "Surgent 20 with SX-3"};
 
-
 double MilliVoltsPerEU(double euPerVolt) {
   return euPerVolt == 0 ? 0 : 1000.0 / euPerVolt;
 }
@@ -227,6 +226,12 @@ bool ConfigSession::Apply(ConfigHooks& hooks) {
   if (PlaneCount > responses) PlaneCount = static_cast<Integer>(responses);
 
   auto& channels = m_.ProjectSetup.Channels;
+  // A channel that becomes a response channel is shown in the plots at once
+  // (its plot button on); the operator can still switch it off.
+  const auto isResponse = [](int type) { return type != kTach && type != kUnused; };
+  for (int ch = 1; ch <= kChannels; ++ch)
+    if (!isResponse(channels.ChannelType[ch]) && isResponse(Channels.ChannelType[ch]))
+      m_.WindowLayout.PlotChannel[ch] = 1;
   channels = Channels;
   for (int ch = 1; ch <= kChannels; ++ch)
     channels.EUPerVolt[ch] = MilliVoltsPerEU(Channels.EUPerVolt[ch]);

@@ -76,7 +76,6 @@ extern const std::array<const char*, kTachColumns> TachColumnHeaders;
 // The texts of the hardware box; its list index is the Hardware value.
 extern const std::array<const char*, 5> HardwareListNames;
 
-
 // mV/EU from EU/V and back (1000 / x; 0 stays 0 so nothing becomes infinite).
 double MilliVoltsPerEU(double euPerVolt);
 
@@ -174,6 +173,15 @@ class ConfigSession {
  private:
   bool IsTwentyFiveVolts(int channel, bool hardware3Too) const;
   void ApplyTwentyFiveVoltRule(int channel);
+  // The range a channel takes on a hardware change.
+  Long DefaultRangeIndex(int channel) const;
+  // FullScaleVolts is the list value at RangeIndex.
+  bool RangeConsistent(int channel) const;
+  // RangeIndex = index, FullScaleVolts = the list value at it, then the 25 V
+  // rule.
+  void SetRange(int channel, Long index);
+  // The source's range index with its list value (paste and fill).
+  void CopyRange(int from, int to);
   void FillValue(int from, int to, int column);
   void FollowFirstTach();
 

@@ -1,6 +1,7 @@
 #include "frmConfig.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -20,6 +21,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "Units.h"
 
@@ -31,12 +33,34 @@ QString Q(const std::string& s) {
   return QString::fromStdString(s);
 }
 
-QComboBox* NamedCombo(const char* name) {
-  auto* c = new QComboBox;
+QComboBox* NamedCombo(const char* name, QComboBox* c = new QComboBox) {
   c->setObjectName(name);
   c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   return c;
 }
+
+// The editable averages box: Enter and leaving the box take its typed text.
+// Leaving is reported after the box has passed the focus change on to its
+// line edit, so the selection a refusal makes is not cleared behind it.
+class AveragesBox : public QComboBox {
+ public:
+  std::function<void()> entered, left;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && entered) {
+      entered();
+      return;
+    }
+    QComboBox::keyPressEvent(event);
+  }
+  void focusOutEvent(QFocusEvent* event) override {
+    QComboBox::focusOutEvent(event);
+    // A message box or the box's own list taking the focus is not leaving.
+    const auto reason = event->reason();
+    if (left && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) left();
+  }
+};
 
 }  // namespace
 
@@ -100,7 +124,12 @@ frmConfig::frmConfig(Model& m, ConfigHooks& hooks, QWidget* parent)
   SSTab1_Click(tab);
 }
 
-frmConfig::~frmConfig() = default;
+frmConfig::~frmConfig() {
+  // The box may lose the focus while the dialog is taken down.
+  auto* averages = static_cast<AveragesBox*>(combo2_[0]);
+  averages->entered = nullptr;
+  averages->left = nullptr;
+}
 
 QWidget* frmConfig::BuildAcquisitionTab() {
   auto* page = new QWidget;
@@ -116,7 +145,8 @@ QWidget* frmConfig::BuildAcquisitionTab() {
   auto* form = new QGridLayout(settings);
   cmbAFreq_ = NamedCombo("cmbAFreq");
   cmbBSize_ = NamedCombo("cmbBSize");
-  combo2_[0] = NamedCombo("combo2_2");
+  auto* averages = new AveragesBox;
+  combo2_[0] = NamedCombo("combo2_2", averages);
   combo2_[0]->setEditable(true);
   combo2_[0]->setInsertPolicy(QComboBox::NoInsert);
   for (const char* n : {"1", "2", "5", "10", "20", "50"}) combo2_[0]->addItem(n);
@@ -137,7 +167,12 @@ QWidget* frmConfig::BuildAcquisitionTab() {
   connect(cmbAFreq_, &QComboBox::activated, this, &frmConfig::cmbAFreq_Click);
   connect(cmbBSize_, &QComboBox::activated, this, &frmConfig::cmbBSize_Click);
   connect(combo2_[0], &QComboBox::activated, this, [this] { combo2_Click(2); });
-  combo2_[0]->lineEdit()->installEventFilter(this);
+  averages->entered = [this] { combo2_Click(2); };
+  averages->left = [this] {
+    // OK and Apply check the box themselves and Cancel drops it: leaving for
+    // a button shows no message first.
+    if (qobject_cast<QPushButton*>(QApplication::focusWidget()) == nullptr) combo2_Click(2);
+  };
   connect(combo2_[1], &QComboBox::activated, this, [this] { combo2_Click(3); });
   connect(cmbNPlanes_, &QComboBox::activated, this, &frmConfig::cmbNPlanes_Click);
   connect(cmbIntEU_, &QComboBox::activated, this, &frmConfig::cmbIntEU_Click);
@@ -322,6 +357,10 @@ void frmConfig::combo2_Click(int index) {
   RefreshDerived();
 }
 
+bool frmConfig::AveragesTaken() const {
+  return combo2_[0]->currentText() == QString::number(session_.Analyzer.Averages);
+}
+
 void frmConfig::cmbNPlanes_Click(int index) {
   session_.cmbNPlanes_Click(index);
 }
@@ -377,9 +416,10 @@ void frmConfig::SSTab1_Click(int tab) {
 void frmConfig::cmdOK_Click(int index) {
   CommitEditor();
   if (txtOverload_->hasFocus() && !txtOverload_LostFocus()) return;
-  if (combo2_[0]->hasFocus()) {
+  // A typed number of averages not yet taken is checked now.
+  if (!AveragesTaken()) {
     combo2_Click(2);
-    if (combo2_[0]->currentText().toInt() != session_.Analyzer.Averages) return;
+    if (!AveragesTaken()) return;
   }
   if (!session_.Apply(hooks_)) return;
   applied_ = true;

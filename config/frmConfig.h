@@ -107,6 +107,8 @@ class frmConfig : public QDialog {
   void FillLinesList();
   void FillPlanesList();
   void RefreshDerived();
+  // The averages box shows the stored number of averages.
+  bool AveragesTaken() const;
   void RefreshCutoffs();
   void ShowHardwareFrames();
   void SetupChannelGrid();
@@ -114,6 +116,7 @@ class frmConfig : public QDialog {
   void RefreshTachGrid();
   void AfterChannelChange();
   void ShowEditorOver(QWidget* editor, QTableWidget* grid, int row, int column);
+  void HideEditor(QWidget* editor, QTableWidget* grid);
   void MoveToNextCell();
   bool HandleEditorKey(QKeyEvent* event);
   int CurrentChannel() const;

@@ -183,6 +183,15 @@ void frmConfig::ShowEditorOver(QWidget* editor, QTableWidget* grid, int row, int
   if (auto* line = qobject_cast<QLineEdit*>(editor)) line->selectAll();
 }
 
+// A focused widget that hides passes the focus on, and a grid takes that as
+// Tab: its current cell would move one column, and Fill Down and Fill Up
+// would act on the wrong column. The grid takes the focus first.
+void frmConfig::HideEditor(QWidget* editor, QTableWidget* grid) {
+  if (editor == nullptr) return;
+  if (editor->hasFocus()) grid->setFocus(Qt::OtherFocusReason);
+  editor->hide();
+}
+
 void frmConfig::gridCHNL_Click(int row, int column) {
   CommitEditor();
   const int ch = row + 1;
@@ -231,10 +240,9 @@ void frmConfig::gridCHNL_Click(int row, int column) {
 void frmConfig::cmbList_Click(int index) {
   if (editing_ != Editing::List || list_ == nullptr) return;
   editing_ = Editing::None;
-  list_->hide();
+  HideEditor(list_, gridCHNL_);
   session_.CommitList(editRow_, editColumn_, index);
   AfterChannelChange();
-  gridCHNL_->setFocus();
 }
 
 void frmConfig::gridTach_Click(int column) {
@@ -255,21 +263,21 @@ void frmConfig::CommitEditor() {
   editing_ = Editing::None;  // a message box taking the focus must not commit again
   switch (was) {
     case Editing::Channel:
-      txtEdit_->hide();
+      HideEditor(txtEdit_, gridCHNL_);
       session_.CommitText(editRow_, editColumn_, txtEdit_->text().toStdString());
       AfterChannelChange();
       break;
     case Editing::Tach:
-      txtTach_->hide();
+      HideEditor(txtTach_, gridTach_);
       session_.CommitTach(editColumn_, txtTach_->text().toStdString());
       RefreshTachGrid();
       break;
     case Editing::Cutoff:
-      txtINT_->hide();
+      HideEditor(txtINT_, gridINT_);
       txtINT_LostFocus();
       break;
     case Editing::List:
-      if (list_) list_->hide();
+      HideEditor(list_, gridCHNL_);
       break;
     default:
       break;
@@ -278,9 +286,10 @@ void frmConfig::CommitEditor() {
 
 void frmConfig::CancelEditor() {
   editing_ = Editing::None;
-  for (QWidget* w : {static_cast<QWidget*>(txtEdit_), static_cast<QWidget*>(txtTach_),
-                     static_cast<QWidget*>(txtINT_), static_cast<QWidget*>(list_)})
-    if (w) w->hide();
+  HideEditor(txtEdit_, gridCHNL_);
+  HideEditor(list_, gridCHNL_);
+  HideEditor(txtTach_, gridTach_);
+  HideEditor(txtINT_, gridINT_);
 }
 
 void frmConfig::MoveToNextCell() {
@@ -343,10 +352,6 @@ bool frmConfig::eventFilter(QObject* watched, QEvent* event) {
       focusNextChild();  // Enter acts as Tab; leaving validates
       return true;
     }
-    if (watched == combo2_[0]->lineEdit() && enter) {
-      combo2_Click(2);
-      return true;
-    }
     if (watched == gridCHNL_ && (enter || key->key() == Qt::Key_Tab)) {
       MoveToNextCell();
       return true;
@@ -357,7 +362,6 @@ bool frmConfig::eventFilter(QObject* watched, QEvent* event) {
     if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
       if (inlineEditor) CommitEditor();
       if (watched == txtOverload_) txtOverload_LostFocus();
-      if (watched == combo2_[0]->lineEdit()) combo2_Click(2);
     }
   }
   return QDialog::eventFilter(watched, event);

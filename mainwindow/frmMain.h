@@ -45,8 +45,8 @@ struct MainWindowServices {
   std::string programFolder;
   DesktopServices* desktop = nullptr;
   std::unique_ptr<AcquisitionRunner> runner;
-  // The help document; empty: "orvella.pdf" beside the program, else in the
-  // installed data folder.
+  // The help document; empty: the one HelpDocumentPath finds for the
+  // program.
   std::string helpFile;
   // Makes the window hub; empty: the program's own (MainWindowHub).
   std::function<std::unique_ptr<WindowHub>(Model&, QWidget*)> makeHub;

@@ -2,7 +2,6 @@
 // pictures they make.
 #include <QAction>
 #include <QClipboard>
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
@@ -12,6 +11,7 @@
 #include "BalanceSeam.h"
 #include "DataGridView.h"
 #include "FileCommands.h"
+#include "HelpLauncher.h"
 #include "PlotArea.h"
 #include "ProjectFiles.h"
 #include "frmMain.h"
@@ -185,10 +185,7 @@ void frmMain::mnuWindow_Click(int index) {
 
 std::string frmMain::HelpFile() const {
   if (!services_.helpFile.empty()) return services_.helpFile;
-  // Beside the program in a build tree, else where the install put it.
-  const QString besideProgram = QCoreApplication::applicationDirPath() + "/orvella.pdf";
-  if (QFileInfo::exists(besideProgram)) return besideProgram.toStdString();
-  return std::string(ORVELLA_DATADIR) + "/orvella.pdf";
+  return HelpDocumentPath().toStdString();  // the toolkit's lookup
 }
 
 void frmMain::mnuHelp_Click(int index) {

@@ -8,18 +8,30 @@
 
 namespace orvella {
 
-QString DocumentHelpLauncher::HelpDocumentPath() {
-  const QDir bin(QCoreApplication::applicationDirPath());
-  for (const QString& candidate :
-       {bin.filePath("../share/orvella/orvella.pdf"), bin.filePath("orvella.pdf")}) {
-    if (QFileInfo(candidate).isFile()) return QFileInfo(candidate).canonicalFilePath();
-  }
-  return {};
+QString HelpDocumentPath(const QString& programFolder) {
+  const QDir bin(programFolder);
+  const QString installed = QDir::cleanPath(bin.filePath("../share/orvella/orvella.pdf"));
+  const QString candidates[] = {bin.filePath("orvella.pdf"), installed,
+                                QStringLiteral(ORVELLA_DATADIR "/orvella.pdf")};
+  for (const QString& candidate : candidates)
+    if (QFileInfo(candidate).isFile()) return QFileInfo(candidate).absoluteFilePath();
+  return installed;
+}
+
+QString HelpDocumentPath() {
+  return HelpDocumentPath(QCoreApplication::applicationDirPath());
+}
+
+DocumentHelpLauncher::DocumentHelpLauncher(Opener open) : open_(std::move(open)) {
+  if (!open_)
+    open_ = [](const QString& path) {
+      return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    };
 }
 
 void DocumentHelpLauncher::OpenHelp(int) {
   const QString path = HelpDocumentPath();
-  if (!path.isEmpty()) QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+  if (QFileInfo(path).isFile()) open_(path);
 }
 
 }  // namespace orvella

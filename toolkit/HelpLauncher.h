@@ -1,9 +1,11 @@
 // Opens the help document at a topic. The toolkit window asks for help
 // through this seam so tests can record the request instead of starting a
-// viewer.
+// viewer. The lookup of the document is shared by the main window and the
+// toolkit.
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace orvella {
 
@@ -14,15 +16,27 @@ class HelpLauncher {
   virtual void OpenHelp(int helpContext) = 0;
 };
 
-// Opens "orvella.pdf" from the installed data folder (or beside the program
-// in a build tree) with the desktop's viewer; does nothing when the document
-// is missing. The viewer opens the document as a whole: topics are not
-// addressable in it yet.
+// The help document "orvella.pdf" of the program in programFolder: beside
+// the program (a build tree), else in ../share/orvella relative to it (an
+// install under any prefix), else in the data folder the build was
+// configured to install into. When none exists: the path an install beside
+// the program would have, for the operator's message.
+QString HelpDocumentPath(const QString& programFolder);
+// The same for the running program.
+QString HelpDocumentPath();
+
+// Opens the help document with the desktop's viewer; does nothing when the
+// document is missing. The viewer opens the document as a whole: topics are
+// not addressable in it yet.
 class DocumentHelpLauncher : public HelpLauncher {
  public:
+  // Shows a document; the default hands it to the desktop's viewer.
+  using Opener = std::function<bool(const QString& path)>;
+  explicit DocumentHelpLauncher(Opener open = {});
   void OpenHelp(int helpContext) override;
-  // The help document's path, or "" when there is none.
-  static QString HelpDocumentPath();
+
+ private:
+  Opener open_;
 };
 
 }  // namespace orvella

@@ -499,7 +499,8 @@ QLineEdit* frmToolkit::Entry(const char* name, Single* field, double min, double
   box->setObjectName(name);
   box->setFixedWidth(100);
   box->setAlignment(Qt::AlignRight);
-  box->installEventFilter(this);
+  // The window's application-wide filter sees the box's keys and focus; a
+  // filter on the box as well would commit every entry twice.
   entries_.push_back({box, field, min, max, group, angle});
   return box;
 }
@@ -663,8 +664,12 @@ void frmToolkit::Recalc(int group) {
 void frmToolkit::EntryBox_LostFocus(const EntryBox& entry) {
   if (committing_) return;
   committing_ = true;
-  tk_.ValidateEntry(entry.box->text().toStdString(), entry.min, entry.max, *entry.field);
-  entry.box->setText(Magnitude(*entry.field));
+  // Only typed text is read: the box shows the value rounded, and reading
+  // that back would replace the value by its rounding.
+  if (entry.box->isModified()) {
+    tk_.ValidateEntry(entry.box->text().toStdString(), entry.min, entry.max, *entry.field);
+    entry.box->setText(Magnitude(*entry.field));
+  }
   Recalc(entry.group);
   committing_ = false;
 }

@@ -227,7 +227,38 @@ TEST_F(ChannelTableTest, IepeAndCouplingToggles) {
   EXPECT_EQ(six.Channels.IepeOn[5], 0);  // the last channel has no IEPE supply
 }
 
-TEST_F(ChannelTableTest, CopyPasteLeavesRangeIndexIepeAndCoupling) {
+// A row that was unused reads 0 V; given a type it takes the range a
+// hardware change would give it. A row with a range of the list keeps it.
+TEST_F(ChannelTableTest, NewChannelTakesARangeOfTheList) {
+  struct Case {
+    long hardware;
+    int typeIndex;  // in the type list
+    long rangeIndex;
+    double volts;
+    int coupling;
+  };
+  const Case cases[] = {
+      {2, 0, 1, 5, 1},   {2, 2, 0, 25, 2}, {3, 1, 1, 5, 1},
+      {0, 1, 11, 20, 1}, {4, 3, 0, 5, 1},  {5, 0, 0, 10, 1},
+  };
+  for (const Case& k : cases) {
+    SetProjectDefaults(m);
+    ConfigSession s = Session(k.hardware);
+    s.CommitList(3, kColType, k.typeIndex);
+    EXPECT_EQ(s.Channels.RangeIndex[3], k.rangeIndex) << k.hardware << " " << k.typeIndex;
+    EXPECT_EQ(s.Channels.FullScaleVolts[3], k.volts) << k.hardware << " " << k.typeIndex;
+    EXPECT_EQ(s.Channels.Coupling[3], k.coupling) << k.hardware << " " << k.typeIndex;
+  }
+  m.ProjectSetup.Channels.RangeIndex[2] = 3, m.ProjectSetup.Channels.FullScaleVolts[2] = 1;
+  ConfigSession s = Session(2);
+  s.CommitList(2, kColType, 1);  // velocity
+  EXPECT_EQ(s.Channels.RangeIndex[2], 3);
+  EXPECT_EQ(s.Channels.FullScaleVolts[2], 1);
+}
+
+// The pasted row takes the source's range index with its volts, so the
+// analyser acquires on the range the row shows; 25 V brings IEPE off and DC.
+TEST_F(ChannelTableTest, CopyPasteTakesTheWholeRange) {
   auto& c = m.ProjectSetup.Channels;
   c.ChannelType[3] = kVelocity;
   c.RangeIndex[2] = 0, c.FullScaleVolts[2] = 25, c.IepeOn[2] = 0, c.Coupling[2] = 2;
@@ -241,9 +272,9 @@ TEST_F(ChannelTableTest, CopyPasteLeavesRangeIndexIepeAndCoupling) {
   EXPECT_EQ(s.Channels.ChannelType[3], kAcceleration);
   EXPECT_EQ(s.Channels.ChannelName[3], s.Channels.ChannelName[2]);
   EXPECT_EQ(s.Channels.FullScaleVolts[3], 25);
-  EXPECT_EQ(s.Channels.RangeIndex[3], 3);
-  EXPECT_EQ(s.Channels.IepeOn[3], 1);
-  EXPECT_EQ(s.Channels.Coupling[3], 1);
+  EXPECT_EQ(s.Channels.RangeIndex[3], 0);
+  EXPECT_EQ(s.Channels.IepeOn[3], 0);
+  EXPECT_EQ(s.Channels.Coupling[3], 2);
   EXPECT_EQ(s.Channels.SensorAngle[3], 45);
   EXPECT_EQ(s.Channels.EUPerVolt[3], 100);
   EXPECT_EQ(s.Channels.Integration[3], 2);
@@ -266,8 +297,10 @@ TEST_F(ChannelTableTest, FillDownAndUp) {
   s.FillDown(2, kColFsVoltage);
   s.FillDown(2, kColIepe);
   s.FillDown(2, kColSide);
+  // Row 2 stores 5 V with index 0 (25 V), as the default set-up does: the
+  // fill takes the 5 V it shows, with its index.
   EXPECT_EQ(s.Channels.FullScaleVolts[4], 5);
-  EXPECT_EQ(s.Channels.RangeIndex[4], 5);
+  EXPECT_EQ(s.Channels.RangeIndex[4], 1);
   EXPECT_EQ(s.Channels.IepeOn[4], 1);  // copied as it is, though DC-coupled
   EXPECT_EQ(s.Channels.SensorAngle[4], 200);
   EXPECT_EQ(s.Channels.IepeOn[5], 0);  // unused: kept

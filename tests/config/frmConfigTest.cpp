@@ -67,6 +67,21 @@ void ClickCell(QTableWidget* grid, int row, int column) {
   QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
 }
 
+// Shows the dialog as the active window, so focus moves as on a desktop.
+void ShowActive(frmConfig& dialog) {
+  dialog.show();
+  dialog.activateWindow();
+  if (!QTest::qWaitForWindowActive(&dialog)) qWarning("dialog not active");
+}
+
+// Clicks an entry of the Edit.. menu, as the grid's context menu offers it.
+void ClickMenu(frmConfig& dialog, const char* name) {
+  auto* action = dialog.mnuEdit()->findChild<QAction*>(name);
+  if (action == nullptr) action = dialog.findChild<QAction*>(name);
+  QVERIFY2(action != nullptr, name);
+  action->trigger();
+}
+
 }  // namespace
 
 class frmConfigTest : public QObject {
@@ -254,14 +269,10 @@ class frmConfigTest : public QObject {
     QVERIFY(!dialog.combo2(3)->isEnabled());
     QVERIFY(dialog.combo2(2)->isEnabled());
 
-    QLineEdit* averages = dialog.combo2(2)->lineEdit();
+    QComboBox* averages = dialog.combo2(2);
     averages->setFocus();
-    averages->setText("51");
-    QTest::keyClick(averages, Qt::Key_Return);
-    QCOMPARE(QString::fromStdString(fx->ui.messages.back()),
-             QString("1 < Number of Averages < 50\nInvalid Value Entered."));
-    QCOMPARE(dialog.session().Analyzer.Averages, Integer{5});
-    averages->setText("10");
+    QTest::keyClick(averages, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(averages, "10");
     QTest::keyClick(averages, Qt::Key_Return);
     QCOMPARE(dialog.session().Analyzer.Averages, Integer{10});
     QVERIFY(dialog.lblFRange()->text().contains("8.000 Seconds"));
@@ -285,6 +296,178 @@ class frmConfigTest : public QObject {
     QCOMPARE(frmConfig::EditKeyCode(Qt::Key_Period, Qt::KeypadModifier),
              frmConfig::EditKey::DecimalPoint);
     QCOMPARE(frmConfig::EditKeyCode(Qt::Key_Tab, {}), frmConfig::EditKey::Commit);
+  }
+
+  // A number typed into the averages box is taken or refused however the
+  // box is left: Tab, Enter, or the Apply button straight away.
+  void typedAveragesAreCheckedHoweverTheBoxIsLeft_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("leave");
+    QTest::addColumn<int>("taken");  // 0: refused
+    QTest::newRow("7, Tab") << "7"
+                            << "tab" << 7;
+    QTest::newRow("7, Enter") << "7"
+                              << "enter" << 7;
+    QTest::newRow("7, Apply") << "7"
+                              << "apply" << 7;
+    QTest::newRow("50, Apply") << "50"
+                               << "apply" << 50;
+    QTest::newRow("2.6 rounds, Tab") << "2.6"
+                                     << "tab" << 3;
+    QTest::newRow("0, Tab") << "0"
+                            << "tab" << 0;
+    QTest::newRow("51, Enter") << "51"
+                               << "enter" << 0;
+    QTest::newRow("51, Apply") << "51"
+                               << "apply" << 0;
+  }
+  void typedAveragesAreCheckedHoweverTheBoxIsLeft() {
+    QFETCH(QString, typed);
+    QFETCH(QString, leave);
+    QFETCH(int, taken);
+    frmConfig dialog(model(), hooks);
+    ShowActive(dialog);
+    QComboBox* averages = dialog.combo2(2);
+    averages->setFocus();
+    // A pick from the list first: 20.
+    for (int i = 0; i < 6 && averages->currentText() != "20"; ++i)
+      QTest::keyClick(averages, Qt::Key_Down);
+    QCOMPARE(dialog.session().Analyzer.Averages, Integer{20});
+    QTest::keyClick(averages, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(averages, typed);
+    if (leave == "tab") QTest::keyClick(averages, Qt::Key_Tab);
+    if (leave == "enter") QTest::keyClick(averages, Qt::Key_Return);
+    if (leave == "apply")
+      QTest::mouseClick(dialog.findChild<QPushButton*>("cmdOK_1"), Qt::LeftButton);
+
+    const int expected = taken == 0 ? 20 : taken;
+    QCOMPARE(dialog.session().Analyzer.Averages, Integer(expected));
+    if (taken == 0) {
+      QCOMPARE(fx->ui.messages.size(), std::size_t{1});
+      QCOMPARE(QString::fromStdString(fx->ui.messages[0]),
+               QString("1 < Number of Averages < 50\nInvalid Value Entered."));
+      QVERIFY(averages->hasFocus());
+      QCOMPARE(averages->lineEdit()->selectedText(), typed);
+    } else {
+      QVERIFY(fx->ui.messages.empty());
+      QCOMPARE(averages->currentText(), QString::number(taken));
+      QVERIFY(dialog.lblFRange()->text().contains(
+          QString::fromStdString(FormatMagnitude(taken * 2048 / 2560.0) + " Seconds")));
+    }
+    if (leave == "apply")
+      QCOMPARE(model().ProjectSetup.Analyzer.Averages, Integer(taken == 0 ? 5 : taken));
+  }
+
+  // Fill Down and Fill Up act on the column of the cell last clicked,
+  // whichever way its editor closed.
+  void fillActsOnTheClickedColumn_data() {
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("up");
+    QTest::newRow("typed, Enter") << int(kColMvPerEu) << "enter" << false;
+    QTest::newRow("typed, Escape") << int(kColMvPerEu) << "escape" << false;
+    QTest::newRow("list pick") << int(kColIntegration) << "pick" << false;
+    QTest::newRow("list pick, Fill Up") << int(kColIntegration) << "pick" << true;
+    QTest::newRow("typed, Enter, Fill Up") << int(kColGaugeMin) << "enter" << true;
+  }
+  void fillActsOnTheClickedColumn() {
+    QFETCH(int, column);
+    QFETCH(QString, action);
+    QFETCH(bool, up);
+    // Three acceleration rows whose every cell differs.
+    auto& c = model().ProjectSetup.Channels;
+    for (int ch = 2; ch <= 4; ++ch) {
+      c.ChannelType[ch] = kAcceleration;
+      c.EUPerVolt[ch] = 10.0 * ch;
+      c.RangeHigh[ch] = ch;
+      c.Integration[ch] = ch == 3 ? 0 : 2;
+      c.RangeIndex[ch] = ch;
+      c.FullScaleVolts[ch] = std::array<double, 5>{25, 5, 2.5, 1, 0.5}[ch];
+      c.SensorAngle[ch] = 10.0 * ch;
+    }
+    frmConfig dialog(model(), hooks);
+    ShowActive(dialog);
+    dialog.SSTab1()->setCurrentIndex(1);
+    QTableWidget* grid = dialog.gridCHNL();
+    const int source = up ? 3 : 1, target = 2;  // rows
+    ClickCell(grid, source, column);
+    if (action == "pick") {
+      QComboBox* list = dialog.openList();
+      list->hidePopup();
+      QTest::keyClick(list, Qt::Key_Up);  // Double -> Single
+    } else {
+      QVERIFY(dialog.txtEdit()->isVisible());
+      QTest::keyClick(dialog.txtEdit(), Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(dialog.txtEdit(), "4");
+      QTest::keyClick(dialog.txtEdit(), action == "enter" ? Qt::Key_Return : Qt::Key_Escape);
+    }
+    const QString neighbour = grid->item(target, column + 1)->text();
+    ClickMenu(dialog, up ? "mnuFillUp" : "mnuFillDown");
+    QCOMPARE(grid->item(target, column)->text(), grid->item(source, column)->text());
+    QCOMPARE(grid->item(target, column + 1)->text(), neighbour);
+  }
+
+  // A pasted row and a filled FS Voltage column take the source's range as a
+  // whole: index, volts, and on the 25 V range IEPE off and DC coupling.
+  void pastedAndFilledRangesStayConsistent() {
+    auto& c = model().ProjectSetup.Channels;
+    c.RangeIndex[2] = 1;  // 5 V
+    for (int ch = 3; ch <= 4; ++ch) {
+      c.ChannelType[ch] = kAcceleration;
+      c.RangeIndex[ch] = 1, c.FullScaleVolts[ch] = 5, c.Coupling[ch] = 1, c.IepeOn[ch] = 1;
+    }
+    frmConfig dialog(model(), hooks);
+    ShowActive(dialog);
+    dialog.SSTab1()->setCurrentIndex(1);
+    QTableWidget* grid = dialog.gridCHNL();
+    const auto& w = dialog.session().Channels;
+    ClickCell(grid, 1, kColFsVoltage);
+    dialog.openList()->hidePopup();
+    QTest::keyClick(dialog.openList(), Qt::Key_Home);  // +/- 25.00
+    QCOMPARE(grid->item(1, kColFsVoltage)->text(), QString("+/- 25.00"));
+    ClickMenu(dialog, "mnuCopyChannel");
+    ClickCell(grid, 2, kColName);
+    QTest::keyClick(dialog.txtEdit(), Qt::Key_Escape);
+    ClickMenu(dialog, "mnuPasteChannel");
+    QCOMPARE(grid->item(2, kColFsVoltage)->text(), QString("+/- 25.00"));
+    QCOMPARE(w.RangeIndex[3], Long{0});
+    QCOMPARE(grid->item(2, kColCoupling)->text(), QString("DC"));
+    QCOMPARE(w.IepeOn[3], Long{0});
+
+    ClickCell(grid, 2, kColFsVoltage);
+    dialog.openList()->hidePopup();
+    QTest::keyClick(dialog.openList(), Qt::Key_Home);  // the same 25 V: no change
+    ClickMenu(dialog, "mnuFillDown");
+    QCOMPARE(grid->item(3, kColFsVoltage)->text(), QString("+/- 25.00"));
+    QCOMPARE(w.RangeIndex[4], Long{0});
+    QCOMPARE(grid->item(3, kColCoupling)->text(), QString("DC"));
+    QTest::mouseClick(dialog.findChild<QPushButton*>("cmdOK_1"), Qt::LeftButton);
+    QCOMPARE(model().ProjectSetup.Channels.RangeIndex[3], Long{0});
+    QCOMPARE(model().ProjectSetup.Channels.FullScaleVolts[4], 25.0);
+  }
+
+  // A channel added to the table gets a range of the hardware's list and,
+  // once applied, its plot button on; channels already there keep theirs.
+  void newChannelGetsARangeAndIsPlotted() {
+    model().WindowLayout.PlotChannel[2] = 0;  // switched off by the operator
+    frmConfig dialog(model(), hooks);
+    ShowActive(dialog);
+    dialog.SSTab1()->setCurrentIndex(1);
+    QTableWidget* grid = dialog.gridCHNL();
+    ClickCell(grid, 2, kColType);
+    QComboBox* types = dialog.openList();
+    types->hidePopup();
+    QTest::keyClick(types, Qt::Key_Home);  // Acceleration
+    QCOMPARE(grid->item(2, kColType)->text(), QString("Acceleration"));
+    QCOMPARE(grid->item(2, kColFsVoltage)->text(), QString("+/- 5.000"));
+    ClickCell(grid, 2, kColFsVoltage);
+    QCOMPARE(dialog.openList()->currentIndex(), 1);
+    dialog.openList()->hidePopup();
+    QTest::mouseClick(dialog.findChild<QPushButton*>("cmdOK_1"), Qt::LeftButton);
+    QCOMPARE(model().ProjectSetup.Channels.RangeIndex[3], Long{1});
+    QCOMPARE(model().ProjectSetup.Channels.FullScaleVolts[3], 5.0);
+    QCOMPARE(model().WindowLayout.PlotChannel[3], Integer{1});
+    QCOMPARE(model().WindowLayout.PlotChannel[2], Integer{0});
   }
 };
 

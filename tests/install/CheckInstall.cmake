@@ -51,3 +51,27 @@ if(EXISTS ${PREFIX}/share/applications/orvella.desktop)
     endif()
   endforeach()
 endif()
+
+# Help opens the installed document, from the main window and from the
+# toolkit alike: a probe copied beside the installed program asks for it
+# and prints what would be opened.
+if(HELP_PROBE)
+  set(data ${PREFIX}-data)
+  file(REMOVE_RECURSE ${data})
+  file(MAKE_DIRECTORY ${data})
+  file(COPY ${HELP_PROBE} DESTINATION ${PREFIX}/bin)
+  get_filename_component(probe_name ${HELP_PROBE} NAME)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+                          XDG_DATA_HOME=${data} HOME=${data} ${PREFIX}/bin/${probe_name}
+                  RESULT_VARIABLE result OUTPUT_VARIABLE opened ERROR_VARIABLE messages)
+  file(REMOVE ${PREFIX}/bin/${probe_name})
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "the help probe exited ${result}:\n${messages}")
+  endif()
+  set(document ${PREFIX}/share/orvella/orvella.pdf)
+  set(wanted "${document}\n${document}\n${document}\n")
+  if(NOT opened STREQUAL wanted)
+    message(FATAL_ERROR "Help opened:\n${opened}instead of ${document} three times "
+                        "(main window, toolkit in it, toolkit alone); messages:\n${messages}")
+  endif()
+endif()

@@ -325,6 +325,75 @@ class frmToolkitTest : public QObject {
     QCOMPARE(reloaded.WindowLayout.Toolkit.TrialRadius, 12.5f);
     QCOMPARE(reloaded.WindowLayout.Toolkit.ToolkitMaterial, Integer(3));
   }
+
+  // The state keeps the number as typed; only the box rounds it for show.
+  // Leaving the box again without typing, and closing and reopening the
+  // project, keep the typed number and the result computed from it.
+  void typedValuesKeepTheirPrecision_data() {
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("rotor weight") << 0 << "optTW_0"
+                                  << "txtTWwt_0"
+                                  << "1234.56"
+                                  << "TrialRotorWeight"
+                                  << "1235."
+                                  << "lblTW"
+                                  << "0.2691";
+    QTest::newRow("arc") << 3 << "optCAA_2"
+                         << "txtCAA_2"
+                         << "6.2832"
+                         << "ChordValues[2]"
+                         << "6.283"
+                         << "lblCAA"
+                         << "Chord  (in):  6.212";
+  }
+  void typedValuesKeepTheirPrecision() {
+    QFETCH(int, tab);
+    QFETCH(QString, option);
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, field);
+    QFETCH(QString, shown);
+    QFETCH(QString, result);
+    QFETCH(QString, expected);
+    SetToolkitDefaults(m_->WindowLayout.Toolkit);
+    m_->WindowLayout.Toolkit.TrialRadius = 10;
+    m_->WindowLayout.Toolkit.ChordRadius = 12;
+    const ToolkitField* f = FindToolkitField(field.toStdString());
+    QVERIFY(f != nullptr && f->single);
+    const auto stored = [&] { return *f->single(m_->WindowLayout.Toolkit); };
+    const QByteArray name = box.toLatin1();
+
+    Open();
+    Find<QTabWidget>("SSTab1")->setCurrentIndex(tab);
+    Click(option.toLatin1().constData());
+    Enter(name.constData(), typed);
+    QCOMPARE(stored(), typed.toFloat());
+    QCOMPARE(BoxText(name.constData()), shown);
+    QVERIFY2(Text(result.toLatin1().constData()).contains(expected),
+             qPrintable(Text(result.toLatin1().constData())));
+    // In and out again without typing.
+    Find<QLineEdit>(name.constData())->setFocus();
+    Press(Qt::Key_Tab);
+    QCOMPARE(stored(), typed.toFloat());
+
+    w_->close();
+    m_ = std::make_unique<Model>(ui_, files_, clock_, dir_.path().toStdString());
+    m_->ProjectPath = dir_.filePath("machine").toStdString();
+    LoadWindowLayout(*m_);
+    QCOMPARE(stored(), typed.toFloat());
+    Open();
+    Find<QTabWidget>("SSTab1")->setCurrentIndex(tab);
+    QCOMPARE(BoxText(name.constData()), shown);
+    QVERIFY(Text(result.toLatin1().constData()).contains(expected));
+    QVERIFY(ui_.messages.empty());
+  }
 };
 
 QTEST_MAIN(frmToolkitTest)
