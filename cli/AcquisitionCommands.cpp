@@ -223,7 +223,7 @@ void RegisterAcquisitionCommands(CLI::App& app) {
       "simulate", "Write blocks of raw volts from a simulated machine for a project's set-up");
   simulate->add_option("MACHINE", sim->machine, "machine description (JSON)")->required();
   simulate->add_option("--project", sim->project, "project path")->required();
-  simulate->add_option("--blocks", sim->blocks, "number of blocks")
+  simulate->add_option("--blocks", sim->blocks, "number of blocks, 1 or more")
       ->required()
       ->check(WholeNumber(1));
   simulate->add_option("--out", sim->out, "raw block file to write")->required();
@@ -239,7 +239,7 @@ void RegisterAcquisitionCommands(CLI::App& app) {
       "process", "Run the acquisition cycle of a project over raw blocks; one JSON line per block");
   process->add_option("PATH", args->project, "project path")->required();
   process->add_option("--raw", args->raw, "raw block file")->required();
-  process->add_option("--step", args->step, "operation step (default: the stored step)")
+  process->add_option("--step", args->step, "operation step, 0 or more (default: the stored step)")
       ->check(WholeNumber(0, INT_MAX));
   process->add_flag("--save", args->save, "store the run as \"Save Data\" does");
   process->callback([args] { Process(args->project, args->raw, args->step, args->save); });

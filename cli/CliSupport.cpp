@@ -46,7 +46,7 @@ CLI::Validator WholeNumber(long low, long high) {
           return "must be a whole number " + range + ", not \"" + text + "\"";
         return {};
       },
-      "INT " + range);
+      "");
 }
 
 void RequireInputFile(const std::string& path, const std::string& option) {

@@ -38,7 +38,8 @@ std::string ProjectPathFromArgument(const std::string& arg);
 
 // An option check for a whole number from `low` to `high`, with a message
 // that says which value was refused ("must be a whole number 1 or more,
-// not \"0\"").
+// not \"0\""). It adds nothing to the help: the option's text gives the
+// range.
 CLI::Validator WholeNumber(long low, long high = LONG_MAX);
 
 // Throws CommandError unless `path` (the value of `option`) is a file that

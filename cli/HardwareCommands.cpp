@@ -182,7 +182,9 @@ void RegisterHardwareCommands(CLI::App& app) {
       "block");
   acquire->add_option("PATH", args->project, "project path")->required();
   acquire->add_option("--machine", args->machine, "machine description (JSON); default: demo");
-  acquire->add_option("--blocks", args->blocks, "blocks to take (default: the project's Averages)")
+  acquire
+      ->add_option("--blocks", args->blocks,
+                   "blocks to take, 1 or more (default: the project's Averages)")
       ->check(WholeNumber(1));
   acquire->add_option("--device", args->device,
                       "configured device to choose when the device selection asks");

@@ -112,15 +112,15 @@ void Define(CLI::App& app, Commands& c) {
   app.add_subcommand("list", "List the configured devices: position, name, kind, modules");
   app.add_subcommand("kinds", "List the device kinds that can be added");
   auto* add = app.add_subcommand("add", "Configure a device");
-  add->add_option("NAME", c.name)->required();
+  add->add_option("NAME", c.name, "1 to 64 characters without tabs or line breaks")->required();
   add->add_option("KIND", c.kind, "kind name or code")->required();
   add->add_option("--expansion", c.expansion, "expansion modules of a Surgent: sx7 or sx3");
-  add->add_option("--expansions", c.expansions, "number of expansion modules");
+  add->add_option("--expansions", c.expansions, "number of expansion modules, 0 to 8");
   auto* remove = app.add_subcommand("remove", "Remove a configured device");
   remove->add_option("NAME", c.name)->required();
   auto* rename = app.add_subcommand("rename", "Rename a configured device");
   rename->add_option("NAME", c.name)->required();
-  rename->add_option("NEW", c.other)->required();
+  rename->add_option("NEW", c.other, "1 to 64 characters without tabs or line breaks")->required();
   app.require_subcommand(0, 1);
 }
 
