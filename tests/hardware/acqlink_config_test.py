@@ -2,8 +2,10 @@
 """acqlink-config against hostile devices files and arguments: values it
 cannot read are kept as they were, one rule for names, one-line errors,
 read-only files, permissions kept, no temporary file left on a full disk."""
+import atexit
 import os
 import resource
+import shutil
 import signal
 import stat
 import subprocess
@@ -34,6 +36,7 @@ def one_line_error(r, code, text, what):
 
 
 work = tempfile.mkdtemp()
+atexit.register(shutil.rmtree, work, ignore_errors=True)
 os.chmod(work, 0o755)
 os.chdir(work)
 os.environ["XDG_DATA_HOME"] = os.path.join(work, "data")

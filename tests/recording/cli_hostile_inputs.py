@@ -3,7 +3,9 @@
 that are not numbers, bad argument values, outputs that name an input."""
 import json
 import math
+import atexit
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -55,6 +57,7 @@ def stored_numbers_finite(project):
 
 
 work = tempfile.mkdtemp()
+atexit.register(shutil.rmtree, work, ignore_errors=True)
 os.environ["XDG_DATA_HOME"] = os.path.join(work, "data")
 os.chdir(work)
 assert run("new", "rotor").returncode == 0
