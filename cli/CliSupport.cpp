@@ -34,16 +34,19 @@ std::string ProjectPathFromArgument(const std::string& arg) {
 }
 
 CLI::Validator WholeNumber(long low, long high) {
-  // Any bound from INT_MAX up is no practical limit: not worth printing.
-  std::string range = high >= INT_MAX ? std::to_string(low) + " or more"
-                                      : std::to_string(low) + " to " + std::to_string(high);
+  // A bound from INT_MAX up is no practical limit: it is named only to a
+  // value beyond it.
+  const std::string full = std::to_string(low) + " to " + std::to_string(high);
+  const std::string range = high >= INT_MAX ? std::to_string(low) + " or more" : full;
   return CLI::Validator(
-      [low, high, range](std::string& text) -> std::string {
+      [low, high, range, full](std::string& text) -> std::string {
         long value = 0;
         const char* end = text.data() + text.size();
         const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+        const bool tooLarge = ptr == end && (ec == std::errc::result_out_of_range ||
+                                             (ec == std::errc() && value > high));
         if (ec != std::errc() || ptr != end || value < low || value > high)
-          return "must be a whole number " + range + ", not \"" + text + "\"";
+          return "must be a whole number " + (tooLarge ? full : range) + ", not \"" + text + "\"";
         return {};
       },
       "");

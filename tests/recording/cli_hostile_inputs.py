@@ -123,6 +123,8 @@ errors = [
      '--step: must be a whole number 0 or more, not "-1"'),
     (["process", "rotor", "--raw", "raw.bin", "--step", "abc"], 2,
      '--step: must be a whole number 0 or more, not "abc"'),
+    (["process", "rotor", "--raw", "raw.bin", "--step", "99999999999"], 2,
+     '--step: must be a whole number 0 to 2147483647, not "99999999999"'),
     (["acquire", "rotor", "--blocks", "0"], 2,
      '--blocks: must be a whole number 1 or more, not "0"'),
     (["simulate", "machine.json", "--project", "rotor", "--blocks", "0", "--out", "x.bin"], 2,
