@@ -30,6 +30,8 @@ std::string InvalidAcquisitionSetup(const Model& m) {
   if (!(c.PulsesPerRev[tach] > 0))
     return SetupMessage("the Tach Pulses/Rev must be above 0, not" +
                         FormatStr(c.PulsesPerRev[tach]) + ".");
+  if (a.FFTWindow < 0 || a.FFTWindow > 3)
+    return SetupMessage("the FFT Window must be 0 to 3, not" + FormatStr(a.FFTWindow) + ".");
   if (a.Averages < 1 || a.Averages > kMaxAverages)
     return SetupMessage("the number of Averages must be 1 to 50, not" + FormatStr(a.Averages) +
                         ".");
@@ -51,7 +53,7 @@ void AcquisitionCycle::PrepareBuffers(int n) {
   if (n != n_ || !windowedFft_) {
     windowedFft_ = std::make_unique<RealFft>(n);
     plainFft_ = std::make_unique<RealFft>(n);
-    windowKind_ = -1;
+    windowKind_.reset();
   }
   n_ = n;
   lines_ = LinesOfBlockSize(n);
@@ -77,6 +79,7 @@ bool AcquisitionCycle::Start() {
     return false;
   }
   PrepareBuffers(m_.ProjectSetup.Analyzer.BlockSize);
+  dropped_ = 0;
   m_.FirstBlock = kTrue;
   m_.NewDataReady = kFalse;
   m_.AvgIndex = 0;
@@ -106,6 +109,12 @@ bool AcquisitionCycle::Step() {
     return false;
   }
   if (source_.Poll(m_, raw_) == PollResult::Block) {
+    // A block holding a non-number never enters the averages, the blocks
+    // or a run: its spectrum and 1x would be NaN and stored as such.
+    if (!UsedChannelsFinite()) {
+      ++dropped_;
+      return true;
+    }
     AdvanceAverage();
     TakeBlock();
   }
@@ -120,6 +129,16 @@ void AcquisitionCycle::Finish() {
   running_ = false;
   source_.Stop(m_);
   m_.ui().SetStatus("Analyzer Off");
+}
+
+bool AcquisitionCycle::UsedChannelsFinite() const {
+  const auto& types = m_.ProjectSetup.Channels.ChannelType;
+  for (int c = 1; c <= kChannels; ++c) {
+    if (types[c] == kUnused) continue;
+    const auto begin = raw_.begin() + static_cast<std::ptrdiff_t>(c - 1) * n_;
+    if (!std::all_of(begin, begin + n_, [](float v) { return std::isfinite(v); })) return false;
+  }
+  return true;
 }
 
 void AcquisitionCycle::AdvanceAverage() {

@@ -15,6 +15,7 @@
 
 #include <complex>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -88,6 +89,9 @@ class AcquisitionCycle {
   Long Line1x() const { return line1x_; }
   int RunSlot() const { return runSlot_; }
   const AverageRings& Rings() const { return rings_; }
+  // Blocks left out since Start because a channel in use held a sample that
+  // was not a finite number.
+  long DroppedBlocks() const { return dropped_; }
 
  private:
   void Finish();
@@ -96,6 +100,7 @@ class AcquisitionCycle {
   void Extract1x(int c, const std::complex<float>* xr);
   void AverageVectors(int c);
   void ClearRun1x(int c);
+  bool UsedChannelsFinite() const;
   int CutoffLineOf(int integration) const;
 
   Model& m_;
@@ -109,8 +114,8 @@ class AcquisitionCycle {
   std::vector<float> raw_;
   std::vector<float> tachWave_;
   std::vector<float> window_;
-  int windowKind_ = -1;
-  std::vector<double> power_;  // P(i), i = 0..L-1, scaled in place
+  std::optional<int> windowKind_;  // FFTWindow window_ was built for; none yet
+  std::vector<double> power_;      // P(i), i = 0..L-1, scaled in place
   TachCrossings crossings_;
   std::unique_ptr<RealFft> windowedFft_;
   std::unique_ptr<RealFft> plainFft_;
@@ -120,6 +125,7 @@ class AcquisitionCycle {
   Long line1x_ = 0;
   int runSlot_ = 0;
   Single overall_ = 0;
+  long dropped_ = 0;
 };
 
 }  // namespace orvella

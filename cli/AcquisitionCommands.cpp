@@ -3,8 +3,11 @@
 #include "AcquisitionCommands.h"
 
 #include <bit>
+#include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -82,12 +85,17 @@ double Shortest(float v) {
 
 void Simulate(const std::string& machinePath, const std::string& project, long blocks,
               const std::string& out) {
-  if (blocks < 1) throw CommandError("--blocks must be at least 1");
   RecordingOperator ui;
   ReadOnlyFileStore files;
   SystemClock clock;
   Model m(ui, files, clock, DefaultProgramFolder());
   LoadExisting(m, project);
+  RequireInputFile(machinePath, "MACHINE");
+  RefuseOutputOverInput(out, "--out",
+                        {{"MACHINE", machinePath},
+                         {"the project", ProjectFileName(m)},
+                         {"the project's layout", m.ProjectPath + ".pset"},
+                         {"the project's display preferences", m.ProjectPath + ".dpref"}});
   const std::string invalid = InvalidAcquisitionSetup(m);
   if (!invalid.empty()) throw CommandError(FirstLine(invalid));
 
@@ -99,7 +107,16 @@ void Simulate(const std::string& machinePath, const std::string& project, long b
     throw CommandError(machinePath + ": " + e.what());
   }
   std::ofstream file(out, std::ios::binary | std::ios::trunc);
-  if (!file) throw CommandError("cannot write " + out);
+  if (!file) throw CommandError("cannot write " + out + ": " + std::strerror(errno));
+  // Stops at the first failed write (a full disk) rather than computing
+  // every block first; a partial regular file is removed.
+  const auto fail = [&] {
+    const std::string reason = std::strerror(errno);
+    file.close();
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(out, ec)) std::filesystem::remove(out, ec);
+    throw CommandError("cannot write " + out + ": " + reason);
+  };
   std::vector<float> block(machine->BlockValues());
   std::vector<std::uint32_t> words(block.size());
   for (long b = 0; b < blocks; ++b) {
@@ -109,11 +126,13 @@ void Simulate(const std::string& machinePath, const std::string& project, long b
       std::memcpy(&word, &block[i], 4);
       words[i] = SwapIfBigEndian(word);
     }
-    file.write(reinterpret_cast<const char*>(words.data()),
-               static_cast<std::streamsize>(words.size() * 4));
+    if (!file.write(reinterpret_cast<const char*>(words.data()),
+                    static_cast<std::streamsize>(words.size() * 4)))
+      fail();
   }
+  if (!file.flush()) fail();
   file.close();
-  if (!file) throw CommandError("cannot write " + out);
+  if (!file) fail();
   std::cout << out << '\n';
 }
 
@@ -128,6 +147,7 @@ void Process(const std::string& project, const std::string& rawPath, int step, b
   SystemClock clock;
   Model m(ui, *files, clock, DefaultProgramFolder());
   LoadExisting(m, project);
+  RequireInputFile(rawPath, "--raw");
   auto& rd = m.RunData;
   if (step >= 0) {
     const int last = 2 * rd.PlaneCount + 3;
@@ -179,9 +199,14 @@ void Process(const std::string& project, const std::string& rawPath, int step, b
 
   if (!save) return;
   const Long averages = m.ProjectSetup.Analyzer.Averages;
-  if (m.AvgCount < averages)
-    throw CommandError("--save needs a full average: " + std::to_string(averages) +
-                       " blocks, the file holds " + std::to_string(m.AvgCount));
+  if (m.AvgCount < averages) {
+    const long dropped = cycle.DroppedBlocks();
+    throw CommandError(
+        "--save needs a full average: " + std::to_string(averages) + " blocks, the file holds " +
+        std::to_string(m.AvgCount) +
+        (dropped > 0 ? " (and " + std::to_string(dropped) + " with samples that are not numbers)"
+                     : std::string()));
+  }
   if (!SaveData(m).saved)
     throw CommandError(ui.messages.empty() ? "cannot save the run" : FirstLine(ui.messages.back()));
 }
@@ -198,7 +223,9 @@ void RegisterAcquisitionCommands(CLI::App& app) {
       "simulate", "Write blocks of raw volts from a simulated machine for a project's set-up");
   simulate->add_option("MACHINE", sim->machine, "machine description (JSON)")->required();
   simulate->add_option("--project", sim->project, "project path")->required();
-  simulate->add_option("--blocks", sim->blocks, "number of blocks")->required();
+  simulate->add_option("--blocks", sim->blocks, "number of blocks, 1 or more")
+      ->required()
+      ->check(WholeNumber(1));
   simulate->add_option("--out", sim->out, "raw block file to write")->required();
   simulate->callback([sim] { Simulate(sim->machine, sim->project, sim->blocks, sim->out); });
 
@@ -212,8 +239,8 @@ void RegisterAcquisitionCommands(CLI::App& app) {
       "process", "Run the acquisition cycle of a project over raw blocks; one JSON line per block");
   process->add_option("PATH", args->project, "project path")->required();
   process->add_option("--raw", args->raw, "raw block file")->required();
-  process->add_option("--step", args->step, "operation step (default: the stored step)")
-      ->check(CLI::NonNegativeNumber);
+  process->add_option("--step", args->step, "operation step, 0 or more (default: the stored step)")
+      ->check(WholeNumber(0, INT_MAX));
   process->add_flag("--save", args->save, "store the run as \"Save Data\" does");
   process->callback([args] { Process(args->project, args->raw, args->step, args->save); });
 }

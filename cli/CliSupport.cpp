@@ -1,9 +1,12 @@
 #include "CliSupport.h"
 
+#include <charconv>
 #include <filesystem>
 #include <iostream>
 
 namespace orvella::cli {
+
+namespace fs = std::filesystem;
 
 void PrintingOperator::ShowMessage(const std::string& text, MessageIcon) {
   std::cerr << "Orvella: " << text << '\n';
@@ -15,13 +18,56 @@ bool PrintingOperator::AskYesNo(const std::string& text, MessageIcon) {
 }
 
 std::string ProjectPathFromArgument(const std::string& arg) {
+  if (arg.empty()) throw UsageError("PATH: the project path is empty");
   std::string path = arg;
   if (path.size() >= 4) {
     std::string ext = path.substr(path.size() - 4);
     for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (ext == ".orv") path.resize(path.size() - 4);
   }
-  return std::filesystem::absolute(path).lexically_normal().string();
+  const fs::path absolute = fs::absolute(path.empty() ? fs::path(".") : fs::path(path));
+  const fs::path normal = absolute.lexically_normal();
+  const std::string name = normal.filename().string();
+  if (path.empty() || name.empty() || name == "." || name == "..")
+    throw UsageError("PATH: \"" + arg + "\" names a folder, not a project");
+  return normal.string();
+}
+
+CLI::Validator WholeNumber(long low, long high) {
+  // A bound from INT_MAX up is no practical limit: it is named only to a
+  // value beyond it.
+  const std::string full = std::to_string(low) + " to " + std::to_string(high);
+  const std::string range = high >= INT_MAX ? std::to_string(low) + " or more" : full;
+  return CLI::Validator(
+      [low, high, range, full](std::string& text) -> std::string {
+        long value = 0;
+        const char* end = text.data() + text.size();
+        const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+        const bool tooLarge = ptr == end && (ec == std::errc::result_out_of_range ||
+                                             (ec == std::errc() && value > high));
+        if (ec != std::errc() || ptr != end || value < low || value > high)
+          return "must be a whole number " + (tooLarge ? full : range) + ", not \"" + text + "\"";
+        return {};
+      },
+      "");
+}
+
+void RequireInputFile(const std::string& path, const std::string& option) {
+  std::error_code ec;
+  const auto status = fs::status(path, ec);
+  if (ec) throw CommandError("cannot read " + option + " " + path + ": " + ec.message());
+  if (fs::is_directory(status))
+    throw CommandError(option + ": " + path + " is a folder, not a file");
+}
+
+void RefuseOutputOverInput(const std::string& out, const std::string& option,
+                           const std::vector<std::pair<std::string, std::string>>& inputs) {
+  for (const auto& [inputOption, input] : inputs) {
+    std::error_code ec;
+    if (fs::equivalent(out, input, ec) && !ec)
+      throw UsageError(option + ": " + out + " is " + inputOption + " " + input +
+                       "; refusing to overwrite an input");
+  }
 }
 
 }  // namespace orvella::cli

@@ -1,9 +1,14 @@
 // Shared pieces of the command-line companion: an operator that prints to
-// stderr, and the error that ends a subcommand with a one-line message.
+// stderr, the errors that end a subcommand with a one-line message, and the
+// checks of argument values and input files every subcommand uses.
 #pragma once
 
+#include <CLI/CLI.hpp>
+#include <climits>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Services.h"
 
@@ -14,6 +19,12 @@ struct CommandError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A bad argument value found by a subcommand; main exits 2, as for every
+// other usage error.
+struct UsageError : CommandError {
+  using CommandError::CommandError;
+};
+
 class PrintingOperator : public Operator {
  public:
   void ShowMessage(const std::string& text, MessageIcon icon) override;
@@ -21,7 +32,24 @@ class PrintingOperator : public Operator {
 };
 
 // A project path without its ".orv" extension (letters in any case), made
-// absolute.
+// absolute. An empty argument or one that names a folder ("DIR/", ".orv")
+// is a UsageError: it would make hidden files ".orv", ".pset" in the folder.
 std::string ProjectPathFromArgument(const std::string& arg);
+
+// An option check for a whole number from `low` to `high`, with a message
+// that says which value was refused ("must be a whole number 1 or more,
+// not \"0\""). It adds nothing to the help: the option's text gives the
+// range.
+CLI::Validator WholeNumber(long low, long high = LONG_MAX);
+
+// Throws CommandError unless `path` (the value of `option`) is a file that
+// exists and is not a folder.
+void RequireInputFile(const std::string& path, const std::string& option);
+
+// Throws UsageError when the output file `out` (the value of `option`) is
+// one of the inputs (option, path): the same file, even through another
+// name. Inputs that do not exist are skipped.
+void RefuseOutputOverInput(const std::string& out, const std::string& option,
+                           const std::vector<std::pair<std::string, std::string>>& inputs);
 
 }  // namespace orvella::cli

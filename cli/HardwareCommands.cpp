@@ -87,6 +87,7 @@ void Acquire(const AcquireArgs& args) {
 
   sim::MachineSpec machineDesc = sim::DemoMachine();
   if (!args.machine.empty()) {
+    RequireInputFile(args.machine, "--machine");
     try {
       machineDesc = sim::ParseMachine(ReadText(args.machine));
     } catch (const std::invalid_argument& e) {
@@ -181,8 +182,10 @@ void RegisterHardwareCommands(CLI::App& app) {
       "block");
   acquire->add_option("PATH", args->project, "project path")->required();
   acquire->add_option("--machine", args->machine, "machine description (JSON); default: demo");
-  acquire->add_option("--blocks", args->blocks, "blocks to take (default: the project's Averages)")
-      ->check(CLI::PositiveNumber);
+  acquire
+      ->add_option("--blocks", args->blocks,
+                   "blocks to take, 1 or more (default: the project's Averages)")
+      ->check(WholeNumber(1));
   acquire->add_option("--device", args->device,
                       "configured device to choose when the device selection asks");
   acquire->add_flag("--fast", args->fast, "run faster than real time");

@@ -41,7 +41,10 @@ void DumpProject(const std::string& arg) {
   if (!files.ReadAll(file, &error))
     throw CommandError("cannot read " + file + ": " + std::strerror(error));
   LoadProject(m);
-  std::cout << ProjectToJson(m).dump(2) << '\n';
+  // Paths are bytes: one that is not UTF-8 is shown with replacement
+  // characters rather than failing the dump.
+  std::cout << ProjectToJson(m).dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
+            << '\n';
 }
 
 }  // namespace

@@ -100,9 +100,9 @@ void RegisterToolkitCommands(CLI::App& app) {
                   "toolkit fields as FIELD=VALUE (arrays as Name[i]=VALUE, i from 0)");
   cmd->add_option("--units", request->units, "english or metric")
       ->check(CLI::IsMember({"english", "metric"}));
-  cmd->add_option("--material", request->material, "0 Steel .. 4 Iron")->check(CLI::Range(0, 4));
+  cmd->add_option("--material", request->material, "0 Steel .. 4 Iron")->check(WholeNumber(0, 4));
   cmd->add_option("--grade", request->grade, "balance grade index 0 (G 40) .. 5 (G 0.4)")
-      ->check(CLI::Range(0, 5));
+      ->check(WholeNumber(0, 5));
   cmd->callback([request] { std::cout << RunToolkitCommand(*request) << '\n'; });
 }
 

@@ -1,6 +1,6 @@
 // orvella-cli: the command-line companion of the desktop program, on the same
 // core. Every subcommand exits 0 on success and otherwise prints one line to
-// stderr and exits non-zero.
+// stderr and exits 1, or 2 for a usage error (a bad argument).
 #include <CLI/CLI.hpp>
 #include <iostream>
 
@@ -30,6 +30,9 @@ int main(int argc, char** argv) {
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
+    std::cerr << "orvella-cli: " << e.what() << '\n';
+    return 2;
+  } catch (const orvella::cli::UsageError& e) {
     std::cerr << "orvella-cli: " << e.what() << '\n';
     return 2;
   } catch (const orvella::cli::CommandError& e) {

@@ -75,13 +75,19 @@ const std::vector<double>& HardwareRanges(int hardware) {
   static const std::vector<double> kNone;
   switch (hardware) {
     case 0:
-    case 1: return kFrontEnd;
+    case 1:
+      return kFrontEnd;
     case 2:
-    case 3: return kWide;
-    case 4: return kNarrow;
-    case 5: return kTen;
-    case 6: return kForty;
-    default: return kNone;
+    case 3:
+      return kWide;
+    case 4:
+      return kNarrow;
+    case 5:
+      return kTen;
+    case 6:
+      return kForty;
+    default:
+      return kNone;
   }
 }
 
@@ -181,16 +187,59 @@ void SetProjectDefaults(Model& m) {
   ResizeBlocks(m, /*checkTach=*/false);
 }
 
+namespace {
+
+// Any value a file can hold, NaN included, fails these tests unless it lies
+// within the range the program can work with.
+bool Within(double v, double low, double high) {
+  return v >= low && v <= high;
+}
+
+// Channel quantities (volts, units per volt, degrees, amplitudes) far beyond
+// any sensor: a stored value outside this is corrupt.
+constexpr double kChannelValueLimit = 1e9;
+
+void RepairChannelValue(double& v, double fallback) {
+  if (!Within(v, -kChannelValueLimit, kChannelValueLimit)) v = fallback;
+}
+
+}  // namespace
+
 void RepairLoadedProject(Model& m) {
   auto& a = m.ProjectSetup.Analyzer;
   auto& c = m.ProjectSetup.Channels;
-  if (a.CutoffNone < 0 || a.CutoffNone > a.CutoffSingle) a.CutoffNone = 3.0f;
+  // Values outside their lists or physical ranges (a flipped byte, a value
+  // that is not a number) get the new-project value, so nothing downstream
+  // ever meets them.
+  if (a.FFTWindow < 0 || a.FFTWindow > 3) a.FFTWindow = 1;
+  // The analysis frequencies the analysers offer run from 10 to 20000 Hz.
+  if (!Within(a.AnalysisRate, 10, 20000)) a.AnalysisRate = 1000;
+  if (!Within(a.CutoffSingle, 0, 20000)) a.CutoffSingle = 5.0f;
+  if (!Within(a.CutoffDouble, 0, 20000)) a.CutoffDouble = 15.0f;
+  if (!(a.CutoffNone >= 0 && a.CutoffNone <= a.CutoffSingle)) a.CutoffNone = 3.0f;
   if (a.HighPassOption < 0 || a.HighPassOption > 1) a.HighPassOption = 0;
   for (int ch = 1; ch <= 8; ++ch) {
     if (c.ChannelType[ch] == 3 || c.ChannelType[ch] == 4) c.ChannelType[ch] = kDisplacement;
     if (c.RangeIndex[ch] < 0) c.RangeIndex[ch] = 0;
     if (c.IepeOn[ch] < 0 || c.IepeOn[ch] > 1) c.IepeOn[ch] = 0;
     if (c.Coupling[ch] < 1 || c.Coupling[ch] > 2) c.Coupling[ch] = 1;
+    const int type = c.ChannelType[ch];
+    if (type != kAcceleration && type != kVelocity && type != kDisplacement && type != kTach)
+      c.ChannelType[ch] = kUnused;
+    if (c.Integration[ch] < 0 || c.Integration[ch] > 2) c.Integration[ch] = 0;
+    RepairChannelValue(c.EUPerVolt[ch], 1.0);
+    RepairChannelValue(c.RangeLow[ch], 0.0);
+    RepairChannelValue(c.RangeHigh[ch], 1.0);
+    RepairChannelValue(c.RunoutAmp[ch], 0.0);
+    RepairChannelValue(c.RunoutPhase[ch], 0.0);
+    RepairChannelValue(c.SensorAngle[ch], 0.0);
+    RepairChannelValue(c.TriggerVolts[ch], -1.0);
+    // Zero or negative counts are left for the acquisition start to refuse.
+    if (!std::isfinite(c.PulsesPerRev[ch]) || c.PulsesPerRev[ch] > 1000) c.PulsesPerRev[ch] = 1.0f;
+    // NaN compares false with every limit: caught here before the
+    // per-hardware rule below.
+    if (!Within(c.FullScaleVolts[ch], 0, kChannelValueLimit))
+      c.FullScaleVolts[ch] = DefaultFullScale(a.Hardware);
   }
   if (a.OverloadOn < 0 || a.OverloadOn > 1) a.OverloadOn = 0;
   if (!(a.OverloadPercent >= 50 && a.OverloadPercent <= 100)) a.OverloadPercent = 90.0f;

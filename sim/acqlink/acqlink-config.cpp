@@ -27,9 +27,14 @@ std::string ModulesText(const acqlink::DeviceConfig& d) {
 
 void List(const std::vector<acqlink::DeviceConfig>& devices) {
   int position = 0;
-  for (const auto& d : devices)
-    std::cout << ++position << '\t' << d.name << '\t' << acqlink::KindName(d.kind) << " (" << d.kind
-              << ")\t" << ModulesText(d) << '\n';
+  for (const auto& d : devices) {
+    std::cout << ++position << '\t' << d.name << '\t';
+    if (d.kind == acqlink::kUnreadableKind) {
+      std::cout << "unreadable (kept as it is in the file)\n";
+      continue;
+    }
+    std::cout << acqlink::KindName(d.kind) << " (" << d.kind << ")\t" << ModulesText(d) << '\n';
+  }
 }
 
 std::vector<acqlink::DeviceConfig>::iterator Find(std::vector<acqlink::DeviceConfig>& devices,
@@ -40,9 +45,26 @@ std::vector<acqlink::DeviceConfig>::iterator Find(std::vector<acqlink::DeviceCon
   return it;
 }
 
+// The name as it can be shown on one line: line breaks and tabs escaped.
+std::string Printable(const std::string& name) {
+  std::string out;
+  for (char ch : name) {
+    if (ch == '\n') {
+      out += "\\n";
+    } else if (ch == '\r') {
+      out += "\\r";
+    } else if (ch == '\t') {
+      out += "\\t";
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
 void CheckName(const std::string& name) {
-  if (name.empty() || name.size() > 64 || name.find_first_of("\r\n\t") != std::string::npos)
-    throw Failure("a device name is 1 to 64 characters without tabs or line breaks");
+  if (!acqlink::IsValidDeviceName(name))
+    throw Failure(std::string(acqlink::kDeviceNameRule) + ", not \"" + Printable(name) + "\"");
 }
 
 struct Commands {
@@ -68,7 +90,7 @@ struct Commands {
       const long ex = expansion == "sx3" ? acqlink::kModuleSx3 : acqlink::kModuleSx7;
       if (expansion != "sx3" && expansion != "sx7") throw Failure("--expansion is sx7 or sx3");
       if (expansions < 0 || expansions > 8) throw Failure("--expansions must be 0 to 8");
-      devices.push_back({name, k, acqlink::StandardModules(k, ex, expansions)});
+      devices.push_back({name, k, acqlink::StandardModules(k, ex, expansions), {}});
       acqlink::WriteDevices(file, devices);
     } else if (app.got_subcommand("remove")) {
       devices.erase(Find(devices, name));
@@ -90,15 +112,15 @@ void Define(CLI::App& app, Commands& c) {
   app.add_subcommand("list", "List the configured devices: position, name, kind, modules");
   app.add_subcommand("kinds", "List the device kinds that can be added");
   auto* add = app.add_subcommand("add", "Configure a device");
-  add->add_option("NAME", c.name)->required();
+  add->add_option("NAME", c.name, "1 to 64 characters without tabs or line breaks")->required();
   add->add_option("KIND", c.kind, "kind name or code")->required();
   add->add_option("--expansion", c.expansion, "expansion modules of a Surgent: sx7 or sx3");
-  add->add_option("--expansions", c.expansions, "number of expansion modules");
+  add->add_option("--expansions", c.expansions, "number of expansion modules, 0 to 8");
   auto* remove = app.add_subcommand("remove", "Remove a configured device");
   remove->add_option("NAME", c.name)->required();
   auto* rename = app.add_subcommand("rename", "Rename a configured device");
   rename->add_option("NAME", c.name)->required();
-  rename->add_option("NEW", c.other)->required();
+  rename->add_option("NEW", c.other, "1 to 64 characters without tabs or line breaks")->required();
   app.require_subcommand(0, 1);
 }
 
@@ -134,6 +156,8 @@ int RunOne(std::vector<std::string> args, const std::string& file) {
     app.parse(args);
     c.file = file;
     c.Run(app);
+  } catch (const CLI::CallForHelp&) {
+    std::cout << app.help();
   } catch (const CLI::ParseError& e) {
     std::cerr << "acqlink-config: " << e.what() << '\n';
     return 2;
@@ -152,8 +176,12 @@ int main(int argc, char** argv) {
   Define(app, c);
   try {
     app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
+  } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    // One line with the tool's name; 2 for every usage error.
+    std::cerr << "acqlink-config: " << e.what() << '\n';
+    return 2;
   }
   try {
     if (!app.get_subcommands().empty()) {

@@ -1,11 +1,19 @@
 #include "acqlink.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <pugixml.hpp>
 #include <sstream>
 
@@ -47,19 +55,66 @@ bool Counted(long moduleKind) {
   return moduleKind != kModuleIgnored && moduleKind != kModuleOwnInput;
 }
 
-// Writes the document to a temporary file beside path and renames it over.
+// Writes the whole of text to fd; false with errno set on failure.
+bool WriteAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Writes the document to a temporary file beside path and renames it over,
+// keeping the old file's permissions. A file nobody may write (0444) is
+// refused even where the process could write it anyway (root): the user
+// made it read-only.
 void SaveDocument(const pugi::xml_document& doc, const std::string& path) {
   namespace fs = std::filesystem;
+  const auto fail = [&](const std::string& reason) {
+    Throw(kErrFile, "Unable to save " + path + ": " + reason);
+  };
   std::error_code ec;
   const fs::path target(path);
   if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-  const std::string temp = path + ".tmp";
-  if (!doc.save_file(temp.c_str(), "  ")) Throw(kErrFile, "cannot write " + path);
-  fs::rename(temp, target, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    Throw(kErrFile, "cannot replace " + path);
+  struct stat old {};
+  const bool exists = ::stat(path.c_str(), &old) == 0;
+  mode_t mode = 0644;
+  if (exists) {
+    if (S_ISDIR(old.st_mode)) fail("it is a folder");
+    if (::access(path.c_str(), W_OK) != 0) fail(std::strerror(errno));
+    if ((old.st_mode & 0222) == 0) fail("the file is read-only");
+    mode = old.st_mode & 07777;
   }
+  std::ostringstream text;
+  doc.save(text, "  ");
+  const std::string temp = path + ".tmp";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) fail(std::strerror(errno));
+  const bool written = WriteAll(fd, text.str()) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+  const int writeError = errno;
+  const bool closed = ::close(fd) == 0;
+  const int closeError = errno;
+  if (!written || !closed) {
+    ::unlink(temp.c_str());
+    fail(std::strerror(!written ? writeError : closeError));
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    const int renameError = errno;
+    ::unlink(temp.c_str());
+    fail(std::strerror(renameError));
+  }
+}
+
+// A whole decimal number that fits in long, and nothing else.
+bool ParseLong(const char* text, long& value) {
+  const std::string_view v(text);
+  const auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), value);
+  return !v.empty() && ec == std::errc() && ptr == v.data() + v.size();
 }
 
 void WriteModules(pugi::xml_node node, const std::vector<ModuleConfig>& modules) {
@@ -70,17 +125,41 @@ void WriteModules(pugi::xml_node node, const std::vector<ModuleConfig>& modules)
   }
 }
 
+// The modules of a device node; false when a value cannot be read.
+bool ReadModules(pugi::xml_node node, std::vector<ModuleConfig>& modules) {
+  modules.clear();
+  for (auto mod : node.children("module")) {
+    long kind = 0, channels = 0;
+    if (!ParseLong(mod.attribute("kind").value(), kind) ||
+        !ParseLong(mod.attribute("channels").value(), channels) || kind < 0 || channels < 0 ||
+        channels > 64)
+      return false;
+    modules.push_back({kind, static_cast<int>(channels)});
+  }
+  return true;
+}
+
+// The modules of a saved configuration's device, which must all be read.
 std::vector<ModuleConfig> ReadModules(pugi::xml_node node) {
   std::vector<ModuleConfig> modules;
-  for (auto mod : node.children("module")) {
-    ModuleConfig m;
-    m.kind = mod.attribute("kind").as_llong(-1);
-    m.channels = mod.attribute("channels").as_int(-1);
-    if (m.kind < 0 || m.channels < 0 || m.channels > 64)
-      Throw(kErrFile, "a module needs a kind and 0 to 64 channels");
-    modules.push_back(m);
-  }
+  if (!ReadModules(node, modules)) Throw(kErrFile, "a module needs a kind and 0 to 64 channels");
   return modules;
+}
+
+// Loads an XML file; Error(kErrFile) with a one-line reason otherwise.
+void LoadDocument(pugi::xml_document& doc, const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) Throw(kErrFile, path + ": a folder, not a file");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) Throw(kErrFile, path + ": " + std::strerror(errno));
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) Throw(kErrFile, path + ": " + std::strerror(errno));
+  const std::string text = bytes.str();
+  const auto result = doc.load_buffer(text.data(), text.size());
+  if (!result)
+    Throw(kErrFile,
+          path + ": " + result.description() + " at byte " + std::to_string(result.offset));
 }
 
 }  // namespace
@@ -191,7 +270,7 @@ long KindFromName(const std::string& name) {
 }
 
 std::vector<DeviceConfig> DefaultDevices() {
-  return {{kDemoDeviceName, kTarvik90N, StandardModules(kTarvik90N)}};
+  return {{kDemoDeviceName, kTarvik90N, StandardModules(kTarvik90N), {}}};
 }
 
 std::string DefaultDevicesPath() {
@@ -206,22 +285,35 @@ std::string DefaultDevicesPath() {
   return base + "/acqlink/devices.xml";
 }
 
+bool IsValidDeviceName(const std::string& name) {
+  return !name.empty() && name.size() <= 64 && name.find_first_of("\r\n\t") == std::string::npos;
+}
+
 std::vector<DeviceConfig> ReadDevices(const std::string& path) {
   std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return DefaultDevices();
+  if (!std::filesystem::exists(path, ec) && !ec) return DefaultDevices();
   pugi::xml_document doc;
-  const auto result = doc.load_file(path.c_str());
-  if (!result) Throw(kErrFile, path + ": " + result.description());
+  LoadDocument(doc, path);
   const auto root = doc.child("acqlink-devices");
   if (!root) Throw(kErrFile, path + ": not a device configuration");
   std::vector<DeviceConfig> devices;
+  int position = 0;
   for (auto node : root.children("device")) {
+    ++position;
     DeviceConfig d;
     d.name = node.attribute("name").as_string();
-    d.kind = node.attribute("kind").as_llong(-1);
-    if (d.name.empty() || d.kind < 0) Throw(kErrFile, path + ": a device needs a name and a kind");
-    d.modules = ReadModules(node);
-    if (d.modules.empty()) d.modules = StandardModules(d.kind);
+    if (!IsValidDeviceName(d.name))
+      Throw(kErrFile, path + ": device " + std::to_string(position) + ": " + kDeviceNameRule);
+    if (!ParseLong(node.attribute("kind").value(), d.kind) || d.kind < 0 ||
+        !ReadModules(node, d.modules)) {
+      std::ostringstream xml;
+      node.print(xml, "", pugi::format_raw);
+      d.stored = xml.str();
+      d.kind = kUnreadableKind;
+      d.modules.clear();
+    } else if (d.modules.empty()) {
+      d.modules = StandardModules(d.kind);
+    }
     devices.push_back(std::move(d));
   }
   return devices;
@@ -231,6 +323,14 @@ void WriteDevices(const std::string& path, const std::vector<DeviceConfig>& devi
   pugi::xml_document doc;
   auto root = doc.append_child("acqlink-devices");
   for (const auto& d : devices) {
+    if (!d.stored.empty()) {
+      pugi::xml_document stored;
+      if (stored.load_string(d.stored.c_str()) && stored.first_child()) {
+        auto node = root.append_copy(stored.first_child());
+        node.attribute("name").set_value(d.name.c_str());
+        continue;
+      }
+    }
     auto node = root.append_child("device");
     node.append_attribute("name") = d.name.c_str();
     node.append_attribute("kind") = static_cast<long long>(d.kind);
@@ -693,6 +793,9 @@ DeviceSet::DeviceSet(std::shared_ptr<Environment> env, System* owner)
       triggers_(env, "Triggers") {
   try {
     configured_ = ReadDevices(env_->devicesPath);
+    // A device the file describes with values that cannot be read is kept
+    // in the file but never offered.
+    std::erase_if(configured_, [](const DeviceConfig& c) { return c.kind == kUnreadableKind; });
   } catch (const Error&) {
     configured_.clear();  // an unreadable configuration lists no devices
   }
@@ -876,8 +979,7 @@ void System::saveAcq(const std::string& path, long index) {
 void System::LoadConfiguration(const std::string& path) {
   env_->Check("System.LoadConfiguration");
   pugi::xml_document doc;
-  const auto result = doc.load_file(path.c_str());
-  if (!result) Throw(kErrFile, path + ": " + result.description());
+  LoadDocument(doc, path);
   const auto root = doc.child("acqlink-configuration");
   if (!root) Throw(kErrFile, path + ": not a saved configuration");
   std::vector<std::shared_ptr<DeviceSet>> sets;

@@ -125,9 +125,19 @@ struct ModuleConfig {
 // A device configured on this computer.
 struct DeviceConfig {
   std::string name;
-  long kind = kTarvik90N;
+  long kind = kTarvik90N;             // kUnreadableKind when `stored` is set
   std::vector<ModuleConfig> modules;  // in module-position order
+  // The device's XML as the file held it, when one of its values could not
+  // be read (a kind "abc", a number too large): it is written back exactly
+  // as it was (under its current name) and never offered as a device.
+  std::string stored;
 };
+constexpr long kUnreadableKind = -1;
+
+// The one rule for device names, in the file and on the command line.
+constexpr const char* kDeviceNameRule =
+    "a device name is 1 to 64 characters without tabs or line breaks";
+bool IsValidDeviceName(const std::string& name);
 
 // The module layout a device kind ships with; for the Surgent kinds eight
 // own inputs (positions 1..8) and `expansions` modules of expansionKind.
@@ -142,9 +152,13 @@ constexpr const char* kDemoDeviceName = "Demo Analyzer";
 // $XDG_DATA_HOME/acqlink/devices.xml (default ~/.local/share/acqlink/…).
 std::string DefaultDevicesPath();
 // The configured devices; the default set when the file does not exist.
-// Throws Error(kErrFile) when the file cannot be read or parsed.
+// Throws Error(kErrFile) with a one-line reason when the file cannot be read
+// or parsed, or holds a name that breaks kDeviceNameRule.
 std::vector<DeviceConfig> ReadDevices(const std::string& path);
-// Replaces the file as a whole (a temporary file renamed over it).
+// Replaces the file as a whole (a temporary file renamed over it, with the
+// old file's permissions). Refuses a file the user may not write, and never
+// leaves the temporary file behind: Error(kErrFile) "Unable to save PATH:
+// reason".
 void WriteDevices(const std::string& path, const std::vector<DeviceConfig>& devices);
 // The input ranges (volts full scale) of a channel of a module kind on a
 // device kind, in the order the instruments list them.

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <deque>
+#include <limits>
 
 #include "Signals.h"
 
@@ -420,6 +421,9 @@ TEST(Cycle, InvalidSetupsNeverStart) {
       {"averages 51", [](Model& m) { m.ProjectSetup.Analyzer.Averages = 51; }, "Averages"},
       {"span", [](Model& m) { m.ProjectSetup.Analyzer.AnalysisRate = 0; }, "Analysis Frequency"},
       {"block size", [](Model& m) { m.ProjectSetup.Analyzer.BlockSize = 1000; }, "Block Size"},
+      // -1 once meant "no window built yet" inside the cycle.
+      {"window -1", [](Model& m) { m.ProjectSetup.Analyzer.FFTWindow = -1; }, "FFT Window"},
+      {"window 7", [](Model& m) { m.ProjectSetup.Analyzer.FFTWindow = 7; }, "FFT Window"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -432,6 +436,44 @@ TEST(Cycle, InvalidSetupsNeverStart) {
     ASSERT_EQ(h.t.ui.messages.size(), 1u);
     EXPECT_NE(h.t.ui.messages[0].find(c.message), std::string::npos) << h.t.ui.messages[0];
     EXPECT_EQ(h.t.ui.status, "Analyzer Off");
+  }
+}
+
+// A sample that is not a number, on a channel in use, keeps the whole block
+// out of the averages and the run; on an unused channel it does not matter.
+TEST(Cycle, BlocksWithNonNumbersNeverReachTheRun) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    int channel;
+    float value;
+    bool dropped;
+  };
+  const Case cases[] = {
+      {"NaN on the sensor", 2, nan, true},
+      {"infinity on the tach", 1, inf, true},
+      {"NaN on an unused channel", 5, nan, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    h.m().ProjectSetup.Analyzer.Averages = 2;
+    const auto good = MakeBlock(kN, kFs, kLine100Rpm, {{.channel = 2, .volts = 1, .lagDeg = 40}});
+    auto bad = good;
+    bad[static_cast<std::size_t>((c.channel - 1) * kN + 17)] = c.value;
+    h.Run({good, bad, good});
+    EXPECT_EQ(h.cycle.DroppedBlocks(), c.dropped ? 1 : 0);
+    EXPECT_EQ(h.m().AvgCount, 2);
+    const auto& r = h.Result();
+    EXPECT_NEAR(r.Amp1x[2], 0.70711, 1e-4);
+    EXPECT_NEAR(r.Phase1x[2], 40, 0.3);
+    EXPECT_TRUE(std::isfinite(r.Overall[2]));
+    EXPECT_NEAR(r.RPM, kLine100Rpm, 0.05);
+    for (std::size_t i = 0; i < h.m().WaveBlock.rows(); ++i)
+      ASSERT_TRUE(std::isfinite(h.m().WaveBlock.at(i + 1, 2)));
+    for (std::size_t i = 0; i < h.m().SpectrumBlock.rows(); ++i)
+      ASSERT_TRUE(std::isfinite(h.m().SpectrumBlock.at(i + 1, 2)));
   }
 }
 

@@ -11,7 +11,7 @@ using testing::Bench;
 
 TEST(SetupDevice, FirstStartShowsTheSearchThenAcquires) {
   Bench b;
-  b.Configure({{"Other", acqlink::kLogger16, acqlink::StandardModules(acqlink::kLogger16)},
+  b.Configure({{"Other", acqlink::kLogger16, acqlink::StandardModules(acqlink::kLogger16), {}},
                Bench::DeviceFor(2, "Bench 90N")});
   b.selector.name = "Bench 90N";
   ASSERT_EQ(b.path->SetupDevice(), 0);
@@ -203,9 +203,11 @@ TEST(ConnectDevice, ChannelCountMismatchIsRejectedAndClosed) {
       // Two SX-7 modules: 16 channels; the scan list is cut to 8, yet 16 is
       // reported and the device is refused.
       {3,
-       {"Rig", acqlink::kSurgent20,
-        acqlink::StandardModules(acqlink::kSurgent20, acqlink::kModuleSx7, 2)}},
-      {5, {"Rig", acqlink::kPellix5, acqlink::StandardModules(acqlink::kPellix5)}},  // 5 of 4
+       {"Rig",
+        acqlink::kSurgent20,
+        acqlink::StandardModules(acqlink::kSurgent20, acqlink::kModuleSx7, 2),
+        {}}},
+      {5, {"Rig", acqlink::kPellix5, acqlink::StandardModules(acqlink::kPellix5), {}}},  // 5 of 4
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.hardware);
@@ -251,7 +253,7 @@ TEST(SelectAndOpenDevice, ResultsOfTheWindow) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Bench b;
-    b.Configure({Bench::DeviceFor(2), {"Logger", acqlink::kLogger16, {}}});
+    b.Configure({Bench::DeviceFor(2), {"Logger", acqlink::kLogger16, {}, {}}});
     b.selector.act = c.act;
     auto set = b.path->SystemObject()->AddDeviceSet();
     EXPECT_EQ(b.path->SelectAndOpenDevice(set), c.result);
@@ -304,9 +306,9 @@ TEST(ConnectDevice, UtilityStartedFromTheWindowStartsTheSearchOver) {
 
 TEST(DeviceSelection, ListsOnlySupportedKindsAndSelectsTheFirst) {
   Bench b;
-  b.Configure({{"Logger", acqlink::kLogger16, {}},
+  b.Configure({{"Logger", acqlink::kLogger16, {}, {}},
                Bench::DeviceFor(5, "P3"),
-               {"Odd", 2222, {}},
+               {"Odd", 2222, {}, {}},
                Bench::DeviceFor(3, "S20")});
   DeviceSelection s(*b.path->SystemObject(), b.runner);
   s.Load();
@@ -324,7 +326,7 @@ TEST(DeviceSelection, ListsOnlySupportedKindsAndSelectsTheFirst) {
   s.Unload();
   EXPECT_EQ(b.path->SystemObject()->DeviceSetCount(), 0);
 
-  b.Configure({{"Logger", acqlink::kLogger16, {}}});
+  b.Configure({{"Logger", acqlink::kLogger16, {}, {}}});
   DeviceSelection none(*b.path->SystemObject(), b.runner);
   none.Load();
   EXPECT_FALSE(none.ListVisible());
@@ -396,8 +398,10 @@ TEST(ReconnectLastDevice, DifferentLayoutIsNeverProposed) {
   Bench b(3);
   ConnectSaveRestart(b, 3);
   // Same kind, but two expansion modules where one was remembered.
-  b.Configure({{"Other", acqlink::kSurgent20,
-                acqlink::StandardModules(acqlink::kSurgent20, acqlink::kModuleSx7, 2)}});
+  b.Configure({{"Other",
+                acqlink::kSurgent20,
+                acqlink::StandardModules(acqlink::kSurgent20, acqlink::kModuleSx7, 2),
+                {}}});
   EXPECT_EQ(b.path->ConnectDevice(), kDeviceNotOpened);  // the window was cancelled
   EXPECT_TRUE(b.ui.questions.empty());
   EXPECT_EQ(b.ui.messages, std::vector<std::string>{kNotDetectedText});

@@ -158,16 +158,18 @@ struct Bench {
   static acqlink::DeviceConfig DeviceFor(long hardware, const std::string& name = "Rig") {
     switch (hardware) {
       case 3:
-        return {name, acqlink::kSurgent20, acqlink::StandardModules(acqlink::kSurgent20)};
+        return {name, acqlink::kSurgent20, acqlink::StandardModules(acqlink::kSurgent20), {}};
       case 4:
-        return {name, acqlink::kSurgent20E,
-                acqlink::StandardModules(acqlink::kSurgent20E, acqlink::kModuleSx3, 2)};
+        return {name,
+                acqlink::kSurgent20E,
+                acqlink::StandardModules(acqlink::kSurgent20E, acqlink::kModuleSx3, 2),
+                {}};
       case 5:
-        return {name, acqlink::kPellix3, acqlink::StandardModules(acqlink::kPellix3)};
+        return {name, acqlink::kPellix3, acqlink::StandardModules(acqlink::kPellix3), {}};
       case 6:
-        return {name, acqlink::kPellix5, acqlink::StandardModules(acqlink::kPellix5)};
+        return {name, acqlink::kPellix5, acqlink::StandardModules(acqlink::kPellix5), {}};
       default:
-        return {name, acqlink::kTarvik90N, acqlink::StandardModules(acqlink::kTarvik90N)};
+        return {name, acqlink::kTarvik90N, acqlink::StandardModules(acqlink::kTarvik90N), {}};
     }
   }
 

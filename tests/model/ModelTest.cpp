@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "ProjectFiles.h"
 #include "ProjectModel.h"
 #include "TestSupport.h"
@@ -106,6 +108,52 @@ TEST(ProjectModel, RepairRules) {
       {"a block size beyond the stored area becomes 2048",
        [](auto& s) { s.Analyzer.BlockSize = 1 << 30; },
        [](auto& s) { return s.Analyzer.BlockSize == 2048; }},
+      // Values outside their lists or physical ranges, as a flipped byte or
+      // a non-number leaves them: the new-project value.
+      {"FFTWindow -1 becomes Hanning", [](auto& s) { s.Analyzer.FFTWindow = -1; },
+       [](auto& s) { return s.Analyzer.FFTWindow == 1; }},
+      {"FFTWindow 32767 becomes Hanning", [](auto& s) { s.Analyzer.FFTWindow = 32767; },
+       [](auto& s) { return s.Analyzer.FFTWindow == 1; }},
+      {"FFTWindow 3 stays", [](auto& s) { s.Analyzer.FFTWindow = 3; },
+       [](auto& s) { return s.Analyzer.FFTWindow == 3; }},
+      {"AnalysisRate 7.3e137 becomes 1000", [](auto& s) { s.Analyzer.AnalysisRate = 7.3e137; },
+       [](auto& s) { return s.Analyzer.AnalysisRate == 1000; }},
+      {"AnalysisRate 1e-300 becomes 1000", [](auto& s) { s.Analyzer.AnalysisRate = 1e-300; },
+       [](auto& s) { return s.Analyzer.AnalysisRate == 1000; }},
+      {"AnalysisRate NaN becomes 1000", [](auto& s) { s.Analyzer.AnalysisRate = std::nan(""); },
+       [](auto& s) { return s.Analyzer.AnalysisRate == 1000; }},
+      {"AnalysisRate 20000 and 10 stay",
+       [](auto& s) { s.Analyzer.AnalysisRate = 20000, s.Analyzer.CutoffDouble = 10; },
+       [](auto& s) { return s.Analyzer.AnalysisRate == 20000 && s.Analyzer.CutoffDouble == 10; }},
+      {"NaN cutoffs get their defaults",
+       [](auto& s) {
+         s.Analyzer.CutoffSingle = std::nanf(""), s.Analyzer.CutoffDouble = std::nanf("");
+         s.Analyzer.CutoffNone = std::nanf("");
+       },
+       [](auto& s) {
+         return s.Analyzer.CutoffSingle == 5 && s.Analyzer.CutoffDouble == 15 &&
+                s.Analyzer.CutoffNone == 3;
+       }},
+      {"channel type 9 becomes unused", [](auto& s) { s.Channels.ChannelType[3] = 9; },
+       [](auto& s) { return s.Channels.ChannelType[3] == kUnused; }},
+      {"Integration 5 becomes none", [](auto& s) { s.Channels.Integration[2] = 5; },
+       [](auto& s) { return s.Channels.Integration[2] == 0; }},
+      {"non-number channel values get usable ones",
+       [](auto& s) {
+         auto& c = s.Channels;
+         c.EUPerVolt[2] = std::nan(""), c.RangeHigh[2] = 1e300, c.SensorAngle[2] = -1e300;
+         c.FullScaleVolts[2] = std::nan(""), c.TriggerVolts[1] = std::nan("");
+         c.PulsesPerRev[1] = std::nanf(""), c.RunoutAmp[2] = std::nan("");
+       },
+       [](auto& s) {
+         const auto& c = s.Channels;
+         return c.EUPerVolt[2] == 1 && c.RangeHigh[2] == 1 && c.SensorAngle[2] == 0 &&
+                c.FullScaleVolts[2] == 5 && c.TriggerVolts[1] == -1 && c.PulsesPerRev[1] == 1 &&
+                c.RunoutAmp[2] == 0;
+       }},
+      {"ordinary channel values stay",
+       [](auto& s) { s.Channels.EUPerVolt[2] = -100, s.Channels.PulsesPerRev[1] = 0; },
+       [](auto& s) { return s.Channels.EUPerVolt[2] == -100 && s.Channels.PulsesPerRev[1] == 0; }},
   };
   for (const auto& c : cases) {
     ModelFixture f;

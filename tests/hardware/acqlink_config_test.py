@@ -1,0 +1,149 @@
+#!/usr/bin/env python3
+"""acqlink-config against hostile devices files and arguments: values it
+cannot read are kept as they were, one rule for names, one-line errors,
+read-only files, permissions kept, no temporary file left on a full disk."""
+import atexit
+import os
+import resource
+import shutil
+import signal
+import stat
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ET
+
+TOOL = sys.argv[1]
+failures = []
+
+
+def check(ok, what):
+    if not ok:
+        failures.append(what)
+        print("FAIL:", what, file=sys.stderr)
+
+
+def run(*args, stdin=None, preexec=None):
+    return subprocess.run([TOOL, *args], input=stdin, capture_output=True, text=True,
+                          preexec_fn=preexec, timeout=60)
+
+
+def one_line_error(r, code, text, what):
+    check(r.returncode == code, f"{what}: exit {r.returncode}, wanted {code}")
+    check(r.stderr.count("\n") == 1 and r.stderr.startswith("acqlink-config: "),
+          f"{what}: {r.stderr!r}")
+    check(text in r.stderr, f"{what}: {r.stderr!r} lacks {text!r}")
+
+
+work = tempfile.mkdtemp()
+atexit.register(shutil.rmtree, work, ignore_errors=True)
+os.chmod(work, 0o755)
+os.chdir(work)
+os.environ["XDG_DATA_HOME"] = os.path.join(work, "data")
+
+GOOD = '<device name="Good" kind="1038"><module kind="1" channels="0"/>' \
+       '<module kind="65575" channels="8"/></device>'
+UNREADABLE = {
+    "Letters": '<device name="Letters" kind="abc" />',
+    "Huge": '<device name="Huge" kind="99999999999999999999" />',
+    "Module": '<device name="Module" kind="1038"><module kind="1" channels="x" /></device>',
+}
+
+
+def write_devices(path, *devices):
+    with open(path, "w") as f:
+        f.write("<acqlink-devices>" + "".join(devices) + "</acqlink-devices>")
+
+
+def devices_of(path):
+    return {d.get("name"): d for d in ET.parse(path).getroot()}
+
+
+# Unreadable values survive add, rename and remove of other devices, and a
+# rename of the device itself; such devices are listed as unreadable.
+write_devices("devices.xml", GOOD, *UNREADABLE.values())
+before = devices_of("devices.xml")
+r = run("--file", "devices.xml", "list")
+check(r.returncode == 0, f"list: {r.stderr!r}")
+check(r.stdout.count("unreadable") == 3, f"list: {r.stdout!r}")
+for args in (["add", "New", "90n"], ["rename", "Good", "Better"], ["rename", "Letters", "Abc"],
+             ["remove", "New"]):
+    r = run("--file", "devices.xml", *args)
+    check(r.returncode == 0, f"{args}: {r.stderr!r}")
+after = devices_of("devices.xml")
+check(after["Abc"].get("kind") == "abc", f"Letters kind: {ET.tostring(after['Abc'])}")
+check(after["Huge"].get("kind") == "99999999999999999999", "Huge kind")
+check(after["Module"][0].get("channels") == "x", "Module channels")
+check(after["Better"].get("kind") == before["Good"].get("kind"), "Good kind")
+check(sorted(after) == ["Abc", "Better", "Huge", "Module"], f"devices: {sorted(after)}")
+
+# Errors: one line with the tool's name and what was wrong; 1 for a bad
+# file or value, 2 for a usage error.
+os.mkdir("folder")
+write_devices("breaks.xml", GOOD, '<device name="a&#10;b" kind="1038" />')
+with open("broken.xml", "w") as f:
+    f.write("<acqlink-devices><device")
+errors = [
+    (["--file", "folder", "list"], 1, "folder: a folder, not a file"),
+    (["--file", "broken.xml", "list"], 1, "broken.xml: "),
+    (["--file", "breaks.xml", "list"], 1,
+     "breaks.xml: device 2: a device name is 1 to 64 characters without tabs or line breaks"),
+    (["--file", "devices.xml", "add", "a\nb", "90n"], 1,
+     "a device name is 1 to 64 characters without tabs or line breaks"),
+    (["--file", "devices.xml", "bogus"], 2, "bogus"),
+    (["--file", "devices.xml", "add"], 2, "NAME"),
+    (["--file", "devices.xml", "add", "X", "90n", "--expansions", "many"], 2, "many"),
+]
+for args, code, text in errors:
+    one_line_error(run(*args), code, text, " ".join(args))
+
+
+def as_nobody():
+    os.setgid(65534)
+    os.setuid(65534)
+
+
+shutil_copy = open("devices.xml").read()
+with open("secret.xml", "w") as f:
+    f.write(shutil_copy)
+os.chmod("secret.xml", 0)
+one_line_error(run("--file", "secret.xml", "list", preexec=as_nobody if os.geteuid() == 0 else None),
+               1, "secret.xml: Permission denied", "unreadable file")
+
+# Interactive mode: help is help, not an error.
+r = run("--file", "devices.xml", stdin="--help\nadd\nquit\n")
+check(r.returncode == 0, f"interactive: exit {r.returncode}")
+check("Usage" in r.stdout or "USAGE" in r.stdout.upper(), f"interactive help: {r.stdout!r}")
+check("caught" not in r.stderr, f"interactive help: {r.stderr!r}")
+check(r.stderr.count("\n") == 1 and "acqlink-config: " in r.stderr, f"interactive: {r.stderr!r}")
+
+# A read-only file is refused with the reason and left as it was; a file
+# the user may write keeps its permissions.
+content = open("devices.xml").read()
+os.chmod("devices.xml", 0o444)
+r = run("--file", "devices.xml", "add", "X", "90n")
+one_line_error(r, 1, "Unable to save devices.xml: ", "read-only file")
+check(open("devices.xml").read() == content, "read-only file changed")
+check(stat.S_IMODE(os.stat("devices.xml").st_mode) == 0o444, "read-only mode changed")
+os.chmod("devices.xml", 0o600)
+r = run("--file", "devices.xml", "add", "X", "90n")
+check(r.returncode == 0, f"add to a 0600 file: {r.stderr!r}")
+check(stat.S_IMODE(os.stat("devices.xml").st_mode) == 0o600, "0600 became "
+      + oct(stat.S_IMODE(os.stat("devices.xml").st_mode)))
+
+
+# A full disk (here: a file size limit) fails the save and removes the
+# temporary file; the old file stays whole.
+def small_files():
+    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    resource.setrlimit(resource.RLIMIT_FSIZE, (len(content) // 2, len(content) // 2))
+
+
+content = open("devices.xml").read()
+r = run("--file", "devices.xml", "add", "Y", "90n", preexec=small_files)
+one_line_error(r, 1, "Unable to save devices.xml: File too large", "full disk")
+check(not os.path.exists("devices.xml.tmp"), "devices.xml.tmp left behind")
+check(open("devices.xml").read() == content, "devices file changed on a failed save")
+
+print(f"acqlink-config: {len(failures)} failed")
+sys.exit(1 if failures else 0)
