@@ -19,6 +19,7 @@ Machine::Device& Machine::AddCard(const CardDesc& desc) {
   d->io = desc.io;
   d->ports = 16;
   d->irq = desc.irq;
+  d->socket = desc.socket;
   auto board = MakeDspBoard(desc.type, desc.variant, desc.capability);
   board->present = desc.answers;
   d->board = std::move(board);
@@ -160,6 +161,7 @@ void Machine::Interrupt(const std::string& name, unsigned position) {
   Device& d = Find(name);
   switch (d.kind) {
     case Kind::Card:
+      if (d.socket < 8) platform.sockets[d.socket].interruptRequest = true;
       if (d.irq != 0) platform.RaiseIrq(d.irq);
       break;
     case Kind::Carrier:

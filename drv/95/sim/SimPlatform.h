@@ -49,7 +49,8 @@ struct SimSocket {
   uint16_t attributes = 0;
   uint16_t configuringClient = 0;
   uint8_t vcc = 50, vpp1 = 0, vpp2 = 0;
-  uint8_t configRegister = 0;
+  uint8_t configRegister = 0;     // configuration option register (offset 0)
+  bool interruptRequest = false;  // the card's pending interrupt (status register bit 0x02)
   uint16_t lastModifyHandle = 0;
   int modifyCount = 0;
 };
