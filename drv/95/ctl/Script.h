@@ -10,6 +10,12 @@
 
 namespace kvrdsp::ctl {
 
+// Largest transfer a script line may ask for, in bytes.
+inline constexpr uint32_t kMaxTransfer = 1u << 20;
+
+// One line per script command: its arguments and what it does.
+std::string ScriptHelp();
+
 class ScriptRunner {
  public:
   ScriptRunner(sim::Machine& machine, std::ostream& out) : m_(machine), out_(out) {}

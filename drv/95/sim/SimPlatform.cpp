@@ -126,6 +126,12 @@ uint32_t SimPlatform::AllocCallerBuffer(uint32_t process, uint32_t size) {
   return address;
 }
 
+void SimPlatform::FreeCallerBuffer(uint32_t process, uint32_t address) {
+  auto it = callerMemory_.find(process);
+  if (it == callerMemory_.end() || address < kCallerBase) return;
+  if (address - kCallerBase < it->second.size()) it->second.resize(address - kCallerBase);
+}
+
 std::span<uint8_t> SimPlatform::CallerMemory(uint32_t process, uint32_t address, uint32_t length) {
   auto it = callerMemory_.find(process);
   if (it == callerMemory_.end() || address < kCallerBase) return {};

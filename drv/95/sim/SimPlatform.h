@@ -76,6 +76,8 @@ class SimPlatform : public Platform {
   bool GetRegistryValue(const std::string& path, const std::string& name, uint32_t* value) const;
   void CreateRegistryKey(const std::string& path);
   uint32_t AllocCallerBuffer(uint32_t process, uint32_t size);
+  // Gives back the buffer at address and every one allocated after it.
+  void FreeCallerBuffer(uint32_t process, uint32_t address);
   std::span<uint8_t> Caller(uint32_t process, uint32_t address, uint32_t length) {
     return CallerMemory(process, address, length);
   }
