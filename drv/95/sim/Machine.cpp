@@ -261,7 +261,8 @@ int64_t Number(const json& v, const std::string& path, int64_t min, int64_t max)
 
 void CheckKeys(const json& o, const std::string& path, std::initializer_list<const char*> keys) {
   if (!o.is_object()) Refuse(path, "expected an object, got " + Shown(o));
-  for (const auto& [key, value] : o.items()) {
+  for (const auto& item : o.items()) {
+    const std::string key = item.key();
     if (std::find_if(keys.begin(), keys.end(), [&](const char* k) { return key == k; }) ==
         keys.end())
       Refuse(path, "unknown field '" + key + "'");
