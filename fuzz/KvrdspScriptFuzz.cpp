@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   m->Load();
   for (const auto& d : m->devices) m->Start(d->name);
   std::ostringstream out;
-  kvrdsp::ctl::ScriptRunner runner(*m, out);
+  // Small transfers: the fuzzer learns nothing more from a megabyte.
+  kvrdsp::ctl::ScriptRunner runner(*m, out, 4096);
   std::istringstream lines(std::string(reinterpret_cast<const char*>(data), size));
   for (std::string line; std::getline(lines, line);) {
     try {

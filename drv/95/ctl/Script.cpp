@@ -41,11 +41,11 @@ uint32_t ParseNumber(const std::string& token, const char* what, uint64_t max = 
   return static_cast<uint32_t>(value);
 }
 
-std::vector<uint8_t> ParseHex(const std::string& token) {
+std::vector<uint8_t> ParseHex(const std::string& token, uint32_t maxBytes) {
   if (token.size() % 2 != 0) throw std::invalid_argument("odd number of hex digits");
-  if (token.size() / 2 > kMaxTransfer)
+  if (token.size() / 2 > maxBytes)
     throw std::invalid_argument("data of " + std::to_string(token.size() / 2) +
-                                " bytes is above the limit of " + std::to_string(kMaxTransfer));
+                                " bytes is above the limit of " + std::to_string(maxBytes));
   std::vector<uint8_t> bytes;
   bytes.reserve(token.size() / 2);
   for (size_t i = 0; i < token.size(); i += 2) {
@@ -206,14 +206,14 @@ void ScriptRunner::Line(const std::string& text) {
       case 4:
       case 12: {
         const uint32_t s = slot(), address = arg(2, "address");
-        const uint32_t length = arg(3, "length", kMaxTransfer);
+        const uint32_t length = arg(3, "length", maxTransfer_);
         r = m_.Transfer(process_, function, s, address, std::vector<uint8_t>(length, 0));
         break;
       }
       case 5:
       case 13: {
         const uint32_t s = slot(), address = arg(2, "address");
-        r = m_.Transfer(process_, function, s, address, ParseHex(t[3]));
+        r = m_.Transfer(process_, function, s, address, ParseHex(t[3], maxTransfer_));
         break;
       }
       case 6: {
