@@ -315,7 +315,7 @@ std::unique_ptr<Machine> Machine::FromJson(const std::string& text) {
   json doc;
   try {
     doc = json::parse(text);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {  // syntax errors and numbers that overflow
     // Drop the library's "[json.exception.parse_error.N] " prefix.
     std::string why = e.what();
     if (auto at = why.find("] "); at != std::string::npos) why = why.substr(at + 2);

@@ -133,6 +133,7 @@ TEST(Ctl, BadMachineDescriptionsNameTheFieldAndTheValue) {
       {"{",
        "not valid JSON: parse error at line 1, column 2: syntax error while parsing object "
        "key - unexpected end of input; expected string literal"},
+      {"[1e400]", "not valid JSON: number overflow parsing '1e400'"},
       {"[]", "machine: expected an object, got []"},
       {R"({"card": []})", "machine: unknown field 'card'"},
       {R"({"cards": {}})", "cards: expected a list, got {}"},
