@@ -7,7 +7,8 @@
 #
 # Needs the fuzz preset built (cmake --preset fuzz && cmake --build --preset
 # fuzz). New inputs collect in build/fuzz/corpus/<target>/ (copy the ones
-# worth keeping into fuzz/corpus/<target>/); crashes are written to
+# worth keeping into fuzz/corpus/<target>/, the project loader's into
+# fuzz/corpus/project/); crashes are written to
 # build/fuzz/artifacts/. Exits 1 when any target crashed.
 set -u
 cd "$(dirname "$0")/.."
@@ -33,6 +34,7 @@ for t in "${targets[@]}"; do
   fi
   work=build/fuzz/corpus/$t
   seeds=fuzz/corpus/$t
+  [ "$t" = project_loader ] && seeds=fuzz/corpus/project
   mkdir -p "$work" "$seeds"
   log=build/fuzz/logs/$t.log
   "$exe" -max_total_time="$seconds" -print_final_stats=1 -timeout=20 -rss_limit_mb=2560 \
