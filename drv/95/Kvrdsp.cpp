@@ -166,6 +166,7 @@ void Kvrdsp::Exit() {
     p_.ForceDefaultBehavior(handle);
     handle = 0;
   }
+  irqUsers_ = {};
   p_.PageFree(page_);
   page_ = nullptr;
   s_ = nullptr;
@@ -311,6 +312,11 @@ uint32_t Kvrdsp::StartCard(DevNode node) {
   }
 
   BoardContext& b = s_->boards[slot];
+  // A start without a removal in between hooks the (possibly new) line again.
+  if (b.flags & kFlagIrqHooked) {
+    UnhookIrq(b.irq);
+    b.flags &= static_cast<uint8_t>(~kFlagIrqHooked);
+  }
   b.ioBase = config.ioBases.front();
   b.irq = config.irqs.empty() ? 0 : config.irqs.front();
   b.devNode = node;
@@ -327,12 +333,7 @@ uint32_t Kvrdsp::StartCard(DevNode node) {
   }
   if (result == CR_SUCCESS) ++s_->activeBoards;
 
-  if (b.irq != 0) {
-    const uint32_t ref = static_cast<uint32_t>(slot);
-    if (HookIrq(
-            b.irq, [this](uint32_t h, uint32_t r) { return BoardIsr(h, r); }, ref))
-      b.flags |= kFlagIrqHooked;
-  }
+  if (b.irq != 0 && HookIrq(b.irq)) b.flags |= kFlagIrqHooked;
 
   p_.CmSetPrivateValue(node, static_cast<uint32_t>(slot));
   if ((b.flags & kFlagOpen) && b.pendingNotification != 0 && (b.notifyMode & kNotifyStarted))
@@ -440,6 +441,10 @@ uint32_t Kvrdsp::StartCarrier(DevNode node) {
   }
 
   CarrierRecord& c = s_->carriers[record];
+  if (c.flags & kCarrierIrqHooked) {
+    UnhookIrq(c.irq);
+    c.flags &= static_cast<uint8_t>(~kCarrierIrqHooked);
+  }
   AllocatedConfig config;
   p_.CmGetAllocatedConfig(node, &config);
   c.devNode = node;
@@ -493,9 +498,7 @@ uint32_t Kvrdsp::StartCarrier(DevNode node) {
   }
   ++s_->activeCarriers;
   if (c.irq != 0) {
-    const uint32_t ref = static_cast<uint32_t>(record);
-    if (HookIrq(
-            c.irq, [this](uint32_t h, uint32_t r) { return CarrierIsr(h, r); }, ref)) {
+    if (HookIrq(c.irq)) {
       c.flags |= kCarrierIrqHooked;
       for (uint8_t slot : c.modules)
         if (slot != kEmpty) s_->boards[slot].flags |= kFlagIrqHooked;
@@ -604,6 +607,10 @@ uint32_t Kvrdsp::StartTorrent(DevNode node) {
   }
 
   BoardContext& b = s_->boards[slot];
+  if (b.flags & kFlagIrqHooked) {
+    UnhookIrq(b.irq);
+    b.flags &= static_cast<uint8_t>(~kFlagIrqHooked);
+  }
   AllocatedConfig config;
   p_.CmGetAllocatedConfig(node, &config);
   b.devNode = node;
@@ -641,9 +648,7 @@ uint32_t Kvrdsp::StartTorrent(DevNode node) {
   p_.OutWord(base, 0);
   SetTorrentShadowA(b, 0);
   FillMemoryMap(b);
-  if (b.irq != 0 && HookIrq(
-                        b.irq, [this](uint32_t h, uint32_t r) { return BoardIsr(h, r); },
-                        static_cast<uint32_t>(slot))) {
+  if (b.irq != 0 && HookIrq(b.irq)) {
     b.shadowA |= 0x01;
     WriteTorrentPair(b);
     b.flags |= kFlagIrqHooked;
@@ -668,7 +673,7 @@ uint32_t Kvrdsp::ConfigRemove(DevNode node) {
       slot = kEmpty;
       if (s_->activeBoards > 0) --s_->activeBoards;
     }
-    UnhookIrq(c.irq);
+    if (c.flags & kCarrierIrqHooked) UnhookIrq(c.irq);
     FreeCarrier(static_cast<int>(record));
     if (s_->activeCarriers > 0) --s_->activeCarriers;
     return CR_SUCCESS;
@@ -680,14 +685,14 @@ uint32_t Kvrdsp::ConfigRemove(DevNode node) {
   if (b.type == kTypeDsp32 || b.type == kTypeC32) {
     // Only a card that answered was counted when it started.
     if ((b.flags & kFlagAnswered) && s_->activeBoards > 0) --s_->activeBoards;
+    if (b.flags & kFlagIrqHooked) UnhookIrq(b.irq);
     b.flags &= static_cast<uint8_t>(~(kFlagAnswered | kFlagIrqHooked | kFlag10));
-    UnhookIrq(b.irq);
     if ((b.flags & kFlagOpen) && b.pendingNotification != 0 && (b.notifyMode & kNotifyRemoved))
       CompleteNotification(b);
   } else if (b.type == kTypeTorrent) {
     b.shadowA &= static_cast<uint16_t>(~0x01);
     WriteTorrentPair(b);
-    UnhookIrq(b.irq);
+    if (b.flags & kFlagIrqHooked) UnhookIrq(b.irq);
     FreeNumber(b.boardNumber);
     FreeSlot(static_cast<int>(value));
     if (s_->activeBoards > 0) --s_->activeBoards;
@@ -697,24 +702,36 @@ uint32_t Kvrdsp::ConfigRemove(DevNode node) {
 
 // ---- Interrupts ------------------------------------------------------------------
 
-bool Kvrdsp::HookIrq(uint8_t irq, HwIntProc routine, uint32_t refData) {
+// A line is virtualised once, for its first board, with LineIsr; every
+// further board on it only adds to its count.
+bool Kvrdsp::HookIrq(uint8_t irq) {
   if (irq > 15) return false;
-  if (s_->irqHandles[irq] != 0) return true;
+  if (s_->irqHandles[irq] != 0) {
+    ++irqUsers_[irq];
+    return true;
+  }
   IrqDescriptor d;
   d.irq = irq;
   d.options = 4;
-  d.hwIntProc = std::move(routine);
+  d.hwIntProc = [this](uint32_t h, uint32_t line) { return LineIsr(h, line); };
   d.iretTimeoutMs = 500;
-  d.refData = refData;
+  d.refData = irq;
   uint32_t handle = p_.VirtualizeIrq(d);
   if (handle == 0) return false;
   s_->irqHandles[irq] = handle;
+  irqUsers_[irq] = 1;
   p_.PhysicallyUnmask(handle);
   return true;
 }
 
+// One board leaves the line; the last one unhooks it.
 void Kvrdsp::UnhookIrq(uint8_t irq) {
   if (irq == 0 || irq > 15 || s_->irqHandles[irq] == 0) return;
+  if (irqUsers_[irq] > 1) {
+    --irqUsers_[irq];
+    return;
+  }
+  irqUsers_[irq] = 0;
   p_.PhysicallyMask(s_->irqHandles[irq]);
   p_.ForceDefaultBehavior(s_->irqHandles[irq]);
   s_->irqHandles[irq] = 0;
@@ -724,26 +741,70 @@ namespace {
 bool WantsInterruptNotification(const BoardContext& b) {
   return (b.flags & kFlagOpen) && b.pendingNotification != 0 && (b.notifyMode & kNotifyInterrupt);
 }
+
+// PC Card configuration and status register: bit 0x02 is the card's pending
+// interrupt request, cleared by writing the register with the bit clear.
+constexpr uint8_t kCardStatusRegister = 2;
+constexpr uint8_t kCardInterruptRequest = 0x02;
 }  // namespace
 
-bool Kvrdsp::BoardIsr(uint32_t irqHandle, uint32_t slot) {
+bool Kvrdsp::LineIsr(uint32_t irqHandle, uint32_t irq) {
   p_.PhysicalEoi(irqHandle);
-  if (s_ == nullptr || slot >= 32) return true;
-  BoardContext& b = s_->boards[slot];
-  if (b.type == kTypeTorrent) p_.InWord(b.ioBase + 2);
-  if (WantsInterruptNotification(b)) {
-    p_.ScheduleGlobalEvent([this, slot] {
-      if (s_ == nullptr) return;
-      BoardContext& board = s_->boards[slot];
-      if (WantsInterruptNotification(board)) CompleteNotification(board);
-    });
+  if (s_ == nullptr || irq > 15) return true;
+  for (uint32_t record = 0; record < 4; ++record) {
+    const CarrierRecord& c = s_->carriers[record];
+    if ((c.flags & kCarrierInUse) && (c.flags & kCarrierIrqHooked) && c.irq == irq)
+      ServeCarrier(record);
+  }
+  for (uint32_t slot = 0; slot < 32; ++slot) {
+    const BoardContext& b = s_->boards[slot];
+    // Carrier modules are served through their carrier's status.
+    if ((b.flags & (kFlagInUse | kFlagIrqHooked | kFlagModule)) != (kFlagInUse | kFlagIrqHooked) ||
+        b.irq != irq)
+      continue;
+    if (b.type == kTypeTorrent) {
+      ServeTorrent(slot);
+    } else {
+      ServeCard(slot);
+    }
   }
   return true;
 }
 
-bool Kvrdsp::CarrierIsr(uint32_t irqHandle, uint32_t record) {
-  p_.PhysicalEoi(irqHandle);
-  if (s_ == nullptr || record >= 4) return true;
+// Reading base + 2 acknowledges and returns the complement of the status,
+// whose bit 0 says the board raised the interrupt. (Reading base + 0 would
+// restart an address sequence the task may be in the middle of.)
+void Kvrdsp::ServeTorrent(uint32_t slot) {
+  const BoardContext& b = s_->boards[slot];
+  const uint16_t status = static_cast<uint16_t>(~p_.InWord(b.ioBase + 2));
+  if ((status & 0x01) == 0 || !WantsInterruptNotification(b)) return;
+  p_.ScheduleGlobalEvent([this, slot] {
+    if (s_ == nullptr) return;
+    BoardContext& board = s_->boards[slot];
+    if (WantsInterruptNotification(board)) CompleteNotification(board);
+  });
+}
+
+// A card's status lives in its configuration register, which Card Services
+// reaches at task time: the check runs in a global event.
+void Kvrdsp::ServeCard(uint32_t slot) {
+  p_.ScheduleGlobalEvent([this, slot] {
+    if (s_ == nullptr) return;
+    BoardContext& b = s_->boards[slot];
+    uint8_t status = 0;
+    if (p_.CsAccessConfigurationRegister(s_->csClient, b.position, 0, kCardStatusRegister,
+                                         &status) != 0 ||
+        (status & kCardInterruptRequest) == 0)
+      return;
+    status &= static_cast<uint8_t>(~kCardInterruptRequest);
+    p_.CsAccessConfigurationRegister(s_->csClient, b.position, 1, kCardStatusRegister, &status);
+    if (WantsInterruptNotification(b)) CompleteNotification(b);
+  });
+}
+
+// Acknowledges every pending module of the carrier and completes the
+// notifications of those modules.
+void Kvrdsp::ServeCarrier(uint32_t record) {
   const CarrierRecord& c = s_->carriers[record];
   uint16_t status = p_.InWord(c.ioBase + 14);
   uint16_t accumulated = status;
@@ -770,7 +831,6 @@ bool Kvrdsp::CarrierIsr(uint32_t irqHandle, uint32_t record) {
     });
     break;
   }
-  return true;
 }
 
 void Kvrdsp::CompleteNotification(BoardContext& b) {

@@ -200,9 +200,10 @@ class Kvrdsp {
   int32_t IoctlDispatch(IoctlRequest& request);
   void PmApiEntry(PmRegs& regs);
 
-  // Interrupt routines (run with the descriptor's reference data).
-  bool BoardIsr(uint32_t irqHandle, uint32_t slot);
-  bool CarrierIsr(uint32_t irqHandle, uint32_t record);
+  // The interrupt routine of a line (the descriptor's reference data is the
+  // IRQ): serves every board hooked to the line whose status says it raised
+  // the interrupt.
+  bool LineIsr(uint32_t irqHandle, uint32_t irq);
 
   const DriverState* State() const { return s_; }
   uint32_t StateLinear() const { return linear_; }
@@ -227,8 +228,11 @@ class Kvrdsp {
   uint32_t InitDsp32(BoardContext& b);
   uint32_t IdentifyModule(BoardContext& b);
   uint8_t ReadAttribute(uint16_t base, uint32_t n);
-  bool HookIrq(uint8_t irq, HwIntProc routine, uint32_t refData);
+  bool HookIrq(uint8_t irq);
   void UnhookIrq(uint8_t irq);
+  void ServeCard(uint32_t slot);
+  void ServeTorrent(uint32_t slot);
+  void ServeCarrier(uint32_t record);
   void CompleteNotification(BoardContext& b);
   uint32_t ConfigRemove(DevNode node);
   bool TorrentConfigured(uint16_t base);
@@ -269,6 +273,9 @@ class Kvrdsp {
   DriverState* s_ = nullptr;
   uint8_t* page_ = nullptr;
   uint32_t linear_ = 0;
+  // Boards (cards, programmable-logic boards, carriers) hooked to each line;
+  // the line is unhooked with its last one.
+  std::array<uint8_t, 16> irqUsers_{};
 };
 
 // Value name skt<i>.

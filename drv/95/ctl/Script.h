@@ -10,9 +10,17 @@
 
 namespace kvrdsp::ctl {
 
+// Largest transfer a script line may ask for, in bytes.
+inline constexpr uint32_t kMaxTransfer = 1u << 20;
+
+// One line per script command: its arguments and what it does.
+std::string ScriptHelp();
+
 class ScriptRunner {
  public:
-  ScriptRunner(sim::Machine& machine, std::ostream& out) : m_(machine), out_(out) {}
+  // Transfers may move up to maxTransfer bytes.
+  ScriptRunner(sim::Machine& machine, std::ostream& out, uint32_t maxTransfer = kMaxTransfer)
+      : m_(machine), out_(out), maxTransfer_(maxTransfer) {}
   // Runs every line; stops at the first malformed one with *error set to
   // "line N: why".
   bool Run(std::istream& in, std::string* error);
@@ -24,6 +32,7 @@ class ScriptRunner {
 
   sim::Machine& m_;
   std::ostream& out_;
+  uint32_t maxTransfer_;
   uint32_t process_ = 1;
   uint32_t nextHandle_ = 0x1001;
   size_t completionsSeen_ = 0;

@@ -1,7 +1,12 @@
 #include "Machine.h"
 
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 
 namespace kvrdsp::sim {
@@ -19,6 +24,7 @@ Machine::Device& Machine::AddCard(const CardDesc& desc) {
   d->io = desc.io;
   d->ports = 16;
   d->irq = desc.irq;
+  d->socket = desc.socket;
   auto board = MakeDspBoard(desc.type, desc.variant, desc.capability);
   board->present = desc.answers;
   d->board = std::move(board);
@@ -160,9 +166,11 @@ void Machine::Interrupt(const std::string& name, unsigned position) {
   Device& d = Find(name);
   switch (d.kind) {
     case Kind::Card:
+      if (d.socket < 8) platform.sockets[d.socket].interruptRequest = true;
       if (d.irq != 0) platform.RaiseIrq(d.irq);
       break;
     case Kind::Carrier:
+      if (position >= 8) throw std::invalid_argument("module position above 7");
       Carrier(name).RaiseModuleInterrupt(position);
       break;
     case Kind::Torrent:
@@ -203,6 +211,7 @@ IoctlResult Machine::Transfer(uint32_t process, uint32_t function, uint32_t slot
   IoctlResult r = Ioctl(process, function, slot, {buffer, length, address});
   memory = platform.Caller(process, buffer, length);
   r.data.assign(memory.begin(), memory.end());
+  platform.FreeCallerBuffer(process, buffer);
   return r;
 }
 
@@ -211,97 +220,178 @@ IoctlResult Machine::Transfer(uint32_t process, uint32_t function, uint32_t slot
 namespace {
 using nlohmann::json;
 
-uint32_t Number(const json& v) {
-  if (v.is_number_integer()) return static_cast<uint32_t>(v.get<int64_t>());
-  if (v.is_string()) {
-    const std::string s = v.get<std::string>();
-    size_t used = 0;
-    const long long n = std::stoll(s, &used, 0);
-    if (used != s.size()) throw std::invalid_argument("not a number: " + s);
-    return static_cast<uint32_t>(n);
+// Each reader names the offending field by its path ("cards[1].irq") and
+// shows the value it refused.
+[[noreturn]] void Refuse(const std::string& path, const std::string& why) {
+  throw std::invalid_argument(path + ": " + why);
+}
+
+std::string Shown(const json& v) {
+  std::string text = v.dump();
+  if (text.size() > 40) text = text.substr(0, 37) + "...";
+  return text;
+}
+
+// A decimal or 0x-hex number text; nullopt when the text is not one.
+std::optional<int64_t> NumberText(const std::string& s) {
+  const bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+  const bool negative = !hex && !s.empty() && s[0] == '-';
+  const char* first = s.data() + (hex ? 2 : negative ? 1 : 0);
+  const char* last = s.data() + s.size();
+  uint64_t value = 0;
+  const auto [end, error] = std::from_chars(first, last, value, hex ? 16 : 10);
+  if (first == last || end != last || error != std::errc() || value > 0xFFFFFFFFull)
+    return std::nullopt;
+  return negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
+}
+
+int64_t Number(const json& v, const std::string& path, int64_t min, int64_t max) {
+  std::optional<int64_t> n;
+  if (v.is_number_integer()) {
+    n = v.is_number_unsigned() && v.get<uint64_t>() > uint64_t(INT64_MAX) ? INT64_MAX
+                                                                          : v.get<int64_t>();
+  } else if (v.is_string()) {
+    n = NumberText(v.get<std::string>());
   }
-  throw std::invalid_argument("expected a number, got " + v.dump());
+  if (!n) Refuse(path, "expected a number, got " + Shown(v));
+  if (*n < min || *n > max)
+    Refuse(path, Shown(v) + " is out of range " + std::to_string(min) + ".." + std::to_string(max));
+  return *n;
+}
+
+void CheckKeys(const json& o, const std::string& path, std::initializer_list<const char*> keys) {
+  if (!o.is_object()) Refuse(path, "expected an object, got " + Shown(o));
+  for (const auto& item : o.items()) {
+    const std::string key = item.key();
+    if (std::find_if(keys.begin(), keys.end(), [&](const char* k) { return key == k; }) ==
+        keys.end())
+      Refuse(path, "unknown field '" + key + "'");
+  }
+}
+
+std::string Text(const json& o, const std::string& path, const char* key,
+                 const std::string& fallback) {
+  if (!o.contains(key)) return fallback;
+  const json& v = o.at(key);
+  if (!v.is_string()) Refuse(path + "." + key, "expected a text, got " + Shown(v));
+  return v.get<std::string>();
+}
+
+bool Flag(const json& o, const std::string& path, const char* key, bool fallback) {
+  if (!o.contains(key)) return fallback;
+  const json& v = o.at(key);
+  if (!v.is_boolean()) Refuse(path + "." + key, "expected true or false, got " + Shown(v));
+  return v.get<bool>();
 }
 
 template <typename T>
-T Get(const json& o, const char* key, T fallback) {
+T Field(const json& o, const std::string& path, const char* key, T fallback, int64_t min,
+        int64_t max) {
   if (!o.contains(key)) return fallback;
-  if constexpr (std::is_same_v<T, std::string>) {
-    return o.at(key).get<std::string>();
-  } else if constexpr (std::is_same_v<T, bool>) {
-    return o.at(key).get<bool>();
-  } else {
-    return static_cast<T>(Number(o.at(key)));
-  }
+  return static_cast<T>(Number(o.at(key), path + "." + key, min, max));
 }
 
-bool IsNumberText(const std::string& s) {
-  if (s.empty()) return false;
-  size_t used = 0;
-  try {
-    std::stoll(s, &used, 0);
-  } catch (const std::exception&) {
-    return false;
-  }
-  return used == s.size();
+// The array under key (empty when absent), each element with its path.
+std::vector<std::pair<const json*, std::string>> Items(const json& o, const char* key,
+                                                       const std::string& prefix = "") {
+  std::vector<std::pair<const json*, std::string>> items;
+  if (!o.contains(key)) return items;
+  const json& a = o.at(key);
+  const std::string path = prefix + key;
+  if (!a.is_array()) Refuse(path, "expected a list, got " + Shown(a));
+  for (size_t i = 0; i < a.size(); ++i)
+    items.emplace_back(&a[i], path + "[" + std::to_string(i) + "]");
+  return items;
+}
+
+void ExpectName(std::vector<std::string>& names, const std::string& name, const std::string& path) {
+  if (std::find(names.begin(), names.end(), name) != names.end())
+    Refuse(path + ".name", "'" + name + "' names two devices");
+  names.push_back(name);
 }
 }  // namespace
 
 std::unique_ptr<Machine> Machine::FromJson(const std::string& text) {
-  const json doc = json::parse(text);
+  json doc;
+  try {
+    doc = json::parse(text);
+  } catch (const json::exception& e) {  // syntax errors and numbers that overflow
+    // Drop the library's "[json.exception.parse_error.N] " prefix.
+    std::string why = e.what();
+    if (auto at = why.find("] "); at != std::string::npos) why = why.substr(at + 2);
+    throw std::invalid_argument("not valid JSON: " + why);
+  }
+  CheckKeys(doc, "machine", {"registry", "cards", "carriers", "torrents"});
   auto m = std::make_unique<Machine>();
   if (doc.contains("registry")) {
-    for (const auto& [path, values] : doc.at("registry").items()) {
+    const json& registry = doc.at("registry");
+    if (!registry.is_object()) Refuse("registry", "expected an object, got " + Shown(registry));
+    for (const auto& [path, values] : registry.items()) {
+      const std::string where = "registry." + path;
+      if (!values.is_object()) Refuse(where, "expected an object, got " + Shown(values));
       m->platform.CreateRegistryKey(path);
       for (const auto& [name, value] : values.items()) {
-        if (value.is_string() && !IsNumberText(value.get<std::string>())) {
+        if (value.is_string() && !NumberText(value.get<std::string>())) {
           m->platform.SetRegistryText(path, name, value.get<std::string>());
         } else {
-          m->platform.SetRegistryValue(path, name, Number(value));
+          // 4-byte values; -1 and the like are their two's complement.
+          m->platform.SetRegistryValue(
+              path, name,
+              static_cast<uint32_t>(Number(value, where + "." + name, INT32_MIN, UINT32_MAX)));
         }
       }
     }
   }
-  for (const json& c : doc.value("cards", json::array())) {
+  std::vector<std::string> names;
+  for (const auto& [c, path] : Items(doc, "cards")) {
+    CheckKeys(
+        *c, path,
+        {"name", "socket", "type", "variant", "capability", "io", "irq", "device_id", "answers"});
     CardDesc s;
-    s.name = Get<std::string>(c, "name", "");
-    s.socket = Get<unsigned>(c, "socket", 0);
-    s.type = Get<int>(c, "type", 2);
-    s.variant = Get<int>(c, "variant", 2);
-    s.capability = Get<uint8_t>(c, "capability", 0);
-    s.io = Get<uint16_t>(c, "io", 0x300);
-    s.irq = Get<uint8_t>(c, "irq", 0);
-    s.deviceId = Get<std::string>(c, "device_id", "");
-    s.answers = Get<bool>(c, "answers", true);
-    m->AddCard(s);
+    s.name = Text(*c, path, "name", "");
+    s.socket = Field<unsigned>(*c, path, "socket", 0, 0, 255);
+    s.type = Field<int>(*c, path, "type", 2, 1, 2);
+    s.variant = Field<int>(*c, path, "variant", 2, 1, 2);
+    s.capability = Field<uint8_t>(*c, path, "capability", 0, 0, 255);
+    s.io = Field<uint16_t>(*c, path, "io", 0x300, 0, 0xFFFF);
+    s.irq = Field<uint8_t>(*c, path, "irq", 0, 0, 15);
+    s.deviceId = Text(*c, path, "device_id", "");
+    s.answers = Flag(*c, path, "answers", true);
+    ExpectName(names, m->AddCard(s).name, path);
   }
-  for (const json& c : doc.value("carriers", json::array())) {
+  for (const auto& [c, path] : Items(doc, "carriers")) {
+    CheckKeys(*c, path, {"name", "instance", "io", "irq", "modules"});
     CarrierDesc s;
-    s.name = Get<std::string>(c, "name", "");
-    s.instance = Get<std::string>(c, "instance", "0000");
-    s.io = Get<uint16_t>(c, "io", 0x4000);
-    s.irq = Get<uint8_t>(c, "irq", 0);
-    for (const json& mod : c.value("modules", json::array())) {
+    s.name = Text(*c, path, "name", "");
+    s.instance = Text(*c, path, "instance", "0000");
+    s.io = Field<uint16_t>(*c, path, "io", 0x4000, 0, 0xFFFF);
+    s.irq = Field<uint8_t>(*c, path, "irq", 0, 0, 15);
+    for (const auto& [mod, modPath] : Items(*c, "modules", path + ".")) {
+      CheckKeys(*mod, modPath,
+                {"position", "type", "variant", "capability", "maker", "product", "cis"});
       ModuleDesc ms;
-      ms.position = Get<unsigned>(mod, "position", 0);
-      ms.type = Get<int>(mod, "type", 1);
-      ms.variant = Get<int>(mod, "variant", 2);
-      ms.capability = Get<uint8_t>(mod, "capability", 0);
-      ms.maker = Get<std::string>(mod, "maker", "KVR");
-      ms.product = Get<std::string>(mod, "product", "");
-      ms.cis = Get<std::string>(mod, "cis", "ok");
+      ms.position = Field<unsigned>(*mod, modPath, "position", 0, 0, 7);
+      ms.type = Field<int>(*mod, modPath, "type", 1, 1, 2);
+      ms.variant = Field<int>(*mod, modPath, "variant", 2, 1, 2);
+      ms.capability = Field<uint8_t>(*mod, modPath, "capability", 0, 0, 255);
+      ms.maker = Text(*mod, modPath, "maker", "KVR");
+      ms.product = Text(*mod, modPath, "product", "");
+      ms.cis = Text(*mod, modPath, "cis", "ok");
+      if (ms.cis != "ok" && ms.cis != "no-product" && ms.cis != "late-product")
+        Refuse(modPath + ".cis", "'" + ms.cis + "' is not ok, no-product or late-product");
       s.modules.push_back(ms);
     }
-    m->AddCarrier(s);
+    ExpectName(names, m->AddCarrier(s).name, path);
   }
-  for (const json& t : doc.value("torrents", json::array())) {
+  for (const auto& [t, path] : Items(doc, "torrents")) {
+    CheckKeys(*t, path, {"name", "instance", "io", "irq", "accepts_image"});
     TorrentDesc s;
-    s.name = Get<std::string>(t, "name", "");
-    s.instance = Get<std::string>(t, "instance", "0001");
-    s.io = Get<uint16_t>(t, "io", 0x280);
-    s.irq = Get<uint8_t>(t, "irq", 0);
-    s.acceptsImage = Get<bool>(t, "accepts_image", true);
-    m->AddTorrent(s);
+    s.name = Text(*t, path, "name", "");
+    s.instance = Text(*t, path, "instance", "0001");
+    s.io = Field<uint16_t>(*t, path, "io", 0x280, 0, 0xFFFF);
+    s.irq = Field<uint8_t>(*t, path, "irq", 0, 0, 15);
+    s.acceptsImage = Flag(*t, path, "accepts_image", true);
+    ExpectName(names, m->AddTorrent(s).name, path);
   }
   return m;
 }

@@ -73,6 +73,7 @@ class Machine {
     uint16_t io = 0;
     uint32_t ports = 0;
     uint8_t irq = 0;
+    unsigned socket = 0;  // cards
     std::unique_ptr<PortDevice> board;
     bool mapped = false;
     bool registered = false;

@@ -126,6 +126,12 @@ uint32_t SimPlatform::AllocCallerBuffer(uint32_t process, uint32_t size) {
   return address;
 }
 
+void SimPlatform::FreeCallerBuffer(uint32_t process, uint32_t address) {
+  auto it = callerMemory_.find(process);
+  if (it == callerMemory_.end() || address < kCallerBase) return;
+  if (address - kCallerBase < it->second.size()) it->second.resize(address - kCallerBase);
+}
+
 std::span<uint8_t> SimPlatform::CallerMemory(uint32_t process, uint32_t address, uint32_t length) {
   auto it = callerMemory_.find(process);
   if (it == callerMemory_.end() || address < kCallerBase) return {};
@@ -398,13 +404,25 @@ uint32_t SimPlatform::CsModifyConfiguration(uint16_t handle, const CsModifyArgs&
 
 uint32_t SimPlatform::CsAccessConfigurationRegister(uint16_t, uint16_t socket, uint8_t action,
                                                     uint8_t offset, uint8_t* value) {
-  if (socket >= 8 || offset != 0) return 1;
-  if (action == 0) {
-    *value = sockets[socket].configRegister;
-  } else {
-    sockets[socket].configRegister = *value;
+  if (socket >= 8) return 1;
+  SimSocket& s = sockets[socket];
+  if (offset == 0) {
+    if (action == 0) {
+      *value = s.configRegister;
+    } else {
+      s.configRegister = *value;
+    }
+    return 0;
   }
-  return 0;
+  if (offset == 2) {  // configuration and status: writing the request bit clear acknowledges
+    if (action == 0) {
+      *value = s.interruptRequest ? 0x02 : 0x00;
+    } else if ((*value & 0x02) == 0) {
+      s.interruptRequest = false;
+    }
+    return 0;
+  }
+  return 1;
 }
 
 }  // namespace kvrdsp::sim

@@ -49,7 +49,8 @@ struct SimSocket {
   uint16_t attributes = 0;
   uint16_t configuringClient = 0;
   uint8_t vcc = 50, vpp1 = 0, vpp2 = 0;
-  uint8_t configRegister = 0;
+  uint8_t configRegister = 0;     // configuration option register (offset 0)
+  bool interruptRequest = false;  // the card's pending interrupt (status register bit 0x02)
   uint16_t lastModifyHandle = 0;
   int modifyCount = 0;
 };
@@ -75,6 +76,8 @@ class SimPlatform : public Platform {
   bool GetRegistryValue(const std::string& path, const std::string& name, uint32_t* value) const;
   void CreateRegistryKey(const std::string& path);
   uint32_t AllocCallerBuffer(uint32_t process, uint32_t size);
+  // Gives back the buffer at address and every one allocated after it.
+  void FreeCallerBuffer(uint32_t process, uint32_t address);
   std::span<uint8_t> Caller(uint32_t process, uint32_t address, uint32_t length) {
     return CallerMemory(process, address, length);
   }

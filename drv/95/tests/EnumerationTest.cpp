@@ -232,7 +232,7 @@ TEST(Card, SocketAboveSevenIsRefused) {
   EXPECT_EQ(Private(m, "card8"), kNone);
 }
 
-TEST(Irq, SharedIrqIsVirtualisedOnceForTheFirstBoard) {
+TEST(Irq, SharedIrqIsVirtualisedOnceWithTheLineAsReference) {
   Machine m;
   m.AddCard({.socket = 0, .type = 2, .io = 0x300, .irq = 5});
   m.AddCard({.socket = 1, .type = 2, .io = 0x340, .irq = 5});
@@ -243,20 +243,89 @@ TEST(Irq, SharedIrqIsVirtualisedOnceForTheFirstBoard) {
   ASSERT_EQ(m.platform.irqs.size(), 1u);
   const SimIrq& irq = m.platform.irqs.begin()->second;
   EXPECT_EQ(irq.descriptor.irq, 5);
-  EXPECT_EQ(irq.descriptor.refData, 0u);  // the first card's slot
+  EXPECT_EQ(irq.descriptor.refData, 5u);
   EXPECT_EQ(irq.descriptor.options, 4);
   EXPECT_EQ(irq.descriptor.iretTimeoutMs, 500u);
   EXPECT_FALSE(irq.masked);
   EXPECT_EQ(m.driver.State()->irqHandles[5], m.platform.irqs.begin()->first);
   EXPECT_TRUE(m.Board(1).flags & kFlagIrqHooked);
+}
 
-  // The interrupt is served with the first board's context.
-  m.Ioctl(1, 2, 0, {});
-  const uint32_t handle = 0x99;
-  m.Ioctl(1, 10, 0, {0, kNotifyInterrupt}, &handle);
-  m.Interrupt("card1");
-  EXPECT_EQ(m.platform.completed, std::vector<uint32_t>{handle});
-  EXPECT_EQ(m.platform.eoiCount, 1);
+// A board of the given kind on IRQ 5; the second board of a pair gets other
+// ports, another socket and another instance.
+void AddOnIrq5(Machine& m, Machine::Kind kind, const std::string& name, unsigned index) {
+  const std::string instance = index == 0 ? "0000" : "0001";
+  switch (kind) {
+    case Machine::Kind::Card:
+      m.AddCard({.name = name, .socket = index, .io = uint16_t(0x300 + 0x40 * index), .irq = 5});
+      break;
+    case Machine::Kind::Carrier:
+      m.AddCarrier({.name = name,
+                    .instance = instance,
+                    .io = uint16_t(0x4000 + 0x2000 * index),
+                    .irq = 5,
+                    .modules = {{.position = 0, .type = 1}}});
+      break;
+    case Machine::Kind::Torrent:
+      m.AddTorrent(
+          {.name = name, .instance = instance, .io = uint16_t(0x280 + 0x10 * index), .irq = 5});
+      break;
+  }
+}
+
+// The slot of a started board (a carrier's module at position 0).
+uint8_t SlotOf(Machine& m, const std::string& name) {
+  const uint32_t value = Private(m, name);
+  if (value & 0x80000000u) return m.driver.State()->carriers[value & 0xFF].modules[0];
+  return static_cast<uint8_t>(value);
+}
+
+uint32_t OpenAndNotify(Machine& m, const std::string& name, const uint32_t& handle) {
+  const uint8_t slot = SlotOf(m, name);
+  m.Ioctl(1, 2, m.Board(slot).boardNumber, {});
+  return static_cast<uint32_t>(m.Ioctl(1, 10, slot, {0, kNotifyInterrupt}, &handle).result);
+}
+
+TEST(Irq, SharedLineServesOnlyTheBoardThatRaisedItAndStaysHookedUntilItsLastBoardGoes) {
+  using K = Machine::Kind;
+  const std::pair<K, K> pairs[] = {
+      {K::Card, K::Card},       {K::Card, K::Torrent},    {K::Carrier, K::Card},
+      {K::Torrent, K::Carrier}, {K::Carrier, K::Carrier}, {K::Torrent, K::Torrent},
+  };
+  for (const auto& [first, second] : pairs) {
+    SCOPED_TRACE(testing::Message() << "kinds " << int(first) << ", " << int(second));
+    Machine m;
+    AddOnIrq5(m, first, "a", 0);
+    AddOnIrq5(m, second, "b", 1);
+    ASSERT_TRUE(m.Load());
+    ASSERT_EQ(m.Start("a"), CR_SUCCESS);
+    ASSERT_EQ(m.Start("b"), CR_SUCCESS);
+    EXPECT_EQ(m.platform.virtualizeCalls, 1);
+    const uint32_t ha = 0xA1, hb = 0xB1, hb2 = 0xB2;
+    ASSERT_EQ(OpenAndNotify(m, "a", ha), uint32_t(kIoctlPending));
+    ASSERT_EQ(OpenAndNotify(m, "b", hb), uint32_t(kIoctlPending));
+
+    m.Interrupt("b");
+    EXPECT_EQ(m.platform.completed, std::vector<uint32_t>{hb});
+    m.Interrupt("a");
+    EXPECT_EQ(m.platform.completed, (std::vector<uint32_t>{hb, ha}));
+
+    // The line stays with the board still on it.
+    m.Remove("a");
+    EXPECT_NE(m.driver.State()->irqHandles[5], 0u);
+    m.Ioctl(1, 10, SlotOf(m, "b"), {0, kNotifyInterrupt}, &hb2);
+    m.Interrupt("b");
+    EXPECT_EQ(m.platform.completed.back(), hb2);
+    EXPECT_EQ(m.platform.eoiCount, 3);
+
+    // Counted per board: back again, then the other one leaves.
+    ASSERT_EQ(m.Start("a"), CR_SUCCESS);
+    m.Remove("b");
+    EXPECT_EQ(m.platform.irqs.size(), 1u);
+    m.Remove("a");
+    EXPECT_TRUE(m.platform.irqs.empty());
+    EXPECT_EQ(m.driver.State()->irqHandles[5], 0u);
+  }
 }
 
 TEST(Irq, NotificationIsCompletedByAGlobalEventNotInTheInterruptRoutine) {
@@ -268,7 +337,8 @@ TEST(Irq, NotificationIsCompletedByAGlobalEventNotInTheInterruptRoutine) {
   const uint32_t handle = 0x42;
   m.Ioctl(1, 10, 0, {0, kNotifyInterrupt}, &handle);
   const uint32_t irqHandle = m.driver.State()->irqHandles[5];
-  EXPECT_TRUE(m.driver.BoardIsr(irqHandle, 0));
+  m.platform.sockets[0].interruptRequest = true;
+  EXPECT_TRUE(m.driver.LineIsr(irqHandle, 5));
   EXPECT_TRUE(m.platform.completed.empty());
   EXPECT_EQ(m.platform.pendingEvents(), 1u);
   // Closed before the event ran: the event finds nothing to complete.
