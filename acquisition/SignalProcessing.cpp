@@ -2,7 +2,9 @@
 
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <new>
 
@@ -49,6 +51,122 @@ std::vector<float> MakeWindow(int fftWindow, int n, std::span<const float> flatT
     w[static_cast<std::size_t>(i)] = static_cast<float>(v);
   }
   return w;
+}
+
+CosineWindow CosineWindowOf(int fftWindow, std::span<const float> flatTop) {
+  switch (fftWindow) {
+    case 1:
+      return {{0.5, -0.5, 0, 0}};
+    case 2:
+      return {{flatTop[0], -static_cast<double>(flatTop[1]), flatTop[2], 0}};
+    case 3:
+      return {{0.35875, -0.48829, 0.14128, -0.01168}};
+    default:
+      return {};
+  }
+}
+
+void ApplyCosineWindow(const std::complex<float>* x, int lines, const CosineWindow& w, double* re,
+                       double* im) {
+  // Bins -3..lines+2 in double, the negative ones mirrored, so the kernel
+  // below has no special cases and runs in vector lanes.
+  constexpr int kPad = 3;
+  thread_local std::vector<double> xr, xi;
+  const auto size = static_cast<std::size_t>(lines + 2 * kPad);
+  xr.resize(size);
+  xi.resize(size);
+  for (int k = 0; k < lines + kPad; ++k) {
+    xr[k + kPad] = x[k].real();
+    xi[k + kPad] = x[k].imag();
+  }
+  for (int k = 1; k <= kPad; ++k) {
+    xr[kPad - k] = x[k].real();
+    xi[kPad - k] = -static_cast<double>(x[k].imag());
+  }
+  const double c0 = w.c[0];
+  const double h1 = w.c[1] / 2, h2 = w.c[2] / 2, h3 = w.c[3] / 2;
+  const double* r = xr.data() + kPad;
+  const double* q = xi.data() + kPad;
+  for (int i = 0; i < lines; ++i) {
+    re[i] = c0 * r[i] + h1 * (r[i - 1] + r[i + 1]) + h2 * (r[i - 2] + r[i + 2]) +
+            h3 * (r[i - 3] + r[i + 3]);
+    im[i] = c0 * q[i] + h1 * (q[i - 1] + q[i + 1]) + h2 * (q[i - 2] + q[i + 2]) +
+            h3 * (q[i - 3] + q[i + 3]);
+  }
+}
+
+double BlockSum(const float* x, int n) {
+  constexpr int kLanes = 8;
+  double lane[kLanes] = {};
+  for (int k = 0; k < n; k += kLanes)
+    for (int j = 0; j < kLanes; ++j) lane[j] += x[k + j];
+  return ((lane[0] + lane[4]) + (lane[1] + lane[5])) + ((lane[2] + lane[6]) + (lane[3] + lane[7]));
+}
+
+void CenterAndScale(const float* x, int n, float mean, float euPerVolt, float* fftIn, float* wave,
+                    float& maxW, float& minW) {
+  // Four samples at a time in a vector of the compiler's (one SSE or NEON
+  // register), two vectors per step; the extremes are kept per lane and
+  // folded at the end. "w > hi ? w : hi" leaves hi alone when w is not a
+  // number.
+  using Lanes = float __attribute__((vector_size(16)));
+  constexpr int kLanes = 4;
+  const Lanes start = {maxW, maxW, maxW, maxW};
+  const Lanes startLo = {minW, minW, minW, minW};
+  Lanes hi0 = start, hi1 = start, lo0 = startLo, lo1 = startLo;
+  for (int k = 0; k < n; k += 2 * kLanes) {
+    Lanes v0, v1;
+    std::memcpy(&v0, x + k, sizeof v0);
+    std::memcpy(&v1, x + k + kLanes, sizeof v1);
+    v0 = v0 - mean;
+    v1 = v1 - mean;
+    const Lanes w0 = v0 * euPerVolt;
+    const Lanes w1 = v1 * euPerVolt;
+    std::memcpy(fftIn + k, &v0, sizeof v0);
+    std::memcpy(fftIn + k + kLanes, &v1, sizeof v1);
+    std::memcpy(wave + k, &w0, sizeof w0);
+    std::memcpy(wave + k + kLanes, &w1, sizeof w1);
+    hi0 = w0 > hi0 ? w0 : hi0;
+    hi1 = w1 > hi1 ? w1 : hi1;
+    lo0 = w0 < lo0 ? w0 : lo0;
+    lo1 = w1 < lo1 ? w1 : lo1;
+  }
+  for (int j = 0; j < kLanes; ++j) {
+    for (const float h : {hi0[j], hi1[j]})
+      if (h > maxW) maxW = h;
+    for (const float l : {lo0[j], lo1[j]})
+      if (l < minW) minW = l;
+  }
+}
+
+std::vector<double> LineGains(int n, int lines, int kmin, int integration, double scale, float df) {
+  std::vector<double> g(static_cast<std::size_t>(lines), 0.0);
+  const double nn = static_cast<double>(n) * n;
+  for (int i = std::max(kmin, 0); i < lines; ++i) {
+    double v = std::sqrt((i == 0 ? 1.0 : 2.0) / nn) * scale;
+    const double f = i * static_cast<double>(df);
+    if (integration == 1) v /= f;
+    if (integration == 2) v /= f * f;
+    g[static_cast<std::size_t>(i)] = v;
+  }
+  return g;
+}
+
+double ScaledAmplitudes(const double* re, const double* im, const double* gains, int lines,
+                        double* amp, float* out) {
+  for (int i = 0; i < lines; ++i) {
+    const double a = std::sqrt(re[i] * re[i] + im[i] * im[i]) * gains[i];
+    amp[i] = a;
+    out[i] = static_cast<float>(a);
+  }
+  // Lines come in multiples of 8 for every valid block size.
+  constexpr int kLanes = 4;
+  double lane[kLanes] = {};
+  int i = 0;
+  for (; i + kLanes <= lines; i += kLanes)
+    for (int j = 0; j < kLanes; ++j) lane[j] += amp[i + j] * amp[i + j];
+  for (; i < lines; ++i) lane[0] += amp[i] * amp[i];
+  return (lane[0] + lane[2]) + (lane[1] + lane[3]);
 }
 
 int CutoffLine(double cutoffHz, double analysisRate, int lines) {
