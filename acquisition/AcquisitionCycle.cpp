@@ -55,8 +55,6 @@ void AcquisitionCycle::PrepareBuffers(int n) {
   raw_.assign(static_cast<std::size_t>(n) * kChannels, 0.0f);
   tachWave_.assign(static_cast<std::size_t>(n), 0.0f);
   power_.assign(static_cast<std::size_t>(lines_), 0.0);
-  re_.assign(static_cast<std::size_t>(lines_), 0.0);
-  im_.assign(static_cast<std::size_t>(lines_), 0.0);
   crossings_.positions.reserve(static_cast<std::size_t>(n));
   m_.LiveWave.Redim(static_cast<std::size_t>(n));
   m_.WaveBlock.Redim(static_cast<std::size_t>(n));
@@ -244,9 +242,8 @@ void AcquisitionCycle::ProcessBlock() {
     if (first) std::copy(live.begin(), live.end(), m_.WaveBlock.channel(c).begin());
     const std::complex<float>* spectrum = fft_->Execute();
 
-    ApplyCosineWindow(spectrum, lines, window_, re_.data(), im_.data());
-    const double s2 = ScaledAmplitudes(re_.data(), im_.data(), gains_[c].data(), lines,
-                                       power_.data(), m_.SpectrumBlock.channel(c).data());
+    const double s2 = WindowedAmplitudes(spectrum, lines, window_, gains_[c].data(), power_.data(),
+                                         m_.SpectrumBlock.channel(c).data());
     const double ov = std::sqrt(s2 / m_.WindowENBW);
 
     const double span = std::fabs(static_cast<double>(maxW) - minW);

@@ -109,8 +109,7 @@ class AcquisitionCycle {
   int lines_ = 0;  // processed lines L
   std::vector<float> raw_;
   std::vector<float> tachWave_;
-  std::vector<double> power_;    // scaled, integrated amplitude of lines 0..L-1
-  std::vector<double> re_, im_;  // windowed spectrum, lines 0..L-1
+  std::vector<double> power_;  // scaled, integrated amplitude of lines 0..L-1
   TachCrossings crossings_;
   std::complex<double> pulseLine_;  // the pulse train's DFT at Line1x
   // One transform per channel: of the block with its mean removed. The

@@ -66,33 +66,72 @@ CosineWindow CosineWindowOf(int fftWindow, std::span<const float> flatTop) {
   }
 }
 
-void ApplyCosineWindow(const std::complex<float>* x, int lines, const CosineWindow& w, double* re,
-                       double* im) {
-  // Bins -3..lines+2 in double, the negative ones mirrored, so the kernel
-  // below has no special cases and runs in vector lanes.
-  constexpr int kPad = 3;
-  thread_local std::vector<double> xr, xi;
-  const auto size = static_cast<std::size_t>(lines + 2 * kPad);
-  xr.resize(size);
-  xi.resize(size);
-  for (int k = 0; k < lines + kPad; ++k) {
-    xr[k + kPad] = x[k].real();
-    xi[k + kPad] = x[k].imag();
+namespace {
+
+// Line i of the windowed spectrum, c0 X(i) + sum over j of c[j] / 2
+// (X(i - j) + X(i + j)); Terms is the number of window coefficients used.
+// x holds the bins as interleaved real and imaginary parts; lines below
+// Terms - 1 reach below DC, which a real block mirrors: X(-k) = conj X(k).
+template <int Terms>
+std::complex<double> WindowedLine(const float* x, int i, const std::array<double, 4>& h) {
+  const auto bin = [x](int k) {
+    return k >= 0 ? std::complex<double>(x[2 * k], x[2 * k + 1])
+                  : std::complex<double>(x[-2 * k], -static_cast<double>(x[-2 * k + 1]));
+  };
+  std::complex<double> v = h[0] * bin(i);
+  for (int j = 1; j < Terms; ++j) v += h[j] * (bin(i - j) + bin(i + j));
+  return v;
+}
+
+template <int Terms>
+double WindowedAmplitudesOf(const float* x, int lines, const CosineWindow& w, const double* gains,
+                            double* amp, float* out) {
+  const std::array<double, 4> h = {w.c[0], w.c[1] / 2, w.c[2] / 2, w.c[3] / 2};
+  constexpr int kEdge = Terms - 1;  // lines whose kernel reaches below DC
+  for (int i = 0; i < kEdge && i < lines; ++i) {
+    const double a = std::abs(WindowedLine<Terms>(x, i, h)) * gains[i];
+    amp[i] = a;
+    out[i] = static_cast<float>(a);
   }
-  for (int k = 1; k <= kPad; ++k) {
-    xr[kPad - k] = x[k].real();
-    xi[kPad - k] = -static_cast<double>(x[k].imag());
+  // The rest in one pass that runs in vector lanes.
+  for (int i = kEdge; i < lines; ++i) {
+    const float* b = x + 2 * i;
+    double re = h[0] * b[0];
+    double im = h[0] * b[1];
+    if constexpr (Terms > 1) {
+      re += h[1] * (static_cast<double>(b[-2]) + b[2]);
+      im += h[1] * (static_cast<double>(b[-1]) + b[3]);
+    }
+    if constexpr (Terms > 2) {
+      re += h[2] * (static_cast<double>(b[-4]) + b[4]);
+      im += h[2] * (static_cast<double>(b[-3]) + b[5]);
+    }
+    if constexpr (Terms > 3) {
+      re += h[3] * (static_cast<double>(b[-6]) + b[6]);
+      im += h[3] * (static_cast<double>(b[-5]) + b[7]);
+    }
+    const double a = std::sqrt(re * re + im * im) * gains[i];
+    amp[i] = a;
+    out[i] = static_cast<float>(a);
   }
-  const double c0 = w.c[0];
-  const double h1 = w.c[1] / 2, h2 = w.c[2] / 2, h3 = w.c[3] / 2;
-  const double* r = xr.data() + kPad;
-  const double* q = xi.data() + kPad;
-  for (int i = 0; i < lines; ++i) {
-    re[i] = c0 * r[i] + h1 * (r[i - 1] + r[i + 1]) + h2 * (r[i - 2] + r[i + 2]) +
-            h3 * (r[i - 3] + r[i + 3]);
-    im[i] = c0 * q[i] + h1 * (q[i - 1] + q[i + 1]) + h2 * (q[i - 2] + q[i + 2]) +
-            h3 * (q[i - 3] + q[i + 3]);
-  }
+  constexpr int kLanes = 4;
+  double lane[kLanes] = {};
+  int i = 0;
+  for (; i + kLanes <= lines; i += kLanes)
+    for (int j = 0; j < kLanes; ++j) lane[j] += amp[i + j] * amp[i + j];
+  for (; i < lines; ++i) lane[0] += amp[i] * amp[i];
+  return (lane[0] + lane[2]) + (lane[1] + lane[3]);
+}
+
+}  // namespace
+
+double WindowedAmplitudes(const std::complex<float>* x, int lines, const CosineWindow& w,
+                          const double* gains, double* amp, float* out) {
+  const auto* bins = reinterpret_cast<const float*>(x);
+  if (w.c[3] != 0) return WindowedAmplitudesOf<4>(bins, lines, w, gains, amp, out);
+  if (w.c[2] != 0) return WindowedAmplitudesOf<3>(bins, lines, w, gains, amp, out);
+  if (w.c[1] != 0) return WindowedAmplitudesOf<2>(bins, lines, w, gains, amp, out);
+  return WindowedAmplitudesOf<1>(bins, lines, w, gains, amp, out);
 }
 
 double BlockSum(const float* x, int n) {
@@ -150,23 +189,6 @@ std::vector<double> LineGains(int n, int lines, int kmin, int integration, doubl
     g[static_cast<std::size_t>(i)] = v;
   }
   return g;
-}
-
-double ScaledAmplitudes(const double* re, const double* im, const double* gains, int lines,
-                        double* amp, float* out) {
-  for (int i = 0; i < lines; ++i) {
-    const double a = std::sqrt(re[i] * re[i] + im[i] * im[i]) * gains[i];
-    amp[i] = a;
-    out[i] = static_cast<float>(a);
-  }
-  // Lines come in multiples of 8 for every valid block size.
-  constexpr int kLanes = 4;
-  double lane[kLanes] = {};
-  int i = 0;
-  for (; i + kLanes <= lines; i += kLanes)
-    for (int j = 0; j < kLanes; ++j) lane[j] += amp[i + j] * amp[i + j];
-  for (; i < lines; ++i) lane[0] += amp[i] * amp[i];
-  return (lane[0] + lane[2]) + (lane[1] + lane[3]);
 }
 
 int CutoffLine(double cutoffHz, double analysisRate, int lines) {

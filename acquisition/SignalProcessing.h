@@ -35,11 +35,13 @@ struct CosineWindow {
 };
 CosineWindow CosineWindowOf(int fftWindow, std::span<const float> flatTop);
 
-// Bins 0..lines-1 of the windowed block's DFT from the plain DFT bins
-// x[0..lines+2] (a real block's, so x(-k) = conj x(k)); needs lines + 3 <=
-// N/2 + 1. Writes the real and imaginary parts to re and im.
-void ApplyCosineWindow(const std::complex<float>* x, int lines, const CosineWindow& w, double* re,
-                       double* im);
+// The scaled amplitudes of lines 0..lines-1, a(i) = |Xw(i)| g(i), where Xw
+// is the windowed block's DFT obtained from the plain DFT bins x[0..lines+2]
+// (a real block's, so x(-k) = conj x(k)) and g the line gains (LineGains);
+// needs lines + 3 <= N/2 + 1. Writes a(i) as doubles to amp and as singles to
+// out, and returns the sum of a(i)^2.
+double WindowedAmplitudes(const std::complex<float>* x, int lines, const CosineWindow& w,
+                          const double* gains, double* amp, float* out);
 
 // The sum of n samples in double precision, n a multiple of 8 (every valid
 // block size is). Independent partial sums let the loop run in vector lanes.
@@ -56,11 +58,6 @@ void CenterAndScale(const float* x, int n, float mean, float euPerVolt, float* f
 // RMS normalisation, the channel's spectral scale and the integration
 // 1 / (i df) or 1 / (i df)^2; 0 below the cutoff line kmin.
 std::vector<double> LineGains(int n, int lines, int kmin, int integration, double scale, float df);
-
-// Amplitudes a(i) = |X(i)| g(i) from the parts of X, written as doubles to
-// amp and as singles to out; returns the sum of a(i)^2.
-double ScaledAmplitudes(const double* re, const double* im, const double* gains, int lines,
-                        double* amp, float* out);
 
 // The lowest spectral line kept for a cutoff in Hz: cutoff / span x lines,
 // halves to even, at least 1 (so DC is always removed).

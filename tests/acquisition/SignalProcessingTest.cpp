@@ -163,14 +163,22 @@ TEST(CosineWindow, KernelOnThePlainSpectrumEqualsWindowingTheBlock) {
       const auto w = MakeWindow(window, n, FlatTopCoeffs);
       for (int k = 0; k < n; ++k) windowed.input()[k] = x[k] * w[k];
       const auto* expected = windowed.Execute();
-      std::vector<double> re(static_cast<std::size_t>(lines)), im(re.size());
-      ApplyCosineWindow(p, lines, CosineWindowOf(window, FlatTopCoeffs), re.data(), im.data());
-      double worst = 0, peak = 0;
+      // Unit gains give the magnitudes of the windowed spectrum itself.
+      const std::vector<double> gains(static_cast<std::size_t>(lines), 1.0);
+      std::vector<double> amp(gains.size());
+      std::vector<float> out(gains.size() + 1, -1.0f);  // one guard past the end
+      const double s2 = WindowedAmplitudes(p, lines, CosineWindowOf(window, FlatTopCoeffs),
+                                           gains.data(), amp.data(), out.data());
+      double worst = 0, peak = 0, sum = 0;
       for (int i = 0; i < lines; ++i) {
-        worst = std::max(worst, std::abs(std::complex<double>(re[i], im[i]) -
-                                         std::complex<double>(expected[i])));
-        peak = std::max(peak, static_cast<double>(std::abs(expected[i])));
+        const double magnitude = std::abs(expected[i]);
+        worst = std::max(worst, std::fabs(amp[i] - magnitude));
+        peak = std::max(peak, magnitude);
+        sum += magnitude * magnitude;
+        EXPECT_FLOAT_EQ(out[i], static_cast<float>(amp[i]));
       }
+      EXPECT_EQ(out[static_cast<std::size_t>(lines)], -1.0f);
+      EXPECT_NEAR(s2, sum, 1e-5 * sum);
       EXPECT_LT(worst, 2e-6 * peak);
     }
   }
