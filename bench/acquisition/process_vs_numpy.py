@@ -129,8 +129,9 @@ def main():
                 print("  outputs agree: rpm %.1e, amp1x %.1e, overall %.1e relative; phase %.3f deg"
                       % (rpm, amp, ov, phase))
             if args.before:
-                with open(outputs["orvella-cli"], "rb") as a, open(outputs["before"], "rb") as b:
-                    print("  output identical to before: %s" % (a.read() == b.read()))
+                rpm, amp, phase, ov = agreement(outputs["orvella-cli"], outputs["before"])
+                print("  against before: rpm %.1e, amp1x %.1e, overall %.1e relative; phase %.5f deg"
+                      % (rpm, amp, ov, phase))
             os.remove(raw)
 
 
