@@ -50,20 +50,41 @@ AcquisitionCycle::AcquisitionCycle(Model& m, BlockSource& source, AcquisitionHoo
 AcquisitionCycle::~AcquisitionCycle() = default;
 
 void AcquisitionCycle::PrepareBuffers(int n) {
-  if (n != n_ || !windowedFft_) {
-    windowedFft_ = std::make_unique<RealFft>(n);
-    plainFft_ = std::make_unique<RealFft>(n);
-    windowKind_.reset();
-  }
+  if (n != n_ || !fft_) fft_ = std::make_unique<RealFft>(n);
   n_ = n;
   lines_ = LinesOfBlockSize(n);
+  lineSetup_ = LineSetup{};
   raw_.assign(static_cast<std::size_t>(n) * kChannels, 0.0f);
   tachWave_.assign(static_cast<std::size_t>(n), 0.0f);
-  power_.assign(static_cast<std::size_t>(n / 2), 0.0);
+  power_.assign(static_cast<std::size_t>(lines_), 0.0);
   crossings_.positions.reserve(static_cast<std::size_t>(n));
   m_.LiveWave.Redim(static_cast<std::size_t>(n));
   m_.WaveBlock.Redim(static_cast<std::size_t>(n));
   m_.SpectrumBlock.Redim(static_cast<std::size_t>(lines_));
+}
+
+void AcquisitionCycle::PrepareLines() {
+  const auto& a = m_.ProjectSetup.Analyzer;
+  const auto& ch = m_.ProjectSetup.Channels;
+  LineSetup now;
+  now.n = n_;
+  now.analysisRate = a.AnalysisRate;
+  now.cutoffs = {a.CutoffNone, a.CutoffSingle, a.CutoffDouble};
+  now.fftWindow = a.FFTWindow;
+  std::copy(FlatTopCoeffs.begin(), FlatTopCoeffs.end(), now.flatTop.begin());
+  now.type = ch.ChannelType;
+  now.integration = ch.Integration;
+  now.scale = m_.ChannelSpecScale;
+  if (now == lineSetup_) return;
+  lineSetup_ = now;
+  window_ = CosineWindowOf(a.FFTWindow, FlatTopCoeffs);
+  const auto df = static_cast<Single>(kRateRatio * a.AnalysisRate / n_);
+  for (int c = 1; c <= kChannels; ++c) {
+    kmin_[c] = CutoffLineOf(ch.Integration[c]);
+    gains_[c] = ch.ChannelType[c] == kUnused ? std::vector<double>{}
+                                             : LineGains(n_, lines_, kmin_[c], ch.Integration[c],
+                                                         m_.ChannelSpecScale[c], df);
+  }
 }
 
 bool AcquisitionCycle::Start() {
@@ -203,81 +224,45 @@ void AcquisitionCycle::ProcessBlock() {
   const int lines = lines_;
   const auto df = static_cast<Single>(kRateRatio * a.AnalysisRate / n);
   const int tach = m_.TachChannel;
+  PrepareLines();
 
   // Tach, mean removed.
   const float* tachRaw = raw_.data() + static_cast<std::size_t>(tach - 1) * n;
-  double tachSum = 0;
-  for (int k = 0; k < n; ++k) tachSum += tachRaw[k];
-  const auto tachMean = static_cast<float>(tachSum / n);
+  const auto tachMean = static_cast<float>(BlockSum(tachRaw, n) / n);
   for (int k = 0; k < n; ++k) tachWave_[k] = tachRaw[k] - tachMean;
   ComputeRPM();
 
   line1x_ = static_cast<Long>(RoundHalfEven(blockRpm_ / (df * 60.0f)));
   if (line1x_ >= lines || line1x_ < 0) line1x_ = 0;
-
-  if (windowKind_ != a.FFTWindow) {
-    window_ = MakeWindow(a.FFTWindow, n, FlatTopCoeffs);
-    windowKind_ = a.FFTWindow;
-  }
+  // The tach pulse train's line is the same for every channel.
+  pulseLine_ = line1x_ > 0 ? PulseTrainLine(crossings_.positions, static_cast<int>(line1x_), n)
+                           : std::complex<double>{};
 
   auto& results = m_.RunData.Results[runSlot_];
+  const bool first = m_.FirstBlock != 0;
   for (int c = 1; c <= kChannels; ++c) {
     const int type = ch.ChannelType[c];
     if (type == kUnused) continue;
     const int integration = ch.Integration[c];
-    const int kmin = CutoffLineOf(integration);
 
-    // x keeps its mean for the phase spectrum; the power spectrum and the
-    // waveform use it with the mean removed, so an offset never leaks into
-    // the low lines.
+    // The power spectrum and the waveform use x with its mean removed, so
+    // an offset never leaks into the low lines; the phase only reads lines
+    // above DC, where removing the mean changes nothing.
     const float* x =
         type == kTach ? tachWave_.data() : raw_.data() + static_cast<std::size_t>(c - 1) * n;
-    double mean = 0;
-    if (type != kTach) {
-      for (int k = 0; k < n; ++k) mean += x[k];
-      mean /= n;
-    }
-    const auto m = static_cast<float>(mean);
-    float* windowed = windowedFft_->input();
-    for (int k = 0; k < n; ++k) windowed[k] = (x[k] - m) * window_[k];
-    const std::complex<float>* spectrum = windowedFft_->Execute();
-    const double norm = 1.0 / (static_cast<double>(n) * n);
-    power_[0] = std::norm(std::complex<double>(spectrum[0])) * norm;
-    for (int i = 1; i < lines; ++i)
-      power_[i] = 2.0 * std::norm(std::complex<double>(spectrum[i])) * norm;
+    const auto m = type == kTach ? 0.0f : static_cast<float>(BlockSum(x, n) / n);
 
     const double euPerVolt = ch.EUPerVolt[c];
     const auto fullScale = static_cast<Single>(ch.FullScaleVolts[c] * euPerVolt);
     Single maxW = -fullScale;
     Single minW = fullScale;
     auto live = m_.LiveWave.channel(c);
-    const bool first = m_.FirstBlock != 0;
-    auto wave = m_.WaveBlock.channel(c);
-    for (int k = 0; k < n; ++k) {
-      const auto w = static_cast<Single>((x[k] - m) * euPerVolt);
-      live[k] = w;
-      if (first) wave[k] = w;
-      // Both extremes are tracked on their own: a block that only rises
-      // must still lower the minimum from its starting value.
-      if (w > maxW) maxW = w;
-      if (w < minW) minW = w;
-    }
+    CenterAndScale(x, n, m, static_cast<float>(euPerVolt), fft_->input(), live.data(), maxW, minW);
+    if (first) std::copy(live.begin(), live.end(), m_.WaveBlock.channel(c).begin());
+    const std::complex<float>* spectrum = fft_->Execute();
 
-    const double scale = m_.ChannelSpecScale[c];
-    double s2 = 0;
-    auto out = m_.SpectrumBlock.channel(c);
-    for (int i = 0; i < lines; ++i) {
-      if (i < kmin) {
-        power_[i] = 0;
-      } else {
-        double amp = std::sqrt(power_[i]) * scale;
-        if (integration == 1) amp /= i * static_cast<double>(df);
-        if (integration == 2) amp /= std::pow(i * static_cast<double>(df), 2);
-        power_[i] = amp;
-      }
-      s2 += power_[i] * power_[i];
-      out[i] = static_cast<Single>(power_[i]);
-    }
+    const double s2 = WindowedAmplitudes(spectrum, lines, window_, gains_[c].data(), power_.data(),
+                                         m_.SpectrumBlock.channel(c).data());
     const double ov = std::sqrt(s2 / m_.WindowENBW);
 
     const double span = std::fabs(static_cast<double>(maxW) - minW);
@@ -305,12 +290,7 @@ void AcquisitionCycle::ProcessBlock() {
       ClearRun1x(c);
       continue;
     }
-    const std::complex<float>* xr = nullptr;
-    if (line1x_ > kmin) {
-      std::copy(x, x + n, plainFft_->input());
-      xr = plainFft_->Execute();
-    }
-    Extract1x(c, xr);
+    Extract1x(c, spectrum);
   }
   m_.FirstBlock = kFalse;
 }
@@ -318,7 +298,7 @@ void AcquisitionCycle::ProcessBlock() {
 void AcquisitionCycle::Extract1x(int c, const std::complex<float>* xr) {
   const auto& ch = m_.ProjectSetup.Channels;
   const int integration = ch.Integration[c];
-  const int kmin = CutoffLineOf(integration);
+  const int kmin = kmin_[c];
   Single amplitude = 0;
   Single phase = 0;
   if (line1x_ > kmin && xr != nullptr) {
@@ -335,8 +315,7 @@ void AcquisitionCycle::Extract1x(int c, const std::complex<float>* xr) {
     }
     // Phase lag of the channel behind the tach pulse train at the 1x line.
     // The pulses sit at their interpolated crossings, not on the sample grid.
-    const std::complex<double> y = PulseTrainLine(crossings_.positions, k, n_);
-    const std::complex<double> theta = std::conj(std::complex<double>(xr[k])) * y;
+    const std::complex<double> theta = std::conj(std::complex<double>(xr[k])) * pulseLine_;
     double degrees = std::arg(theta) * kRadToDeg;
     if (integration == 1) degrees += 90;
     if (integration == 2) degrees += 180;

@@ -13,9 +13,9 @@
 // makes the next processed block the run's waveform.
 #pragma once
 
+#include <array>
 #include <complex>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -113,13 +113,33 @@ class AcquisitionCycle {
   int lines_ = 0;  // processed lines L
   std::vector<float> raw_;
   std::vector<float> tachWave_;
-  std::vector<float> window_;
-  std::optional<int> windowKind_;  // FFTWindow window_ was built for; none yet
-  std::vector<double> power_;      // P(i), i = 0..L-1, scaled in place
+  std::vector<double> power_;  // scaled, integrated amplitude of lines 0..L-1
   TachCrossings crossings_;
-  std::unique_ptr<RealFft> windowedFft_;
-  std::unique_ptr<RealFft> plainFft_;
+  std::complex<double> pulseLine_;  // the pulse train's DFT at Line1x
+  // One transform per channel: of the block with its mean removed. The
+  // windowed spectrum follows from it (CosineWindow), and its bins above
+  // DC are those of the block with its mean.
+  std::unique_ptr<RealFft> fft_;
   AverageRings rings_;
+
+  // What the per-line gains were made for; they are made again whenever
+  // any of it changes.
+  struct LineSetup {
+    int n = 0;
+    double analysisRate = 0;
+    std::array<double, 3> cutoffs{};
+    int fftWindow = -1;
+    std::array<float, 3> flatTop{};
+    ByChannel<Integer> type{};
+    ByChannel<Integer> integration{};
+    ByChannel<Single> scale{};
+    bool operator==(const LineSetup&) const = default;
+  };
+  void PrepareLines();
+  LineSetup lineSetup_;
+  CosineWindow window_;
+  std::array<int, kChannels + 1> kmin_{};
+  std::array<std::vector<double>, kChannels + 1> gains_;
 
   Single blockRpm_ = 0;
   Long line1x_ = 0;

@@ -4,6 +4,7 @@
 // cutoff line and the Hanning scallop correction.
 #pragma once
 
+#include <array>
 #include <complex>
 #include <cstddef>
 #include <span>
@@ -23,6 +24,40 @@ bool IsValidBlockSize(long n);
 // w(n), n = 0..N-1, with period N: 0 none, 1 Hanning, 2 Flat Top (with the
 // given a0, a1, a2), 3 four-term Blackman-Harris; other values give none.
 std::vector<float> MakeWindow(int fftWindow, int n, std::span<const float> flatTop);
+
+// A cosine-sum window w(n) = sum over j of c[j] cos(2 pi j n / N), j = 0..3,
+// for the same kinds as MakeWindow (None is c = {1}). Multiplying a block by
+// cos(2 pi j n / N) halves its spectrum and shifts the halves j lines either
+// way, so the windowed spectrum follows from the plain one with a
+// seven-line kernel instead of a second transform.
+struct CosineWindow {
+  std::array<double, 4> c{1, 0, 0, 0};
+};
+CosineWindow CosineWindowOf(int fftWindow, std::span<const float> flatTop);
+
+// The scaled amplitudes of lines 0..lines-1, a(i) = |Xw(i)| g(i), where Xw
+// is the windowed block's DFT obtained from the plain DFT bins x[0..lines+2]
+// (a real block's, so x(-k) = conj x(k)) and g the line gains (LineGains);
+// needs lines + 3 <= N/2 + 1. Writes a(i) as doubles to amp and as singles to
+// out, and returns the sum of a(i)^2.
+double WindowedAmplitudes(const std::complex<float>* x, int lines, const CosineWindow& w,
+                          const double* gains, double* amp, float* out);
+
+// The sum of n samples in double precision, n a multiple of 8 (every valid
+// block size is). Independent partial sums let the loop run in vector lanes.
+double BlockSum(const float* x, int n);
+
+// One pass over a block: y = x - mean goes to the FFT input, w = y x euPerVolt
+// to the waveform, and the extremes of w are folded into maxW and minW (each
+// on its own; samples that are not numbers change neither). n as BlockSum.
+void CenterAndScale(const float* x, int n, float mean, float euPerVolt, float* fftIn, float* wave,
+                    float& maxW, float& minW);
+
+// Per-line gains g(i) such that the scaled, integrated amplitude of line i
+// is |X(i)| g(i), X being the DFT of the windowed block: the single-sided
+// RMS normalisation, the channel's spectral scale and the integration
+// 1 / (i df) or 1 / (i df)^2; 0 below the cutoff line kmin.
+std::vector<double> LineGains(int n, int lines, int kmin, int integration, double scale, float df);
 
 // The lowest spectral line kept for a cutoff in Hz: cutoff / span x lines,
 // halves to even, at least 1 (so DC is always removed).

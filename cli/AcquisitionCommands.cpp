@@ -12,6 +12,7 @@
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <sstream>
 
 #include "AcquisitionCycle.h"
@@ -54,24 +55,59 @@ std::string ReadText(const std::string& path) {
   return text.str();
 }
 
-std::vector<float> ReadRaw(const std::string& path, std::size_t blockValues) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw CommandError("cannot read " + path);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::size_t blockBytes = blockValues * 4;
-  if (bytes.empty()) throw CommandError(path + " holds no block");
-  if (bytes.size() % blockBytes != 0)
-    throw CommandError(path + " is not a whole number of blocks of " + std::to_string(blockBytes) +
-                       " bytes");
-  std::vector<float> values(bytes.size() / 4);
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    std::uint32_t word;
-    std::memcpy(&word, bytes.data() + 4 * i, 4);
-    word = SwapIfBigEndian(word);
-    std::memcpy(&values[i], &word, 4);
+// Reads a raw block file one block at a time, straight into the cycle's raw
+// block, so memory does not grow with the file. The length is checked before
+// the first block when the file has one (a regular file); a stream is
+// checked as it is read.
+class RawBlockReader {
+ public:
+  RawBlockReader(const std::string& path, std::size_t blockValues)
+      : path_(path), blockBytes_(blockValues * 4), in_(path, std::ios::binary) {
+    if (!in_) throw CommandError("cannot read " + path);
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error) return;
+    if (size == 0) throw CommandError(path + " holds no block");
+    if (size % blockBytes_ != 0) throw NotWholeBlocks();
   }
-  return values;
-}
+
+  // Fills out (one block) with the next block; false at the end of the file.
+  bool Next(std::span<float> out) {
+    auto* bytes = reinterpret_cast<char*>(out.data());
+    in_.read(bytes, static_cast<std::streamsize>(blockBytes_));
+    const auto got = static_cast<std::size_t>(in_.gcount());
+    if (got == 0 && in_.eof()) {
+      if (blocks_ == 0) throw CommandError(path_ + " holds no block");
+      return false;
+    }
+    if (got != blockBytes_) {
+      if (in_.eof()) throw NotWholeBlocks();
+      throw CommandError("cannot read " + path_);
+    }
+    if constexpr (std::endian::native == std::endian::big) {
+      for (float& v : out) {
+        std::uint32_t word;
+        std::memcpy(&word, &v, 4);
+        word = SwapIfBigEndian(word);
+        std::memcpy(&v, &word, 4);
+      }
+    }
+    ++blocks_;
+    return true;
+  }
+  std::size_t blocks() const { return blocks_; }
+
+ private:
+  CommandError NotWholeBlocks() const {
+    return CommandError(path_ + " is not a whole number of blocks of " +
+                        std::to_string(blockBytes_) + " bytes");
+  }
+
+  std::string path_;
+  std::size_t blockBytes_;
+  std::ifstream in_;
+  std::size_t blocks_ = 0;
+};
 
 // A float as the shortest decimal that reads back as the same float.
 double Shortest(float v) {
@@ -159,18 +195,8 @@ void Process(const std::string& project, const std::string& rawPath, int step, b
   if (!invalid.empty()) throw CommandError(FirstLine(invalid));
 
   const long n = m.ProjectSetup.Analyzer.BlockSize;
-  const std::size_t blockValues = static_cast<std::size_t>(n) * kChannels;
-  const std::vector<float> raw = ReadRaw(rawPath, blockValues);
-  const std::size_t blocks = raw.size() / blockValues;
-
-  std::size_t next = 0;
-  CallbackBlockSource source([&](std::span<float> out) {
-    if (next >= blocks) return false;
-    std::copy_n(raw.begin() + static_cast<std::ptrdiff_t>(next * blockValues), blockValues,
-                out.begin());
-    ++next;
-    return true;
-  });
+  RawBlockReader reader(rawPath, static_cast<std::size_t>(n) * kChannels);
+  CallbackBlockSource source([&](std::span<float> out) { return reader.Next(out); });
   m.AcquisitionOn = kTrue;
   m.AcqContinue = kTrue;
   AcquisitionCycle cycle(m, source);
@@ -178,8 +204,11 @@ void Process(const std::string& project, const std::string& rawPath, int step, b
     throw CommandError(ui.messages.empty() ? "acquisition did not start"
                                            : FirstLine(ui.messages.back()));
   const auto& types = m.ProjectSetup.Channels.ChannelType;
-  while (next < blocks) {
+  for (;;) {
+    const std::size_t before = reader.blocks();
     cycle.Step();
+    if (reader.blocks() == before) break;
+    const std::size_t next = reader.blocks();
     const int slot = cycle.RunSlot();
     const auto& r = rd.Results[slot];
     nlohmann::ordered_json channels = nlohmann::ordered_json::array();

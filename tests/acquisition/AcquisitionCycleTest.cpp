@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <deque>
 #include <limits>
+#include <random>
 
 #include "Signals.h"
 
@@ -243,6 +246,97 @@ TEST(ProcessBlock, OneXAboveTheProcessedBandIsLineZero) {
   EXPECT_GT(h.cycle.BlockRPM(), 0);
   EXPECT_EQ(h.cycle.Line1x(), 0);
   EXPECT_EQ(h.Result().Amp1x[2], 0);
+}
+
+// The spectrum lines and the spectral overall against their definition,
+// computed here in double precision from the windowed block: a 1x between
+// lines with an offset, a 2x and noise, for every window and integration.
+TEST(ProcessBlock, SpectrumMatchesItsDefinitionForEveryWindowAndIntegration) {
+  std::vector<std::complex<double>> twiddle(kN);
+  for (int k = 0; k < kN; ++k) twiddle[k] = std::polar(1.0, -testing::kTestTwoPi * k / kN);
+  auto block = MakeBlock(kN, kFs, kLine100Rpm,
+                         {{.channel = 2, .volts = 0.8, .dc = 0.4},
+                          {.channel = 3, .volts = 0.5, .lagDeg = 10},
+                          {.channel = 4, .volts = 0.3, .harmonic = 2}});
+  std::mt19937 random(3);
+  std::normal_distribution<float> noise(0, 0.02f);
+  for (std::size_t k = kN; k < block.size(); ++k) block[k] += noise(random);
+  for (int window = 0; window <= 3; ++window) {
+    SCOPED_TRACE(::testing::Message() << "window " << window);
+    Harness h({kAcceleration, kAcceleration, kAcceleration});
+    auto& a = h.m().ProjectSetup.Analyzer;
+    a.FFTWindow = static_cast<Integer>(window);
+    for (int c = 2; c <= 4; ++c) h.m().ProjectSetup.Channels.Integration[c] = Integer(c - 2);
+    h.t.Refresh();
+    h.Run({block});
+    const auto w = MakeWindow(window, kN, FlatTopCoeffs);
+    const double df = kFs / kN;
+    for (int c = 2; c <= 4; ++c) {
+      SCOPED_TRACE(::testing::Message() << "channel " << c);
+      const int integration = c - 2;
+      const float* x = block.data() + (c - 1) * kN;
+      double mean = 0;
+      for (int k = 0; k < kN; ++k) mean += x[k];
+      mean /= kN;
+      const double cutoff = integration == 0   ? a.CutoffNone
+                            : integration == 1 ? a.CutoffSingle
+                                               : a.CutoffDouble;
+      const int kmin = CutoffLine(cutoff, a.AnalysisRate, 800);
+      std::vector<double> expected(800, 0.0);
+      double s2 = 0, peak = 0;
+      for (int i = kmin; i < 800; ++i) {
+        std::complex<double> sum = 0;
+        for (int k = 0; k < kN; ++k) sum += (x[k] - mean) * w[k] * twiddle[(i * k) % kN];
+        double amp = std::sqrt(2 * std::norm(sum)) / kN * h.m().ChannelSpecScale[c];
+        if (integration > 0) amp /= std::pow(i * df, integration);
+        expected[i] = amp;
+        s2 += amp * amp;
+        peak = std::max(peak, amp);
+      }
+      double worst = 0;
+      for (int i = 0; i < 800; ++i)
+        worst = std::max(worst, std::fabs(h.m().SpectrumBlock.at(i + 1, c) - expected[i]));
+      EXPECT_LT(worst, 1e-5 * peak);
+      if (integration > 0) {
+        const double overall = std::sqrt(s2 / h.m().WindowENBW);
+        EXPECT_NEAR(h.Result().Overall[c], overall, 1e-5 * overall);
+      }
+    }
+    // The offset leaves the 1x phase where it was.
+    double phase = h.Result().Phase1x[2];
+    if (phase > 180) phase -= 360;
+    EXPECT_NEAR(phase, 0, 0.3);
+  }
+}
+
+// The per-line gains are made for a set-up; a change while acquiring (no new
+// Start) must reach the next block as if the cycle had started with it.
+TEST(ProcessBlock, SetupChangesWhileAcquiringReachTheNextBlock) {
+  const auto block =
+      MakeBlock(kN, kFs, kLine100Rpm, {{.channel = 2, .volts = 0.6}, {.channel = 3, .volts = 0.2}});
+  const auto change = [](testing::TestModel& t) {
+    auto& a = t.m.ProjectSetup.Analyzer;
+    auto& c = t.m.ProjectSetup.Channels;
+    a.FFTWindow = 3;
+    a.CutoffSingle = 40;
+    c.Integration[2] = 1;
+    c.EUPerVolt[2] = 7;
+    c.ChannelType[3] = kVelocity;
+    t.Refresh();
+  };
+  Harness running({kAcceleration, kUnused});
+  running.Run({block});
+  change(running.t);
+  running.Run({block});
+  Harness fresh({kAcceleration, kUnused});
+  change(fresh.t);
+  fresh.Run({block});
+  for (int c = 2; c <= 3; ++c) {
+    for (std::size_t row = 1; row <= 800; ++row)
+      ASSERT_EQ(running.m().SpectrumBlock.at(row, c), fresh.m().SpectrumBlock.at(row, c))
+          << "channel " << c << " row " << row;
+  }
+  EXPECT_EQ(running.cycle.Rings().Amp1x[1][2], fresh.cycle.Rings().Amp1x[1][2]);
 }
 
 TEST(Averages, SixthBlockOverwritesEntryOneOfFive) {

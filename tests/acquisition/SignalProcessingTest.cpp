@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
+#include <random>
+#include <vector>
 
 #include "ProjectModel.h"
 
@@ -138,6 +142,74 @@ TEST(RealFft, SineOnALineAndGuardPastTheOutput) {
   for (int k = 0; k < 512; ++k) fft.input()[k] = k == 0 ? 1.0f : 0.0f;
   x = fft.Execute();
   for (int i = 0; i <= 256; ++i) EXPECT_NEAR(std::abs(x[i]), 1, 1e-6);
+}
+
+// The windowed spectrum from the plain one must equal the transform of the
+// windowed block, at DC and the lowest lines too, where the kernel reaches
+// past line 0 into the mirrored bins.
+TEST(CosineWindow, KernelOnThePlainSpectrumEqualsWindowingTheBlock) {
+  std::mt19937 random(7);
+  std::normal_distribution<float> noise(0, 1);
+  for (int n : {512, 8192}) {
+    const int lines = static_cast<int>(n / kRateRatio);
+    std::vector<float> x(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k)
+      x[k] = 0.3f + noise(random) + static_cast<float>(std::cos(kTwoPi * 2.5 * k / n));
+    RealFft plain(n), windowed(n);
+    std::copy(x.begin(), x.end(), plain.input());
+    const auto* p = plain.Execute();
+    for (int window : {0, 1, 2, 3, 9}) {
+      SCOPED_TRACE(::testing::Message() << "n " << n << " window " << window);
+      const auto w = MakeWindow(window, n, FlatTopCoeffs);
+      for (int k = 0; k < n; ++k) windowed.input()[k] = x[k] * w[k];
+      const auto* expected = windowed.Execute();
+      // Unit gains give the magnitudes of the windowed spectrum itself.
+      const std::vector<double> gains(static_cast<std::size_t>(lines), 1.0);
+      std::vector<double> amp(gains.size());
+      std::vector<float> out(gains.size() + 1, -1.0f);  // one guard past the end
+      const double s2 = WindowedAmplitudes(p, lines, CosineWindowOf(window, FlatTopCoeffs),
+                                           gains.data(), amp.data(), out.data());
+      double worst = 0, peak = 0, sum = 0;
+      for (int i = 0; i < lines; ++i) {
+        const double magnitude = std::abs(expected[i]);
+        worst = std::max(worst, std::fabs(amp[i] - magnitude));
+        peak = std::max(peak, magnitude);
+        sum += magnitude * magnitude;
+        EXPECT_FLOAT_EQ(out[i], static_cast<float>(amp[i]));
+      }
+      EXPECT_EQ(out[static_cast<std::size_t>(lines)], -1.0f);
+      EXPECT_NEAR(s2, sum, 1e-5 * sum);
+      EXPECT_LT(worst, 2e-6 * peak);
+    }
+  }
+}
+
+TEST(BlockLoops, SumMeanRemovalAndExtremesInEveryLane) {
+  std::vector<float> x(64);
+  for (std::size_t k = 0; k < x.size(); ++k) x[k] = static_cast<float>(k) * 0.25f;
+  EXPECT_DOUBLE_EQ(BlockSum(x.data(), 64), 0.25 * 63 * 64 / 2);
+  // The extremes may sit in any lane; samples that are not numbers are
+  // passed on but change neither extreme.
+  for (std::size_t at : {0u, 5u, 63u}) {
+    std::vector<float> y(64, 1.0f);
+    y[at] = 9;
+    y[(at + 1) % 64] = -3;
+    y[(at + 2) % 64] = std::nanf("");
+    std::vector<float> fftIn(64), wave(64);
+    float maxW = -100, minW = 100;
+    CenterAndScale(y.data(), 64, 1.0f, 2.0f, fftIn.data(), wave.data(), maxW, minW);
+    EXPECT_EQ(maxW, 16) << at;
+    EXPECT_EQ(minW, -8) << at;
+    EXPECT_EQ(fftIn[at], 8);
+    EXPECT_EQ(wave[(at + 1) % 64], -8);
+    EXPECT_TRUE(std::isnan(wave[(at + 2) % 64]));
+  }
+  // Extremes start from the values passed in (the channel's full scale).
+  std::vector<float> flat(64, 0.0f), fftIn(64), wave(64);
+  float maxW = -5, minW = 5;
+  CenterAndScale(flat.data(), 64, 0.0f, 1.0f, fftIn.data(), wave.data(), maxW, minW);
+  EXPECT_EQ(maxW, 0);
+  EXPECT_EQ(minW, 0);
 }
 
 TEST(BlockSizes, OnlyTheAnalysersSizesAreValid) {
