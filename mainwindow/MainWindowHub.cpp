@@ -72,17 +72,19 @@ void KeepOnScreen(QWidget* window) {
   if (at != frame.topLeft()) window->move(at);
 }
 
-// A child window is a window of its own owned by the main window (its Qt
+// A child window is a tool window owned by the main window (its Qt
 // parent), so that the desktop keeps it above the main window: a click on
-// the main window or a message box does not hide it.
+// the main window or a message box does not hide it. A plain Qt::Window
+// with a parent is not marked transient for it on X11; a tool window is.
 void Adopt(QWidget* window, QWidget* owner) {
-  if (owner != nullptr && window->parentWidget() != owner)
-    window->setParent(owner, window->windowFlags() | Qt::Window);
+  if (owner == nullptr) return;
+  if (window->parentWidget() != owner || window->windowType() != Qt::Tool)
+    window->setParent(owner, (window->windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool);
 }
 
-// The desktop keeps a window above the one it is transient for. Qt sets
-// this when the window is made while the main window is on the screen; a
-// window reopened at start-up is made before, so it is set again here.
+// The desktop keeps a tool window above the one it is transient for. Qt
+// sets this when the window is made while the main window is on the screen;
+// a window reopened at start-up is made before, so it is set again here.
 void KeepAbove(QWidget* window, QWidget* owner) {
   QWindow* handle = window->windowHandle();
   QWindow* ownerHandle = owner != nullptr ? owner->windowHandle() : nullptr;
@@ -97,7 +99,11 @@ void KeepClearOfBars(QWidget* window, QWidget* owner) {
   if (main == nullptr || !main->isVisible() || main->centralWidget() == nullptr) return;
   const QRect ownerFrame = main->frameGeometry();
   const int bars = main->centralWidget()->mapToGlobal(QPoint(0, 0)).y();
-  const QRect frame = window->frameGeometry();
+  QRect frame = window->frameGeometry();
+  // Just shown, the desktop has not framed it yet: it will get a title bar
+  // like the main window's.
+  if (frame == window->geometry())
+    frame.setTop(frame.top() - (main->geometry().top() - ownerFrame.top()));
   const bool besideOwner = frame.right() < ownerFrame.left() || frame.left() > ownerFrame.right() ||
                            frame.bottom() < ownerFrame.top();
   if (frame.top() >= bars || besideOwner) return;

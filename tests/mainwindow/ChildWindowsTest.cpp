@@ -238,12 +238,12 @@ class ChildWindowsTest : public QObject {
     w_->show();
     QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
   }
-  // The child windows stay above the main window: owned by it (a window of
-  // its own with the main window as Qt parent) and transient for it on the
-  // desktop; none opens over the main window's menu and tool bar.
+  // The child windows stay above the main window: tool windows owned by it
+  // (the main window as Qt parent) and transient for it on the desktop;
+  // none opens over the main window's menu and tool bar.
   void CheckAboveTheMainWindow(QWidget* child, const char* name) {
     QVERIFY2(child != nullptr, name);
-    QVERIFY2(child->isWindow(), name);
+    QVERIFY2(child->windowType() == Qt::Tool, name);
     QVERIFY2(child->parentWidget() == w_.get(), name);
     QVERIFY2(
         child->windowHandle() && child->windowHandle()->transientParent() == w_->windowHandle(),
