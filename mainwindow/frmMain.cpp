@@ -250,6 +250,9 @@ void frmMain::BuildWindow() {
   lblStatus_ = new QLabel(frameControl_);
   lblStatus_->setObjectName("lblStatus");
   lblStatus_->setWordWrap(true);
+  // A long status text wraps in the switch's column instead of widening it
+  // (and narrowing the data grid) while it shows.
+  lblStatus_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   QFont big = lblRPM_->font();
   big.setPointSizeF(big.pointSizeF() * 1.4);
   big.setBold(true);
@@ -555,6 +558,8 @@ void frmMain::Timer1_Timer() {
   if (DisplayTickRedraws(m)) {
     PlotTheData();
     RefreshDataGrid();
+    // The summary of the current run follows its data as the grid does.
+    if (IsRunStep(m, m.RunData.CurrentStep)) SetRunTitle(CurrentRunTitle(m));
     UpdateControlStates();
   }
   UpdateRPM();

@@ -796,6 +796,10 @@ class frmMainTest : public QObject {
 
     w.findChild<QPushButton*>("CWButton1")->click();
     QTRY_VERIFY_WITH_TIMEOUT(save->isEnabled(), 20000);
+    // The display tick shows the run's summary as it fills, as the grid.
+    w.Timer1_Timer();
+    const QString title = w.plots()->lblPRun()->text();
+    QVERIFY2(title.startsWith("Initial Run  1") && !title.contains(" 0.00 @"), qPrintable(title));
     save->click();
     QVERIFY(!wm.AcqContinue);
     QCOMPARE(status->text(), paused);
