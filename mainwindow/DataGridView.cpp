@@ -145,8 +145,10 @@ void DataGridView::HideEditor() {
 
 void DataGridView::CellLeft(int row, int column) {
   const auto result = CommitDataEdit(m_, row, column, txtData_->text().toStdString());
-  if (result == CommitResult::Stored) RefreshDataGrid();
   HideEditor();
+  if (result != CommitResult::Stored) return;
+  RefreshDataGrid();
+  if (valueStored_) valueStored_();
 }
 
 void DataGridView::keyPressEvent(QKeyEvent* event) {

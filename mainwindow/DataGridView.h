@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QTableWidget>
+#include <functional>
 
 #include "DataGrid.h"
 #include "ProjectModel.h"
@@ -30,6 +31,8 @@ class DataGridView : public QTableWidget {
   // RefreshDataGrid: every body cell from RunData.
   void RefreshDataGrid();
   QLineEdit* txtData() const { return txtData_; }
+  // Called after a typed value went into the run data.
+  void SetValueStored(std::function<void()> stored) { valueStored_ = std::move(stored); }
   bool EditorVisible() const;
   // The size the grid needs to show every cell, in pixels.
   QSize LayoutSize() const;
@@ -48,6 +51,7 @@ class DataGridView : public QTableWidget {
   DataGridLayout layout_;
   QLineEdit* txtData_;
   bool moving_ = false;
+  std::function<void()> valueStored_;
 };
 
 }  // namespace orvella

@@ -1,5 +1,6 @@
 #include "Desktop.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -59,14 +60,25 @@ QMessageBox::Icon BoxIcon(MessageIcon icon) {
 }
 }  // namespace
 
+QWidget* MessageBoxOperator::BoxParent() const {
+  // The window the operator works in raised the message: a dialog of the
+  // main window, or one of its child windows, or the main window itself.
+  QWidget* active = QApplication::activeModalWidget();
+  if (active == nullptr) active = QApplication::activeWindow();
+  for (const QWidget* w = active; w != nullptr && parent_ != nullptr; w = w->parentWidget())
+    if (w == parent_) return active;
+  return parent_;
+}
+
 void MessageBoxOperator::ShowMessage(const std::string& text, MessageIcon icon) {
-  QMessageBox box(BoxIcon(icon), "Orvella", QString::fromStdString(text), QMessageBox::Ok, parent_);
+  QMessageBox box(BoxIcon(icon), "Orvella", QString::fromStdString(text), QMessageBox::Ok,
+                  BoxParent());
   box.exec();
 }
 
 bool MessageBoxOperator::AskYesNo(const std::string& text, MessageIcon icon) {
   QMessageBox box(BoxIcon(icon), "Orvella", QString::fromStdString(text),
-                  QMessageBox::Yes | QMessageBox::No, parent_);
+                  QMessageBox::Yes | QMessageBox::No, BoxParent());
   return box.exec() == QMessageBox::Yes;
 }
 

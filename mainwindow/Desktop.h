@@ -44,7 +44,9 @@ class QtClipboard : public Clipboard {
   void SetText(const std::string& text) override;
 };
 
-// Operator messages as modal message boxes titled "Orvella".
+// Operator messages as modal message boxes titled "Orvella", over the
+// window that raised them: the main window (`parent`), or its dialog or
+// child window the operator works in.
 class MessageBoxOperator : public Operator {
  public:
   explicit MessageBoxOperator(QWidget* parent = nullptr) : parent_(parent) {}
@@ -53,6 +55,7 @@ class MessageBoxOperator : public Operator {
   bool AskYesNo(const std::string& text, MessageIcon icon) override;
 
  private:
+  QWidget* BoxParent() const;
   QWidget* parent_;
 };
 

@@ -1,8 +1,10 @@
 #include "MainWindowHub.h"
 
 #include <QAction>
+#include <QMainWindow>
 #include <QMenu>
 #include <QScreen>
+#include <QWindow>
 
 #include "BalanceReport.h"
 #include "Desktop.h"
@@ -68,6 +70,52 @@ void KeepOnScreen(QWidget* window) {
   at.rx() = std::max(at.x(), area.left());
   at.ry() = std::max(at.y(), area.top());
   if (at != frame.topLeft()) window->move(at);
+}
+
+// A child window is a tool window owned by the main window (its Qt
+// parent), so that the desktop keeps it above the main window: a click on
+// the main window or a message box does not hide it. A plain Qt::Window
+// with a parent is not marked transient for it on X11; a tool window is.
+void Adopt(QWidget* window, QWidget* owner) {
+  if (owner == nullptr) return;
+  if (window->parentWidget() != owner || window->windowType() != Qt::Tool)
+    window->setParent(owner, (window->windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool);
+}
+
+// The desktop keeps a tool window above the one it is transient for. Qt
+// sets this when the window is made while the main window is on the screen;
+// a window reopened at start-up is made before, so it is set again here.
+void KeepAbove(QWidget* window, QWidget* owner) {
+  QWindow* handle = window->windowHandle();
+  QWindow* ownerHandle = owner != nullptr ? owner->windowHandle() : nullptr;
+  if (handle != nullptr && ownerHandle != nullptr && handle->transientParent() != ownerHandle)
+    handle->setTransientParent(ownerHandle);
+}
+
+// A window placed over the main window's menu and tool bar (a stored
+// rectangle near the screen's corner) moves down to just below them.
+void KeepClearOfBars(QWidget* window, QWidget* owner) {
+  const auto* main = qobject_cast<const QMainWindow*>(owner);
+  if (main == nullptr || !main->isVisible() || main->centralWidget() == nullptr) return;
+  const QRect ownerFrame = main->frameGeometry();
+  const int bars = main->centralWidget()->mapToGlobal(QPoint(0, 0)).y();
+  QRect frame = window->frameGeometry();
+  // Just shown, the desktop has not framed it yet: it will get a title bar
+  // like the main window's.
+  if (frame == window->geometry())
+    frame.setTop(frame.top() - (main->geometry().top() - ownerFrame.top()));
+  const bool besideOwner = frame.right() < ownerFrame.left() || frame.left() > ownerFrame.right() ||
+                           frame.bottom() < ownerFrame.top();
+  if (frame.top() >= bars || besideOwner) return;
+  window->move(window->pos() + QPoint(0, bars - frame.top()));
+}
+
+// Where a child window first shows: above the main window, clear of its
+// bars, on the screen.
+void PlaceShown(QWidget* window, QWidget* owner) {
+  KeepAbove(window, owner);
+  KeepClearOfBars(window, owner);
+  KeepOnScreen(window);
 }
 
 // A window that closed is deleted later; one that is to be opened again
@@ -138,12 +186,13 @@ void MainWindowHub::Show(ChildWindow w) {
   switch (w) {
     case ChildWindow::Toolkit:
       DropClosed(toolkit_);
-      // Top-level and independent of the main window.
-      toolkit_ = new frmToolkit(m_, toolkitHelp_.get());
+      toolkit_ = new frmToolkit(m_, toolkitHelp_.get(), owner_);
+      Adopt(toolkit_, owner_);
       QObject::connect(toolkit_, &frmToolkit::toolkitClosed, toolkit_,
                        [this] { host_.WindowMenuCheckChanged(4, false); });
       toolkit_->setAttribute(Qt::WA_DeleteOnClose);
       toolkit_->show();
+      PlaceShown(toolkit_, owner_);
       break;
     case ChildWindow::Weights:
       ShowWeights();
@@ -162,9 +211,10 @@ void MainWindowHub::Show(ChildWindow w) {
       QObject::connect(
           projects_, &frmListView::windowMenuCheckChanged, projects_,
           [this](int entry, bool checked) { host_.WindowMenuCheckChanged(entry, checked); });
+      Adopt(projects_, owner_);
       projects_->setAttribute(Qt::WA_DeleteOnClose);
       projects_->show();
-      KeepOnScreen(projects_);
+      PlaceShown(projects_, owner_);
       break;
     case ChildWindow::Comments:
       DropClosed(comments_);
@@ -172,9 +222,10 @@ void MainWindowHub::Show(ChildWindow w) {
       QObject::connect(
           comments_, &frmComments::windowMenuCheckChanged, comments_,
           [this](int entry, bool checked) { host_.WindowMenuCheckChanged(entry, checked); });
+      Adopt(comments_, owner_);
       comments_->setAttribute(Qt::WA_DeleteOnClose);
       comments_->show();
-      KeepOnScreen(comments_);
+      PlaceShown(comments_, owner_);
       break;
     case ChildWindow::Picture: {
       DropClosed(picture_);
@@ -187,9 +238,10 @@ void MainWindowHub::Show(ChildWindow w) {
       // The window decided item 2 while it loaded, before it was connected.
       const auto items = picture_->mnuPUmtgFile()->actions();
       host_.PictureRemoveEnabledChanged(items.size() > 1 && items[1]->isEnabled());
+      Adopt(picture_, owner_);
       picture_->setAttribute(Qt::WA_DeleteOnClose);
       picture_->show();
-      KeepOnScreen(picture_);
+      PlaceShown(picture_, owner_);
       break;
     }
   }
@@ -199,22 +251,35 @@ void MainWindowHub::Show(ChildWindow w) {
 void MainWindowHub::ShowWeights() {
   DropClosed(weights_);
   weights_ = new frmBWeights(m_, host_, owner_);
+  Adopt(weights_, owner_);
   weights_->setAttribute(Qt::WA_DeleteOnClose);
   weights_->show();
-  KeepOnScreen(weights_);
+  PlaceShown(weights_, owner_);
 }
 
 void MainWindowHub::ShowSolution() {
   DropClosed(solutionWindow_);
   if (!solutionWindow_) {
     solutionWindow_ = new frmSolution(m_, solution_, host_, *services_.reportLauncher, owner_);
+    Adopt(solutionWindow_, owner_);
     solutionWindow_->setAttribute(Qt::WA_DeleteOnClose);
   } else {
     solutionWindow_->UpdateGridSolution();
   }
+  const bool shown = solutionWindow_->isVisible();
   solutionWindow_->show();
-  KeepOnScreen(solutionWindow_);
+  if (!shown) PlaceShown(solutionWindow_, owner_);
   solutionWindow_->raise();
+}
+
+void MainWindowHub::OwnerShown() {
+  for (auto w : {ChildWindow::Toolkit, ChildWindow::Weights, ChildWindow::Solution,
+                 ChildWindow::Projects, ChildWindow::Comments, ChildWindow::Picture}) {
+    if (!IsOpen(w)) continue;
+    QWidget* window = Existing(w);
+    PlaceShown(window, owner_);
+    window->raise();
+  }
 }
 
 void MainWindowHub::Close(ChildWindow w) {

@@ -68,6 +68,7 @@ class MainWindowHub : public WindowHub {
   bool IsOpen(ChildWindow w) const override;
   void Show(ChildWindow w) override;
   void Close(ChildWindow w) override;
+  void OwnerShown() override;
   void UnloadChildren(bool keepProjects = false) override;
   void ApplyFrameColour(Long colour) override;
   void SetupBWeights() override;

@@ -30,6 +30,9 @@ class WindowHub {
   // Shows the window modeless, owned by the main window.
   virtual void Show(ChildWindow w) { open_.insert(w); }
   virtual void Close(ChildWindow w) { open_.erase(w); }
+  // The main window is on the screen now: the open windows (those reopened
+  // at start-up were shown before it) stand above it, clear of its bars.
+  virtual void OwnerShown() {}
   // CloseChildWindows: every loaded weights, comments, picture, solution and
   // project-browser window records its rectangle in the window layout and
   // unloads; SuppressSave is set, so each keeps its open flag. The project

@@ -69,8 +69,9 @@ class frmMain::WindowOperator : public Operator {
     return messages_.AskYesNo(text, icon);
   }
   void SetStatus(const std::string& text) override {
-    if (w_.lblStatus_) w_.lblStatus_->setText(Q(text));
-    messages_.SetStatus(text);
+    const std::string shown = w_.model_ ? StatusLineText(*w_.model_, text) : text;
+    if (w_.lblStatus_) w_.lblStatus_->setText(Q(shown));
+    messages_.SetStatus(shown);
   }
   void SetCaption(const std::string& text) override {
     w_.setWindowTitle(Q(text));
@@ -182,6 +183,11 @@ void frmMain::BuildWindow() {
   frameVibData_->setObjectName("frameVibData");
   frameVibData_->setFrameShape(QFrame::StyledPanel);
   gridData_ = new DataGridView(*model_, frameVibData_);
+  // A value typed into the grid shows in the plots and the run summary.
+  gridData_->SetValueStored([this] {
+    PlotTheData();
+    if (IsRunStep(*model_, model_->RunData.CurrentStep)) SetRunTitle(CurrentRunTitle(*model_));
+  });
   frameICP_ = new QFrame(frameVibData_);
   frameICP_->setObjectName("frameICP");
   auto* icp = new QVBoxLayout(frameICP_);
@@ -244,6 +250,9 @@ void frmMain::BuildWindow() {
   lblStatus_ = new QLabel(frameControl_);
   lblStatus_->setObjectName("lblStatus");
   lblStatus_->setWordWrap(true);
+  // A long status text wraps in the switch's column instead of widening it
+  // (and narrowing the data grid) while it shows.
+  lblStatus_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   QFont big = lblRPM_->font();
   big.setPointSizeF(big.pointSizeF() * 1.4);
   big.setBold(true);
@@ -445,6 +454,8 @@ void frmMain::Form_Load() {
   lblDateTime_->setText(Q(FormatDate(m.clock().Now().date)));
   UpdateRPM();
 
+  ShowProjectNowOpen();
+
   initialising_ = false;
   if (firstStart) ShowFirstStartHint();
   if (m.WindowLayout.PictureOpen) hub_->Show(ChildWindow::Picture);
@@ -547,6 +558,8 @@ void frmMain::Timer1_Timer() {
   if (DisplayTickRedraws(m)) {
     PlotTheData();
     RefreshDataGrid();
+    // The summary of the current run follows its data as the grid does.
+    if (IsRunStep(m, m.RunData.CurrentStep)) SetRunTitle(CurrentRunTitle(m));
     UpdateControlStates();
   }
   UpdateRPM();
@@ -565,6 +578,8 @@ void frmMain::UpdateControlStates() {
   const auto s = orvella::UpdateControlStates(*model_);
   cmdPause_->setEnabled(s.pauseEnabled);
   cmdSave_->setEnabled(s.saveEnabled);
+  // The Control menu's save follows the button while acquiring.
+  mnuACQ_[4]->setEnabled(s.saveEnabled || !model_->AcquisitionOn);
   lblRPM_->setVisible(s.rpmVisible);
 }
 
@@ -593,6 +608,11 @@ void frmMain::CloseChildWindows(bool keepProjects) {
   m.SuppressSave = kTrue;
   hub_->UnloadChildren(keepProjects);
   m.SuppressSave = kFalse;
+  // The layout holds the main window's own choices too (the channels shown
+  // in the plots, the run annotation): they are kept whether or not a child
+  // window wrote the file.
+  if (!SaveWindowLayout(m))
+    m.ui().SetStatus("Unable to save the window layout in " + m.ProjectPath + ".pset.");
 }
 
 void frmMain::ShowSimulatedMachine() {
@@ -648,6 +668,15 @@ void frmMain::Form_Unload() {
 void frmMain::closeEvent(QCloseEvent* event) {
   Form_Unload();
   event->accept();
+}
+
+void frmMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (shownOnce_) return;
+  shownOnce_ = true;
+  // Once the window has its place on the screen (a maximised window gets it
+  // after this event).
+  QTimer::singleShot(0, this, [this] { hub_->OwnerShown(); });
 }
 
 // ---------------------------------------------------------------- operations

@@ -129,6 +129,9 @@ class frmMain : public QMainWindow, private StepWindows, private HubOwner {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // The first show brings the child windows reopened at start-up above the
+  // main window.
+  void showEvent(QShowEvent* event) override;
 
  private:
   void ShowFirstStartHint();
@@ -183,6 +186,7 @@ class frmMain : public QMainWindow, private StepWindows, private HubOwner {
   void CycleTick();
   void AskProjectFile(bool isNew);
   void AfterProjectCommand();
+  void ShowProjectNowOpen();
   void SaveProjectAs();
   void ToggleWindow(ChildWindow w, int menuIndex);
   void ArrangeWindow();
@@ -200,6 +204,7 @@ class frmMain : public QMainWindow, private StepWindows, private HubOwner {
   std::unique_ptr<BalanceOperations> ops_;
   bool initialising_ = false;
   bool unloaded_ = false;
+  bool shownOnce_ = false;
 
   PlotArea* plots_ = nullptr;
   QFrame* frameVibData_ = nullptr;

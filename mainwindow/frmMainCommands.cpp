@@ -14,6 +14,7 @@
 #include "HelpLauncher.h"
 #include "PlotArea.h"
 #include "ProjectFiles.h"
+#include "StepRules.h"
 #include "frmMain.h"
 
 namespace orvella {
@@ -98,6 +99,19 @@ void frmMain::AfterProjectCommand() {
   BuildOperationNames(m);
   FillOperationsList();
   ArrangeWindow();
+  ShowProjectNowOpen();
+}
+
+// The run summary, plots and grid as the project now open holds them, not
+// as the project before it left them. Loading a project sizes the blocks
+// afresh, empty: the current step's stored blocks are read as a step change
+// reads them.
+void frmMain::ShowProjectNowOpen() {
+  auto& m = *model_;
+  if (!m.AcquisitionOn) LoadProjectPart(m, 3);
+  SetRunTitle(CurrentRunTitle(m));
+  PlotTheData();
+  RefreshDataGrid();
 }
 
 void frmMain::SaveProjectAs() {
@@ -226,6 +240,7 @@ void frmMain::BrowserProjectOpened() {
   BuildOperationNames(*model_);
   FillOperationsList();
   ArrangeWindow();
+  ShowProjectNowOpen();
 }
 
 void frmMain::mnuPUmtgFile_Click(int index) {

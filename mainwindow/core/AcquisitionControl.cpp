@@ -8,7 +8,7 @@ ControlStates UpdateControlStates(const Model& m) {
   ControlStates s;
   const bool on = m.AcquisitionOn != 0;
   s.pauseEnabled = on;
-  s.saveEnabled = on && m.AvgCount >= m.ProjectSetup.Analyzer.Averages;
+  s.saveEnabled = on && m.AcqContinue && m.AvgCount >= m.ProjectSetup.Analyzer.Averages;
   s.rpmVisible = on;
   return s;
 }
@@ -18,8 +18,21 @@ void ToggleAcquisitionFlags(Model& m) {
   m.AcqContinue = m.AcquisitionOn;
 }
 
+std::string PausedStatusText() {
+  return "Acquisition paused: press Pause / Continue Acquisition to continue.";
+}
+
+std::string StatusLineText(const Model& m, const std::string& text) {
+  const bool paused = m.AcquisitionOn && !m.AcqContinue;
+  return paused && text.starts_with("Average ") ? PausedStatusText() : text;
+}
+
 Long PauseContinueFlags(Model& m) {
   m.AcqContinue = m.AcqContinue ? kFalse : kTrue;
+  if (m.AcqContinue) {
+    m.AvgIndex = 0;
+    m.AvgCount = 0;
+  }
   return m.AcqContinue ? kGreen : kRed;
 }
 

@@ -20,17 +20,28 @@ constexpr int kDisplayTickMs = 2000;
 // What UpdateControlStates enables and shows.
 struct ControlStates {
   bool pauseEnabled = false;  // cmdPause
-  bool saveEnabled = false;   // cmdSave: acquiring with a full average
-  bool rpmVisible = false;    // lblRPM
+  // cmdSave: acquiring, not paused, with a full average. While paused the
+  // analyser's averaging counters may run on although no block goes into
+  // the run, so a full count then says nothing about the run's data.
+  bool saveEnabled = false;
+  bool rpmVisible = false;  // lblRPM
 };
 ControlStates UpdateControlStates(const Model& m);
+
+// The status line while acquisition is paused.
+std::string PausedStatusText();
+// The status line for a text of the acquisition cycle: while paused the
+// average counter ("Average n / m") reads as if the run were filling, so the
+// paused text stands in its place; other texts are shown as they come.
+std::string StatusLineText(const Model& m, const std::string& text);
 
 // The switch: AcquisitionOn flips and AcqContinue follows it, so switching
 // off always un-pauses the next start.
 void ToggleAcquisitionFlags(Model& m);
 
 // Toggles AcqContinue; returns the pause button's new colour (green while
-// acquisition continues, red while paused).
+// acquisition continues, red while paused). Continuing starts the average
+// afresh: the blocks averaged before the pause may belong to another step.
 Long PauseContinueFlags(Model& m);
 
 // New, Open, Save As, the recent projects, the configuration command and

@@ -65,8 +65,11 @@ void BalanceOperations::SyncStepUI() {
 }
 
 void BalanceOperations::cmdSave_Click() {
+  // While acquiring, a run is saved only from an average that blocks went
+  // into (the Control menu's item reaches here even when the button is off).
+  if (m_.AcquisitionOn && !UpdateControlStates(m_).saveEnabled) return;
   const SaveDataResult saved = SaveData(m_);
-  if (saved.paused) view_.PauseStateChanged(kRed);
+  if (saved.paused) ShowPaused(kRed);
   // Saving pauses the display; it shows the run as saved, not as the last
   // display tick or the click on its step left it.
   if (saved.saved) {
@@ -141,7 +144,13 @@ void BalanceOperations::ToggleRunoutComp() {
 }
 
 void BalanceOperations::PauseContinue() {
-  view_.PauseStateChanged(PauseContinueFlags(m_));
+  ShowPaused(PauseContinueFlags(m_));
+}
+
+void BalanceOperations::ShowPaused(Long colour) {
+  view_.PauseStateChanged(colour);
+  if (!m_.AcqContinue && m_.AcquisitionOn) m_.ui().SetStatus(PausedStatusText());
+  view_.UpdateControlStates();
 }
 
 }  // namespace orvella

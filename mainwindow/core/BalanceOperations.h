@@ -65,10 +65,13 @@ class BalanceOperations {
   void cmdClearALL_Click();
   void SaveRunout();
   void ToggleRunoutComp();
+  // Pauses or continues acquisition; a paused acquisition says so in the
+  // status line and cannot save.
   void PauseContinue();
 
  private:
   void ZeroBlocks();
+  void ShowPaused(Long colour);
 
   Model& m_;
   StepWindows& view_;

@@ -37,7 +37,22 @@ AskResult OpenChosenProject(Model& m, bool isNew, const std::string& chosen) {
   const std::string name = RightTrim(chosen);
   m.ProjectPath = name.substr(0, name.size() - 4);
   OpenProject(m, isNew, source);
+  if (isNew && !ClearRunBlocks(m)) ShowProjectSaveFailure(m);
   return AskResult::Opened;
+}
+
+bool ClearRunBlocks(Model& m) {
+  std::ranges::fill(m.WaveBlock.all(), 0.0f);
+  std::ranges::fill(m.SpectrumBlock.all(), 0.0f);
+  // The blocks are stored at the run slot of the current step.
+  const Integer step = m.RunData.CurrentStep;
+  bool stored = true;
+  for (int slot = 0; slot < kRunSlots; ++slot) {
+    m.RunData.CurrentStep = static_cast<Integer>(2 * slot);
+    stored = StoreProjectParts(m, {3}) && stored;
+  }
+  m.RunData.CurrentStep = step;
+  return stored;
 }
 
 bool OpenRecentProject(Model& m, const std::string& caption) {

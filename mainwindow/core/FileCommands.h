@@ -28,9 +28,14 @@ enum class AskResult {
 bool MayCreateProject(Model& m);
 
 // AskProjectFile after the dialog returned `chosen` (empty: cancelled). New
-// copies the open project's files to the new name and clears its runs; Open
-// loads the chosen project.
+// copies the open project's files to the new name and clears its runs, their
+// waveforms and spectra included (ClearRunBlocks); Open loads the chosen
+// project.
 AskResult OpenChosenProject(Model& m, bool isNew, const std::string& chosen);
+
+// Zeroes the waveform and spectrum blocks in memory and those of every run
+// slot in the project file; false when the file could not be written.
+bool ClearRunBlocks(Model& m);
 
 // OpenRecentProject with the item's caption; refused while acquiring.
 // True when a project was opened.

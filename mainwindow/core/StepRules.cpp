@@ -75,4 +75,9 @@ std::string RunTitleText(const Model& m, int step) {
          " RPM" + RunSummaryText(m, slot);
 }
 
+std::string CurrentRunTitle(const Model& m) {
+  const int step = m.RunData.CurrentStep;
+  return IsRunStep(m, step) ? RunTitleText(m, step) : "Balance Run and Vibration Data...";
+}
+
 }  // namespace orvella

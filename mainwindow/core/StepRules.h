@@ -53,6 +53,11 @@ std::string RunSummaryText(const Model& m, int slot);
 // caption, the run's speed and RunSummaryText.
 std::string RunTitleText(const Model& m, int step);
 
+// The title above the data grid for the project as it is now: the current
+// step's RunTitleText when that step is a run, else the design text
+// "Balance Run and Vibration Data...".
+std::string CurrentRunTitle(const Model& m);
+
 // The response channels (neither Tach nor Unused) in channel order.
 std::vector<int> ResponseChannels(const Model& m);
 

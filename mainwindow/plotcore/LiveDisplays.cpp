@@ -110,6 +110,15 @@ void LiveDisplays::SetupChannelButtons() {
     }
     b.visible = true;
   }
+  // A layout that shows no channel (a project without a layout file) would
+  // leave every plot empty: the reference channel is shown, as when the
+  // last shown channel is switched off.
+  bool any = false;
+  for (int k = 1; k <= n && k <= kChannels; ++k) any = any || Shown(k);
+  if (!any && ValidChannel(ReferenceChannel)) {
+    m_.WindowLayout.PlotChannel[ReferenceChannel] = 1;
+    buttons_[static_cast<std::size_t>(ReferenceChannel - 1)].buttonFace = false;
+  }
 }
 
 void LiveDisplays::SetupPlots() {

@@ -56,6 +56,11 @@ std::vector<Point> RotationArrow(double xmax, bool clockwise) {
   return points;
 }
 
+long ContrastingTextColour(long bgr) {
+  const long r = bgr & 0xFF, g = (bgr >> 8) & 0xFF, b = (bgr >> 16) & 0xFF;
+  return 299 * r + 587 * g + 114 * b < 128000 ? 0xFFFFFF : 0x000000;
+}
+
 int MarkerAlignment(double x, double y) {
   const int column = x < -kDeadBand ? 0 : x > kDeadBand ? 1 : 2;
   const int row = std::fabs(y) <= kDeadBand ? 0 : y > kDeadBand ? 1 : 2;

@@ -74,6 +74,11 @@ std::vector<Point> GridCircle(double r, int points = 97);
 // axis maximum xmax with its head on the side the rotor turns to.
 std::vector<Point> RotationArrow(double xmax, bool clockwise);
 
+// Black or white, whichever reads on a background of colour bgr
+// (0x00BBGGRR): white on colours darker than middle grey by their
+// perceived brightness (0.299 R + 0.587 G + 0.114 B), black otherwise.
+long ContrastingTextColour(long bgr);
+
 // The marker of a channel at (x, y): left/right/centre by the sign of x and
 // middle/top/bottom by the sign of y, with a dead band of 0.0001.
 int MarkerAlignment(double x, double y);

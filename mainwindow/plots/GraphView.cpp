@@ -145,6 +145,7 @@ GraphView::GraphView(QWidget* parent, bool square)
       emit RangesChanged();
     }
   });
+  connect(plot, &QCustomPlot::afterLayout, this, &GraphView::LaidOut);
   setMinimumSize(120, 120);
 }
 
@@ -205,6 +206,17 @@ void GraphView::SetCaptions(const std::string& x, const std::string& y) {
 void GraphView::SetColours(const QColor& frame, const QColor& plotArea, const QColor& grid) {
   d_->plot->setBackground(frame);
   d_->plot->axisRect()->setBackground(plotArea);
+  const long text = plotcore::ContrastingTextColour(static_cast<long>(frame.red()) |
+                                                    static_cast<long>(frame.green()) << 8 |
+                                                    static_cast<long>(frame.blue()) << 16);
+  const QColor ink = text != 0 ? QColor(Qt::white) : QColor(Qt::black);
+  for (QCPAxis* axis : d_->plot->axisRect()->axes()) {
+    axis->setTickLabelColor(ink);
+    axis->setLabelColor(ink);
+    axis->setBasePen(QPen(ink, 0));
+    axis->setTickPen(QPen(ink, 0));
+    axis->setSubTickPen(QPen(ink, 0));
+  }
   for (QCPAxis* axis : {d_->plot->xAxis, d_->plot->yAxis}) {
     axis->grid()->setVisible(true);
     axis->grid()->setPen(QPen(grid, 1, Qt::DotLine));

@@ -42,7 +42,9 @@ class GraphView : public QWidget {
   plotcore::Axes Axes() const;
   void SetLogY(bool on);
   void SetCaptions(const std::string& x, const std::string& y);
-  // Frame (outside the plot area), plot area and grid line colours.
+  // Frame (outside the plot area), plot area and grid line colours. The
+  // axes, their scale numbers and captions, which stand on the frame, take
+  // black or white, whichever reads on it.
   void SetColours(const QColor& frame, const QColor& plotArea, const QColor& grid);
 
   // Traces are numbered from 1 as the plots number them.
@@ -98,6 +100,9 @@ class GraphView : public QWidget {
   void ModifierUp();
   // Zoom or pan changed the ranges.
   void RangesChanged();
+  // The plot area has its place for this redraw and is about to be drawn:
+  // what is placed in pixels (labels kept apart) can be placed now.
+  void LaidOut();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -151,6 +151,9 @@ LivePlots::LivePlots(Model& m, QWidget* parent) : QWidget(parent), m_(m), core_(
     connect(g, &GraphView::ModifierUp, this, [this, plot] { ModifierUp(plot); });
     connect(g, &GraphView::RangesChanged, this, [this, plot] { TakeRanges(plot); });
   }
+  // Labels kept apart in pixels are placed again whenever the polar plot
+  // is laid out: its first real size comes after the plots were set up.
+  connect(cwgPolar_, &GraphView::LaidOut, this, [this] { PlacePolarLabels(); });
   BuildGraphs();
 }
 
@@ -274,7 +277,7 @@ void LivePlots::BuildGraphs() {
   for (int k = 1; k <= 8; ++k) cwgPolar_->SetTraceColour(k, Colour(prefs.TraceColor[k]), 1.5);
   for (int t = kCircleTrace; t < kArrowTrace; ++t)
     cwgPolar_->SetTraceColour(t, Colour(prefs.GridColor));
-  cwgPolar_->SetTraceColour(kArrowTrace, palette().color(QPalette::WindowText), 1.5);
+  cwgPolar_->SetTraceColour(kArrowTrace, Colour(ScaleTextColour()), 1.5);
   for (int plot : {kTime, kSpectrum}) {
     GraphView* g = graph(plot);
     const auto& s = plot == kTime ? core_.time() : core_.spectrum();
@@ -356,6 +359,19 @@ void LivePlots::ShowPolar() {
   for (int i = 0; i < 7; ++i)
     g->SetTraceXY(kCircleTrace + i, s.circles[static_cast<std::size_t>(i)]);
   g->SetTraceXY(kArrowTrace, s.arrow);
+  PlacePolarLabels();
+  g->SetLabel(kCaptionLabel, s.caption, Colour(ScaleTextColour()));
+}
+
+// The scale caption and the rotation arrow stand on the plot area.
+Long LivePlots::ScaleTextColour() const {
+  return static_cast<Long>(plotcore::ContrastingTextColour(m_.DisplayPrefs.BackgroundColor));
+}
+
+void LivePlots::PlacePolarLabels() {
+  const plotcore::PolarScene& s = core_.polar();
+  GraphView* g = cwgPolar_;
+  if (!s.hasTraces || g->LabelCount() < kCaptionLabel) return;
   // A trim run near the centre or runs alike keep readable values.
   auto runLabels = s.runLabels;
   SpreadLabels(g, runLabels);
@@ -366,21 +382,27 @@ void LivePlots::ShowPolar() {
   const ByChannel<plotcore::TextLabel> markers = StackedMarkers();
   for (int k = 1; k <= 8; ++k)
     g->SetLabel(kMarkerLabel + k - 1, markers[k], Colour(markers[k].colour));
-  g->SetLabel(kCaptionLabel, s.caption, palette().color(QPalette::WindowText));
 }
 
 // Markers of channels at one sensor angle stand one behind the other towards
-// the centre. A step of 7.5 % of the axis suits markers above or below the
-// centre, where the step runs along the text's height; beside the centre it
-// runs along the text's width, so there each marker steps in by at least the
-// width of the one before it and the texts never overlap.
+// the centre, each 7.5 % of the axis further in than the one before. Where
+// the plot is small that step is shorter than the text of the marker before
+// it (its height above or below the centre, its width beside it): the marker
+// then steps in by that text instead, so no two cover each other. Each is
+// placed from the one before as already placed, so every marker stands
+// inside the one before it. Without a plot area yet the markers stand where
+// the step alone puts them; they are placed again once the plot is laid out.
 ByChannel<plotcore::TextLabel> LivePlots::StackedMarkers() const {
   ByChannel<plotcore::TextLabel> markers = core_.polar().markers;
+  const QRect area = cwgPolar_->PlotAreaRect();
+  const double xmax = core_.polar().axes.x.max;
+  if (area.width() < 2 || area.height() < 2 || !(xmax > 0)) return markers;
   const auto& c = m_.ProjectSetup.Channels;
   QFont font = cwgPolar_->font();
   font.setPointSize(12);
   font.setBold(true);
   const QFontMetrics metrics(font);
+  const QPointF centre = cwgPolar_->PixelAt(0, 0);
   for (int ch = 2; ch <= 8; ++ch) {
     if (c.ChannelType[ch] == kUnused) continue;
     int before = 0;  // the nearest lower channel at the same angle
@@ -388,18 +410,19 @@ ByChannel<plotcore::TextLabel> LivePlots::StackedMarkers() const {
       if (c.ChannelType[lower] != kUnused && c.SensorAngle[lower] == c.SensorAngle[ch])
         before = lower;
     if (before == 0) continue;
-    const QPointF outer = cwgPolar_->PixelAt(markers[before].anchor.x, markers[before].anchor.y);
-    const QPointF mine = cwgPolar_->PixelAt(markers[ch].anchor.x, markers[ch].anchor.y);
-    const QPointF step = mine - outer;
-    const double length = std::hypot(step.x(), step.y());
-    if (length < 1) continue;
+    const plotcore::Point ray = plotcore::PolarPoint(1, c.SensorAngle[ch] + 90.0);
+    // Pixels per axis unit along the ray, and the ray's direction on screen.
+    const QPointF reach = QPointF(cwgPolar_->PixelAt(ray.x * xmax, ray.y * xmax)) - centre;
+    const double pixelsPerUnit = std::hypot(reach.x(), reach.y()) / xmax;
+    if (!(pixelsPerUnit > 0)) continue;
+    const QPointF along = reach / (pixelsPerUnit * xmax);
     const QSize box = metrics.size(0, QString("(%1)").arg(before)) + QSize(6, 4);
-    const double needed =
-        std::fabs(step.x()) / length * box.width() + std::fabs(step.y()) / length * box.height();
-    if (needed <= length) continue;
-    const QPointF at = outer + step * (needed / length);
-    const plotcore::Point v = cwgPolar_->ValueAt(at.toPoint());
-    markers[ch].anchor = v;
+    const double needed = std::fabs(along.x()) * box.width() + std::fabs(along.y()) * box.height();
+    const plotcore::Point& outer = markers[before].anchor;
+    const plotcore::Point& rule = markers[ch].anchor;
+    const double r = std::max(0.0, std::min(std::hypot(rule.x, rule.y),
+                                            std::hypot(outer.x, outer.y) - needed / pixelsPerUnit));
+    markers[ch].anchor = {r * ray.x, r * ray.y};
   }
   return markers;
 }

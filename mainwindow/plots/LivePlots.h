@@ -77,7 +77,10 @@ class LivePlots : public QWidget {
   void BuildGraphs();
   void ShowPolar();
   void ShowWave(int plot);
+  // The run labels and channel markers, placed with the plot's current size.
+  void PlacePolarLabels();
   ByChannel<plotcore::TextLabel> StackedMarkers() const;
+  Long ScaleTextColour() const;
   void ShowCursors(int plot);
   void ShowChannelButtons();
   void ShowAll();

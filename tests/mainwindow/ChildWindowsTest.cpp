@@ -18,12 +18,14 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWindow>
 #include <QtTest>
 #include <deque>
 
 #include "AboutInfo.h"
 #include "BalanceReport.h"
 #include "Clipboard.h"
+#include "Desktop.h"
 #include "ProjectFiles.h"
 #include "ReportLauncher.h"
 #include "Units.h"
@@ -227,6 +229,95 @@ class ChildWindowsTest : public QObject {
     QVERIFY(Item("mnuWindow", 5)->isChecked());
     QVERIFY(Item("mnuWindow", 6)->isChecked());
     QVERIFY(ui_->messages.empty());
+  }
+
+  // The main window at the top left of the screen, not maximised, shown.
+  void ShowMain() {
+    w_->setWindowState(Qt::WindowNoState);
+    w_->setGeometry(0, 0, 1100, 720);
+    w_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+  }
+  // The child windows stay above the main window: tool windows owned by it
+  // (the main window as Qt parent) and transient for it on the desktop;
+  // none opens over the main window's menu and tool bar.
+  void CheckAboveTheMainWindow(QWidget* child, const char* name) {
+    QVERIFY2(child != nullptr, name);
+    QVERIFY2(child->windowType() == Qt::Tool, name);
+    QVERIFY2(child->parentWidget() == w_.get(), name);
+    QVERIFY2(
+        child->windowHandle() && child->windowHandle()->transientParent() == w_->windowHandle(),
+        name);
+    const int bars = w_->centralWidget()->mapToGlobal(QPoint(0, 0)).y();
+    QVERIFY2(child->frameGeometry().top() >= bars, qPrintable(QString("%1 at %2, bars end at %3")
+                                                                  .arg(name)
+                                                                  .arg(child->frameGeometry().top())
+                                                                  .arg(bars)));
+  }
+
+  void childWindowsStayAboveTheMainWindowAndClearOfItsBars() {
+    ShowMain();
+    w_->findChild<QPushButton*>("cmdToolkit")->click();
+    w_->findChild<QPushButton*>("cmdMTG")->click();
+    w_->findChild<QPushButton*>("cmdComments")->click();
+    w_->findChild<QPushButton*>("cmdLView")->click();
+    QTableWidget* ops = w_->GridOPS();
+    QTest::mouseClick(ops->viewport(), Qt::LeftButton, {},
+                      ops->visualItemRect(ops->item(1, 1)).center());  // trial weight 1
+    CheckAboveTheMainWindow(hub().Window(ChildWindow::Toolkit), "toolkit");
+    CheckAboveTheMainWindow(hub().Window(ChildWindow::Picture), "picture");
+    CheckAboveTheMainWindow(hub().Window(ChildWindow::Comments), "comments");
+    CheckAboveTheMainWindow(hub().Window(ChildWindow::Projects), "projects");
+    CheckAboveTheMainWindow(hub().Window(ChildWindow::Weights), "weights");
+
+    bool seen = false;
+    WhenModal<frmDisplayPrefs>(seen, [this](frmDisplayPrefs* dialog) {
+      QVERIFY(dialog->parentWidget() == w_.get());
+      QVERIFY(dialog->windowHandle()->transientParent() == w_->windowHandle());
+    });
+    w_->mnuEdit_Click(2);
+    QVERIFY(seen);
+  }
+
+  // Windows that were open when the program quit open again at the next
+  // start, before the main window is shown; once it is, they stand above it.
+  void windowsReopenedAtStartUpStandAboveTheMainWindow() {
+    w_->mnuWindow_Click(5);
+    w_->mnuWindow_Click(6);
+    w_->close();
+    w_ = MakeMain();
+    QVERIFY(hub().IsOpen(ChildWindow::Comments));
+    ShowMain();
+    QApplication::processEvents();
+    CheckAboveTheMainWindow(hub().Window(ChildWindow::Comments), "comments");
+    CheckAboveTheMainWindow(hub().Window(ChildWindow::Picture), "picture");
+  }
+
+  // A message box stands over the window that raised it: a child window's
+  // message is its own, not the main window's, which would bring the main
+  // window up over the child.
+  void messageBoxesBelongToTheWindowThatRaisedThem() {
+    ShowMain();
+    w_->mnuWindow_Click(6);
+    QWidget* comments = hub().Window(ChildWindow::Comments);
+    MessageBoxOperator boxes(w_.get());
+    QWidget* parent = nullptr;
+    const auto answer = [&parent] {
+      QTimer::singleShot(0, [&parent] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (box == nullptr) return;
+        parent = box->parentWidget();
+        box->close();
+      });
+    };
+    for (QWidget* active : {static_cast<QWidget*>(comments), static_cast<QWidget*>(w_.get())}) {
+      QApplication::setActiveWindow(active);  // as a click on it would
+      QCOMPARE(QApplication::activeWindow(), active);
+      parent = nullptr;
+      answer();
+      boxes.ShowMessage("Picture file not found.", MessageIcon::Exclamation);
+      QCOMPARE(parent, active);
+    }
   }
 
   void shutdownClosesTheToolkitWithItsInputsStored() {

@@ -14,14 +14,19 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+#include <algorithm>
+#include <cmath>
 #include <deque>
 
 #include "DataGridView.h"
+#include "GraphView.h"
+#include "LivePlots.h"
+#include "PlotArea.h"
 #include "ProjectFiles.h"
 #include "SimulatedMachine.h"
 #include "SimulatedMachineWindow.h"
-#include "SteppedHardware.h"
 #include "StepRules.h"
+#include "SteppedHardware.h"
 #include "Units.h"
 #include "acqlink.h"
 #include "frmMain.h"
@@ -224,6 +229,40 @@ class frmMainTest : public QObject {
     QCOMPARE(other.Weights(1).size(), std::size_t{1});
     QCOMPARE(other.Weights(1)[0].deg, 45.0);
   }
+  // A polar channel button's choice lives in the window layout: quitting
+  // with no child window open keeps it, and the next start shows it. A start
+  // on a project without a layout file still shows its reference channel.
+  void polarChannelChoiceSurvivesAQuit() {
+    const auto restart = [this] {
+      MainWindowServices s = Services();
+      s.runner = std::make_unique<FakeCycle>();
+      s.makeHub = [](Model& m, QWidget* owner) { return std::make_unique<CountingHub>(m, owner); };
+      auto again = std::make_unique<frmMain>(std::move(s));
+      again->Form_Load();
+      return again;
+    };
+    plots::LivePlots* live = w_->plots()->live();
+    QVERIFY(m().WindowLayout.PlotChannel[1] == 0);
+    QVERIFY(m().WindowLayout.PlotChannel[2] != 0);
+    live->cmdPChnl(1)->click();  // the tach's waveform too
+    QVERIFY(m().WindowLayout.PlotChannel[1] != 0);
+    w_->close();
+
+    w_ = restart();
+    live = w_->plots()->live();
+    QVERIFY(m().WindowLayout.PlotChannel[1] != 0);
+    QVERIFY(m().WindowLayout.PlotChannel[2] != 0);
+    QVERIFY(!live->cmdPChnl(1)->styleSheet().isEmpty());
+    w_->close();
+
+    QVERIFY(QFile::remove(Path("data/ORVEL.pset")));
+    w_ = restart();
+    live = w_->plots()->live();
+    QVERIFY(m().WindowLayout.PlotChannel[2] != 0);
+    QVERIFY(!live->cmdPChnl(2)->styleSheet().isEmpty());
+    QVERIFY(live->core().polar().traceVisible[2]);
+  }
+
   void theHintClosesWithItsButton() {
     w_->findChild<QToolButton*>("firstStartHintClose")->click();
     QTest::qWait(10);
@@ -501,6 +540,70 @@ class frmMainTest : public QObject {
              std::string("Data Acquisition Must Be Turned Off Before Creating A Project."));
   }
 
+  // After New or Open the displays show what the project now open holds:
+  // its run summary, and for a new project (whose runs New clears) no
+  // waveform of the project it was made from, neither shown nor stored.
+  void newAndOpenShowTheProjectNowOpen() {
+    auto* title = Child<QLabel>("lblPRun");
+    plots::LivePlots* live = w_->plots()->live();
+    m().RunData.Results[0].RPM = 1790;
+    m().RunData.Results[0].Amp1x[2] = 0.31f;
+    const std::size_t n = m().WaveBlock.rows();
+    for (std::size_t i = 1; i <= n; ++i)
+      m().WaveBlock.at(i, 2) = static_cast<float>(std::sin(2 * M_PI * 8.0 * double(i) / double(n)));
+    m().SpectrumBlock.at(40, 2) = 0.8f;
+    SaveProjectParts(m(), {2, 3});
+    w_->GridOPS_Click(0);
+    QVERIFY(title->text().startsWith("Initial Run  1790.0 RPM"));
+    const auto anyShown = [live] {
+      const auto& v = live->core().time().values[2];
+      return std::any_of(v.begin(), v.end(), [](double x) { return std::fabs(x) > 1e-6; });
+    };
+    QVERIFY(anyShown());
+
+    desktop_->names = {Path("Fresh.orv")};
+    w_->mnuFile_Click(1);
+    QCOMPARE(QString::fromStdString(m().ProjectPath), Path("Fresh"));
+    QVERIFY2(title->text().startsWith("Initial Run  0.0 RPM"), qPrintable(title->text()));
+    QVERIFY(!anyShown());
+    for (int slot = 0; slot < 10; ++slot) {
+      m().RunData.CurrentStep = static_cast<Integer>(2 * slot);
+      LoadProjectPart(m(), 3);
+      for (std::size_t i = 1; i <= n; ++i)
+        QVERIFY2(m().WaveBlock.at(i, 2) == 0, qPrintable(QString("stored run %1").arg(slot)));
+      QCOMPARE(m().SpectrumBlock.at(40, 2), 0.0f);
+    }
+    m().RunData.CurrentStep = 0;
+    w_->GridOPS_Click(0);
+    QVERIFY(!anyShown());
+
+    // Opening the source again shows its run.
+    desktop_->names = {Path("data/ORVEL.orv")};
+    w_->mnuFile_Click(2);
+    QVERIFY2(title->text().startsWith("Initial Run  1790.0 RPM"), qPrintable(title->text()));
+    QVERIFY(anyShown());
+  }
+
+  // A value typed into the data grid moves the polar plot's point at once.
+  void typedGridValuesMoveThePolarPlot() {
+    w_->show();
+    QVERIFY(QTest::qWaitForWindowActive(w_.get()));
+    auto* g = w_->gridData();
+    g->setFocus();
+    g->setCurrentCell(3, 3);  // 1x amplitude of channel 2, initial run
+    QTest::keyClicks(g, "0");
+    QTest::keyClicks(QApplication::focusWidget(), ".42");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClicks(g, "9");  // its phase
+    QTest::keyClicks(QApplication::focusWidget(), "0");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(m().RunData.Results[0].Phase1x[2], 90.0f);
+    const auto& trace = w_->plots()->live()->core().polar().traces[2];
+    QCOMPARE(trace.size(), std::size_t{1});
+    QVERIFY(std::fabs(std::hypot(trace[0].x, trace[0].y) - 0.42) < 1e-6);
+    QCOMPARE(w_->plots()->live()->cwgPolar()->Label(11).text, std::string("0.4200 @ 090"));
+  }
+
   void saveAsCopiesTheStoredFiles() {
     const QString rotor = Path("data/ORVEL");
     SaveWindowLayout(m());
@@ -663,6 +766,62 @@ class frmMainTest : public QObject {
     QVERIFY2(std::abs(after - before) > 0.05f * before,
              qPrintable(QString("%1 -> %2").arg(before).arg(after)));
     QVERIFY(ui_->messages.empty());
+  }
+
+  // Save Data pauses; the next run is chosen while paused and the
+  // analyser's averaging counters fill although no block goes into that
+  // run. Save Data stays off and the status line says how to go on;
+  // continuing fills a fresh average, which is saved.
+  void whilePausedSaveStaysOffUntilAFreshAverage() {
+    NamedDeviceSelector selector(acqlink::kDemoDeviceName);
+    MainWindowServices s = Services();
+    s.programFolder = Path("paused").toStdString();
+    s.makeHub = [](Model& m, QWidget* owner) { return std::make_unique<WindowHub>(m, owner); };
+    s.runner = SteppedHardwareRunner(*machine_, selector, Path("devices.xml").toStdString());
+    frmMain w(std::move(s));
+    w.Form_Load();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    Model& wm = w.model();
+    auto* save = w.findChild<QPushButton*>("cmdSave");
+    auto* status = w.findChild<QLabel*>("lblStatus");
+    const auto storedRpm = [&](int slot) {
+      Model other(*ui_, *files_, *clock_, wm.ProgramFolder);
+      other.ProjectPath = wm.ProjectPath;
+      LoadProjectPart(other, 1);
+      LoadProjectPart(other, 2);
+      return other.RunData.Results[slot].RPM;
+    };
+    const QString paused("Acquisition paused: press Pause / Continue Acquisition to continue.");
+
+    w.findChild<QPushButton*>("CWButton1")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(save->isEnabled(), 20000);
+    // The display tick shows the run's summary as it fills, as the grid.
+    w.Timer1_Timer();
+    const QString title = w.plots()->lblPRun()->text();
+    QVERIFY2(title.startsWith("Initial Run  1") && !title.contains(" 0.00 @"), qPrintable(title));
+    save->click();
+    QVERIFY(!wm.AcqContinue);
+    QCOMPARE(status->text(), paused);
+    QTableWidget* ops = w.GridOPS();
+    QTest::mouseClick(ops->viewport(), Qt::LeftButton, {},
+                      ops->visualItemRect(ops->item(2, 1)).center());
+    QCOMPARE(int(wm.RunData.CurrentStep), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(wm.AvgCount >= wm.ProjectSetup.Analyzer.Averages, 20000);
+    w.Timer1_Timer();
+    QVERIFY(!save->isEnabled());
+    QCOMPARE(status->text(), paused);
+    w.menuItem("mnuACQ", 4)->trigger();
+    QCOMPARE(storedRpm(1), 0.0f);
+
+    w.findChild<QPushButton*>("cmdPause")->click();
+    QVERIFY(wm.AcqContinue);
+    QVERIFY(!save->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(save->isEnabled(), 20000);
+    save->click();
+    QVERIFY2(storedRpm(1) > 1790 && storedRpm(1) < 1810, qPrintable(QString::number(storedRpm(1))));
+    w.findChild<QPushButton*>("CWButton1")->click();
+    w.close();
   }
 
   void copyCommandsPutPicturesOnTheClipboard() {

@@ -7,22 +7,27 @@
 namespace orvella::test {
 namespace {
 
-TEST(AcquisitionControl, SaveNeedsAcquisitionAndAFullAverage) {
+// While paused the averaging counters may run on without a block going
+// into the run, so a full count is no reason to save then.
+TEST(AcquisitionControl, SaveNeedsARunningAcquisitionAndAFullAverage) {
   OperationsFixture f;
   f.model.ProjectSetup.Analyzer.Averages = 5;
   struct Case {
-    bool on;
+    bool on, go;
     int count;
     bool pause, save, rpm;
   };
-  const Case cases[] = {{false, 0, false, false, false}, {false, 5, false, false, false},
-                        {true, 0, true, false, true},    {true, 4, true, false, true},
-                        {true, 5, true, true, true},     {true, 7, true, true, true}};
+  const Case cases[] = {
+      {false, false, 0, false, false, false}, {false, false, 5, false, false, false},
+      {true, true, 0, true, false, true},     {true, true, 4, true, false, true},
+      {true, true, 5, true, true, true},      {true, true, 7, true, true, true},
+      {true, false, 5, true, false, true},    {true, false, 4, true, false, true}};
   for (const auto& c : cases) {
     f.model.AcquisitionOn = c.on ? kTrue : kFalse;
+    f.model.AcqContinue = c.go ? kTrue : kFalse;
     f.model.AvgCount = c.count;
     const auto s = UpdateControlStates(f.model);
-    SCOPED_TRACE(testing::Message() << c.on << " " << c.count);
+    SCOPED_TRACE(testing::Message() << c.on << c.go << " " << c.count);
     EXPECT_EQ(s.pauseEnabled, c.pause);
     EXPECT_EQ(s.saveEnabled, c.save);
     EXPECT_EQ(s.rpmVisible, c.rpm);

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "AcquisitionControl.h"
 #include "OperationsFixture.h"
 #include "ProjectFiles.h"
 #include "StepRules.h"
@@ -167,6 +168,40 @@ TEST(BalanceOperations, SaveDataCommitsTheRunAndPauses) {
   // Saving while paused stays paused.
   f.ops.cmdSave_Click();
   EXPECT_FALSE(f.model.AcqContinue);
+}
+
+// Saving pauses; moving on to the next run while paused lets the averaging
+// counters fill without a block going into that run. Its stored run must not
+// be overwritten from that empty average, the status line says how to go on,
+// and continuing starts the run's average afresh.
+TEST(BalanceOperations, WhilePausedNoRunIsSavedAndContinuingStartsAFreshAverage) {
+  Operations f;
+  f.model.RunData.CurrentStep = 2;
+  f.Record(1, 1710, 0.3f, 6);
+  f.model.WaveBlock.at(10, 2) = 0.75f;
+  SaveProjectParts(f.model, {2, 3});  // trial run 1 as recorded earlier
+
+  f.model.RunData.CurrentStep = 0;
+  f.Acquiring(5);
+  f.ops.cmdSave_Click();
+  EXPECT_FALSE(f.model.AcqContinue);
+  const std::string paused = "Acquisition paused: press Pause / Continue Acquisition to continue.";
+  EXPECT_EQ(f.ui.status, paused);
+
+  f.ops.GoToStep(2);
+  f.model.AvgCount = 5, f.model.AvgIndex = 3;  // counted on while paused
+  EXPECT_FALSE(UpdateControlStates(f.model).saveEnabled);
+  f.ops.cmdSave_Click();
+  EXPECT_EQ(f.Stored().Results[1].RPM, 1710.0f);
+  LoadProjectPart(f.model, 3);
+  EXPECT_EQ(f.model.WaveBlock.at(10, 2), 0.75f) << "the stored blocks are kept";
+
+  f.ops.PauseContinue();
+  EXPECT_TRUE(f.model.AcqContinue);
+  EXPECT_EQ(f.model.AvgCount, 0);
+  EXPECT_EQ(f.model.AvgIndex, 0);
+  f.ops.PauseContinue();
+  EXPECT_EQ(f.ui.status, paused);
 }
 
 // A save that does not reach the disk is reported once, whichever command

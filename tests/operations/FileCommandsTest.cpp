@@ -38,11 +38,33 @@ TEST(FileCommands, OpenAcceptsACapitalExtensionAndNewCopiesTheOpenProject) {
 
   f.model.RunData.Results[0].RPM = 1234;
   SaveProjectPart(f.model, 2);
+  for (int step : {0, 4}) {  // the blocks of two runs
+    f.model.RunData.CurrentStep = static_cast<Integer>(step);
+    f.model.WaveBlock.at(3, 2) = 0.5f;
+    f.model.SpectrumBlock.at(7, 2) = 0.25f;
+    SaveProjectPart(f.model, 3);
+  }
   EXPECT_EQ(OpenChosenProject(f.model, true, f.Path("Fresh.orv")), AskResult::Opened);
   EXPECT_EQ(f.model.ProjectPath, f.Path("Fresh"));
   EXPECT_TRUE(f.files.Exists(f.Path("Fresh.orv")));
   EXPECT_EQ(f.model.ProjectSetup.Analyzer.Averages, 9) << "the set-up comes from the open project";
   EXPECT_EQ(f.model.RunData.Results[0].RPM, 0.0f) << "the new project's runs are cleared";
+  // Their waveforms and spectra too, in memory and in the file; the source
+  // keeps its own.
+  EXPECT_EQ(f.model.WaveBlock.at(3, 2), 0.0f);
+  for (int step : {0, 4}) {
+    f.model.RunData.CurrentStep = static_cast<Integer>(step);
+    LoadProjectPart(f.model, 3);
+    EXPECT_EQ(f.model.WaveBlock.at(3, 2), 0.0f) << step;
+    EXPECT_EQ(f.model.SpectrumBlock.at(7, 2), 0.0f) << step;
+  }
+  Model source(f.ui, f.files, f.clock, f.model.ProgramFolder);
+  source.ProjectPath = f.Path("Other");
+  LoadProject(source);
+  source.RunData.CurrentStep = 4;
+  LoadProjectPart(source, 3);
+  EXPECT_EQ(source.WaveBlock.at(3, 2), 0.5f);
+  f.model.RunData.CurrentStep = 0;
 
   EXPECT_EQ(OpenChosenProject(f.model, false, f.Path("Other.txt")), AskResult::Retry);
   EXPECT_EQ(f.ui.messages.back(), "Project name must have '.orv' extension.");

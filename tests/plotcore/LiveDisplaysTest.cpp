@@ -247,6 +247,24 @@ TEST_F(Displays, LastShownChannelCannotBeSwitchedOff) {
   EXPECT_TRUE(d.channelButtons()[2].buttonFace);
 }
 
+// A layout that shows no channel (a project without a layout file, or one
+// saved so) would leave every plot empty: the reference channel is shown,
+// as the channel buttons do when the last shown channel is switched off.
+TEST_F(Displays, ALayoutShowingNoChannelShowsTheReferenceChannel) {
+  for (int ch = 1; ch <= 8; ++ch) m.WindowLayout.PlotChannel[ch] = 0;
+  m.ProjectSetup.Channels.ChannelType[2] = kUnused;  // the reference is channel 3
+  LiveDisplays d(m);
+  d.SetupDisplay();
+  EXPECT_EQ(d.ReferenceChannel, 3);
+  EXPECT_EQ(m.WindowLayout.PlotChannel[3], 1);
+  EXPECT_EQ(m.WindowLayout.PlotChannel[1], 0);
+  EXPECT_FALSE(d.channelButtons()[2].buttonFace);
+  EXPECT_TRUE(d.polar().traceVisible[3]);
+  EXPECT_TRUE(d.time().traceVisible[3]);
+  EXPECT_TRUE(d.spectrum().traceVisible[3]);
+  EXPECT_EQ(d.polar().markers[3].text, "(3)");
+}
+
 TEST_F(Displays, TimePlotScalesByModeAndSkipsHiddenChannels) {
   auto wave = m.WaveBlock.channel(2);
   for (std::size_t i = 0; i < wave.size(); ++i)

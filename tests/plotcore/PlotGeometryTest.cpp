@@ -30,6 +30,18 @@ TEST(NiceDivision, RoundsTheStepToOneTwoOrFiveTimesAPowerOfTen) {
   EXPECT_EQ(NiceDivision(0, 7), 1);  // an empty span still gives a usable step
 }
 
+// Colours as stored, 0x00BBGGRR: green weighs most, blue least.
+TEST(ScaleText, WhiteOnDarkColoursBlackOnLightOnes) {
+  struct Case {
+    long background, text;
+  };
+  const Case cases[] = {{0x000000, 0xFFFFFF}, {0xFFFFFF, 0x000000}, {0x800000, 0xFFFFFF},
+                        {0x00FF00, 0x000000}, {0x0000FF, 0xFFFFFF}, {0x00FFFF, 0x000000},
+                        {0x7F7F7F, 0xFFFFFF}, {0x808080, 0x000000}, {0xFF8000, 0xFFFFFF}};
+  for (const auto& c : cases)
+    EXPECT_EQ(ContrastingTextColour(c.background), c.text) << std::hex << c.background;
+}
+
 TEST(PolarShapes, CirclesAndArrowFollowTheirRadiiAndTurningSense) {
   const auto coarse = GridCircle(2, 25);  // every 15 degrees
   ASSERT_EQ(coarse.size(), 25u);

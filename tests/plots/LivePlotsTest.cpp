@@ -285,6 +285,93 @@ class LivePlotsTest : public QObject {
     }
   }
 
+  // The tach and two channels share sensor angle 0, so their markers stand
+  // one below the other on the vertical axis: each inside the one before,
+  // no further in than the step of 7.5 % of the axis or its neighbour's text
+  // needs, and never over another. The plots were set up before they had a
+  // size, as at start-up; the markers stand right from the first show on,
+  // and after a redraw.
+  void markersAtOneAngleStandApartFromTheFirstShow() {
+    GraphView* g = plots->cwgPolar();
+    QFont font = g->font();
+    font.setPointSize(12);
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const auto check = [&](const char* when) {
+      const double xmax = g->Axes().x.max;
+      QRect above;
+      double outer = 2 * xmax;
+      for (int ch = 1; ch <= 3; ++ch) {
+        const auto l = g->Label(80 + ch);
+        const QString text = QString("(%1)").arg(ch);
+        QCOMPARE(QString::fromStdString(l.text), text);
+        QVERIFY(std::fabs(l.anchor.x) < 0.01 * xmax);  // on the vertical axis, to a pixel
+        const double r = l.anchor.y, rule = xmax * (1 - 0.075 * (ch - 1));
+        const QPoint at = g->PixelAt(l.anchor.x, l.anchor.y);
+        const QSize size = metrics.size(0, text);
+        const QRect box(at.x() - size.width() / 2, at.y(), size.width(), size.height());
+        const QString where = QString("%1: (%2) at %3 of the axis, box %4..%5 under %6")
+                                  .arg(when)
+                                  .arg(ch)
+                                  .arg(r / xmax)
+                                  .arg(box.top())
+                                  .arg(box.bottom())
+                                  .arg(above.bottom());
+        QVERIFY2(r < outer && r <= rule + 1e-9 * xmax, qPrintable(where));
+        if (ch > 1) {
+          QVERIFY2(!box.intersects(above), qPrintable(where));
+          QVERIFY2(r >= rule - 1e-9 * xmax || box.top() - above.bottom() <= 8, qPrintable(where));
+        }
+        above = box;
+        outer = r;
+      }
+    };
+    check("start-up");
+    plots->PlotTheData();
+    plots->ReplotNow();
+    check("redraw");
+    plots->resize(700, 900);
+    QApplication::processEvents();
+    check("resized");
+  }
+
+  // Dark plot areas and frames from the display preferences: the polar
+  // scale caption and the axes' scale texts turn light, and dark again on
+  // light colours.
+  void scaleTextsContrastWithThePlotColours() {
+    GraphView* g = plots->cwgPolar();
+    const auto caption = [&] {
+      for (int i = 0; i < Inner(g)->itemCount(); ++i)
+        if (auto* t = qobject_cast<QCPItemText*>(Inner(g)->item(i));
+            t && t->text().endsWith("/ div "))
+          return t->color();
+      return QColor();
+    };
+    struct Case {
+      Long area, frame;
+      bool lightCaption, lightTicks;
+    };
+    const Case cases[] = {{0x202020, 0x101010, true, true},
+                          {0x400000, 0xFFFFFF, true, false},  // dark blue area, white frame
+                          {0xFFFFFF, 0x000000, false, true},
+                          {0xC0FFFF, 0xE0E0E0, false, false}};
+    for (const auto& c : cases) {
+      m->DisplayPrefs.BackgroundColor = c.area;
+      m->DisplayPrefs.BorderColor = c.frame;
+      m->PrefsAccepted = kTrue;
+      plots->Refresh_DPrefs();
+      plots->ReplotNow();
+      const QString which = QString("area %1 frame %2").arg(c.area, 6, 16).arg(c.frame, 6, 16);
+      QVERIFY2((qGray(caption().rgb()) > 128) == c.lightCaption, qPrintable(which));
+      for (GraphView* graph : {plots->cwgPolar(), plots->cwgTime(), plots->cwgSpec()}) {
+        QVERIFY2((qGray(Inner(graph)->xAxis->tickLabelColor().rgb()) > 128) == c.lightTicks,
+                 qPrintable(which));
+        QVERIFY2((qGray(Inner(graph)->yAxis->labelColor().rgb()) > 128) == c.lightTicks,
+                 qPrintable(which));
+      }
+    }
+  }
+
   void channelButtonHidesATraceAndAcceptedPreferencesRecolour() {
     QTest::mouseClick(plots->cmdPChnl(3), Qt::LeftButton);
     QCOMPARE(m->WindowLayout.PlotChannel[3], 0);
