@@ -354,7 +354,10 @@ void UpdateRecentProjects(Model& m) {
     }
   }
   for (int i = 1; i <= 5; ++i) recent[i] = e[i];
-  SaveAppSettings(m);
+  if (!SaveAppSettings(m))
+    m.ui().ShowMessage(
+        SaveFailureText("the recent projects", IniFileName(m), m.files().WriteError()),
+        MessageIcon::Exclamation);
 }
 
 namespace {
