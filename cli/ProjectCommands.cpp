@@ -14,7 +14,7 @@ namespace orvella::cli {
 namespace {
 
 void NewProject(const std::string& arg) {
-  PrintingOperator ui;
+  RecordingOperator ui;  // a failure ends the command with its message
   DiskFileStore files;
   SystemClock clock;
   Model m(ui, files, clock, DefaultProgramFolder());
@@ -24,9 +24,11 @@ void NewProject(const std::string& arg) {
   const auto folder = std::filesystem::path(file).parent_path();
   if (!std::filesystem::is_directory(folder)) throw CommandError("no folder " + folder.string());
   // Created exactly as opening a project that does not exist creates it.
-  LoadProject(m);
-  SaveWindowLayout(m);
-  if (!files.Exists(file)) throw CommandError("cannot write " + file);
+  if (!LoadProject(m))
+    throw CommandError(ui.messages.empty() ? "cannot create " + file : ui.messages.back());
+  if (!SaveWindowLayout(m))
+    throw CommandError(
+        SaveFailureText("the window layout", m.ProjectPath + ".pset", files.WriteError()));
   std::cout << file << '\n';
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "Records.h"
 #include "Units.h"
@@ -27,6 +28,96 @@ void FillBlock(Block& b, const std::vector<std::uint8_t>& bytes) {
 
 int CurrentSlot(const Model& m) {
   return SlotOfStep(m.RunData.CurrentStep);
+}
+
+using Image = std::vector<std::uint8_t>;
+
+void Put(Image& image, std::uint64_t at, const std::vector<std::uint8_t>& bytes) {
+  if (image.size() < at + bytes.size()) image.resize(at + bytes.size(), 0);
+  std::copy(bytes.begin(), bytes.end(), image.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+// n bytes at `at`; bytes beyond the end read as zeros.
+std::vector<std::uint8_t> Slice(const Image& image, std::uint64_t at, std::size_t n) {
+  std::vector<std::uint8_t> out(n, 0);
+  if (at < image.size())
+    std::copy_n(image.begin() + static_cast<std::ptrdiff_t>(at),
+                std::min<std::uint64_t>(n, image.size() - at), out.begin());
+  return out;
+}
+
+// The project file as it is on disk; nullopt when it is missing or cannot
+// be read.
+std::optional<Image> ReadProjectImage(Model& m) {
+  const std::string path = ProjectFileName(m);
+  if (!m.files().Exists(path)) return std::nullopt;
+  return m.files().ReadAll(path);
+}
+
+// Stamps a part and writes it into the image of the file. False when the
+// part has nothing to write (the blocks at a step without a run).
+bool PatchPart(Model& m, Image& image, int part) {
+  switch (part) {
+    case 1: {
+      auto& s = m.ProjectSetup;
+      StampVersion(s.VersionMajor, s.VersionMinor, s.VersionRevision);
+      s.SavedAt = m.clock().Now().date;
+      Put(image, 0, EncodeProjectSetup(s));
+      return true;
+    }
+    case 2: {
+      auto& r = m.RunData;
+      StampVersion(r.VersionMajor, r.VersionMinor, r.VersionRevision);
+      Put(image, kRunDataOffset, EncodeRunData(r));
+      return true;
+    }
+    case 3: {
+      const int slot = CurrentSlot(m);
+      if (slot < 0 || slot >= kRunSlots) return false;
+      Put(image, WaveOffsetOfSlot(slot), BlockBytes(m.WaveBlock));
+      Put(image, SpectrumOffsetOfSlot(slot), BlockBytes(m.SpectrumBlock));
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// Reads a part from the image of the file (none when the file is missing),
+// then keeps the step and plane count within what the program can show.
+void DecodePart(Model& m, const Image* image, int part) {
+  if (image != nullptr) {
+    switch (part) {
+      case 1:
+        DecodeProjectSetup(*image, m.ProjectSetup);
+        RepairLoadedProject(m);
+        break;
+      case 2:
+        DecodeRunData(Slice(*image, kRunDataOffset, kRunDataSize), m.RunData);
+        break;
+      case 3: {
+        const long samples = m.ProjectSetup.Analyzer.BlockSize;
+        m.WaveBlock.Redim(static_cast<std::size_t>(std::clamp<long>(samples, 0, 8192)));
+        m.SpectrumBlock.Redim(static_cast<std::size_t>(LinesOfBlockSize(m.WaveBlock.rows())));
+        const int slot = CurrentSlot(m);
+        if (slot >= 0 && slot < kRunSlots) {
+          FillBlock(m.WaveBlock,
+                    Slice(*image, WaveOffsetOfSlot(slot), m.WaveBlock.all().size() * 4));
+          FillBlock(m.SpectrumBlock,
+                    Slice(*image, SpectrumOffsetOfSlot(slot), m.SpectrumBlock.all().size() * 4));
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  auto& rd = m.RunData;
+  if (rd.PlaneCount < 1) rd.PlaneCount = 1;
+  // Planes beyond seven have no operation captions and steps beyond the trim
+  // solution no run slot; a damaged file must not lead the program there.
+  if (rd.PlaneCount > kMaxPlanes) rd.PlaneCount = kMaxPlanes;
+  rd.CurrentStep = static_cast<Integer>(std::clamp<int>(rd.CurrentStep, 0, 2 * rd.PlaneCount + 3));
 }
 
 // The recent-projects file's name matched without regard to case, as the
@@ -69,54 +160,40 @@ std::string DefaultProjectPath(const Model& m) {
   return m.ProgramFolder + "/ORVEL";
 }
 
+std::string SaveFailureText(const std::string& what, const std::string& file, int error) {
+  return "Unable to save " + what + " in " + file +
+         (error != 0 ? ": " + FileErrorText(error) : "") + ".";
+}
+
 bool SaveProjectPart(Model& m, int part) {
-  if (m.SuppressSave) return true;
-  auto& files = m.files();
-  const std::string path = ProjectFileName(m);
-  switch (part) {
-    case 1: {
-      auto& s = m.ProjectSetup;
-      StampVersion(s.VersionMajor, s.VersionMinor, s.VersionRevision);
-      s.SavedAt = m.clock().Now().date;
-      return files.WriteAt(path, 0, EncodeProjectSetup(s));
-    }
-    case 2: {
-      auto& r = m.RunData;
-      StampVersion(r.VersionMajor, r.VersionMinor, r.VersionRevision);
-      return files.WriteAt(path, kRunDataOffset, EncodeRunData(r));
-    }
-    case 3: {
-      const int slot = CurrentSlot(m);
-      if (slot < 0 || slot >= kRunSlots) return true;  // a step without a run has no blocks
-      // Both blocks in one replacement, so the slot never holds a new
-      // waveform beside an old spectrum.
-      std::vector<std::uint8_t> content;
-      if (files.Exists(path)) {
-        auto old = files.ReadAll(path);
-        if (!old) return false;
-        content = std::move(*old);
-      }
-      const auto put = [&content](std::uint64_t at, const std::vector<std::uint8_t>& bytes) {
-        if (content.size() < at + bytes.size()) content.resize(at + bytes.size(), 0);
-        std::copy(bytes.begin(), bytes.end(), content.begin() + static_cast<std::ptrdiff_t>(at));
-      };
-      put(WaveOffsetOfSlot(slot), BlockBytes(m.WaveBlock));
-      put(SpectrumOffsetOfSlot(slot), BlockBytes(m.SpectrumBlock));
-      return files.WriteAll(path, content);
-    }
-    default:
-      return false;
-  }
+  return StoreProjectParts(m, {part});
 }
 
 bool StoreProjectParts(Model& m, std::initializer_list<int> parts) {
-  bool saved = true;
-  for (int part : parts) saved = SaveProjectPart(m, part) && saved;
-  return saved;
+  if (m.SuppressSave) return true;
+  auto& files = m.files();
+  const std::string path = ProjectFileName(m);
+  files.SetWriteError(0);
+  Image image;
+  if (files.Exists(path)) {
+    int error = 0;
+    auto old = files.ReadAll(path, &error);
+    if (!old) {
+      files.SetWriteError(error);
+      return false;
+    }
+    image = std::move(*old);
+  }
+  bool changed = false;
+  for (int part : parts) {
+    if (part < 1 || part > 3) return false;
+    changed = PatchPart(m, image, part) || changed;
+  }
+  return !changed || files.WriteAll(path, image);
 }
 
 void ShowProjectSaveFailure(Model& m) {
-  m.ui().ShowMessage("Unable to save the project in " + ProjectFileName(m) + ".",
+  m.ui().ShowMessage(SaveFailureText("the project", ProjectFileName(m), m.files().WriteError()),
                      MessageIcon::Exclamation);
 }
 
@@ -127,51 +204,8 @@ bool SaveProjectParts(Model& m, std::initializer_list<int> parts) {
 }
 
 void LoadProjectPart(Model& m, int part) {
-  const std::string path = ProjectFileName(m);
-  auto& files = m.files();
-  if (files.Exists(path)) {
-    if (auto bytes = files.ReadAll(path)) {
-      switch (part) {
-        case 1:
-          DecodeProjectSetup(*bytes, m.ProjectSetup);
-          RepairLoadedProject(m);
-          break;
-        case 2: {
-          std::vector<std::uint8_t> run(
-              bytes->begin() + std::min<std::size_t>(bytes->size(), kRunDataOffset), bytes->end());
-          DecodeRunData(run, m.RunData);
-          break;
-        }
-        case 3: {
-          const long samples = m.ProjectSetup.Analyzer.BlockSize;
-          m.WaveBlock.Redim(static_cast<std::size_t>(std::clamp<long>(samples, 0, 8192)));
-          m.SpectrumBlock.Redim(static_cast<std::size_t>(LinesOfBlockSize(m.WaveBlock.rows())));
-          const int slot = CurrentSlot(m);
-          if (slot >= 0 && slot < kRunSlots) {
-            const auto slice = [&](std::uint64_t at, std::size_t n) {
-              std::vector<std::uint8_t> out(n, 0);
-              if (at < bytes->size())
-                std::copy_n(bytes->begin() + static_cast<std::ptrdiff_t>(at),
-                            std::min<std::uint64_t>(n, bytes->size() - at), out.begin());
-              return out;
-            };
-            FillBlock(m.WaveBlock, slice(WaveOffsetOfSlot(slot), m.WaveBlock.all().size() * 4));
-            FillBlock(m.SpectrumBlock,
-                      slice(SpectrumOffsetOfSlot(slot), m.SpectrumBlock.all().size() * 4));
-          }
-          break;
-        }
-        default:
-          break;
-      }
-    }
-  }
-  auto& rd = m.RunData;
-  if (rd.PlaneCount < 1) rd.PlaneCount = 1;
-  // Planes beyond seven have no operation captions and steps beyond the trim
-  // solution no run slot; a damaged file must not lead the program there.
-  if (rd.PlaneCount > kMaxPlanes) rd.PlaneCount = kMaxPlanes;
-  rd.CurrentStep = static_cast<Integer>(std::clamp<int>(rd.CurrentStep, 0, 2 * rd.PlaneCount + 3));
+  const auto image = ReadProjectImage(m);
+  DecodePart(m, image ? &*image : nullptr, part);
 }
 
 void WindowLayoutDefaults(Model& m) {
@@ -231,30 +265,40 @@ bool SaveDisplayPrefs(Model& m) {
   return m.files().WriteAt(m.ProjectPath + ".dpref", 0, EncodeDisplayPrefs(d));
 }
 
-void LoadDisplayPrefs(Model& m) {
+namespace {
+
+// Writes the default display preferences, telling the operator when that fails.
+bool StoreDefaultDisplayPrefs(Model& m) {
+  DisplayPrefsDefaults(m);
+  if (SaveDisplayPrefs(m)) return true;
+  m.ui().ShowMessage(
+      SaveFailureText("the display preferences", m.ProjectPath + ".dpref", m.files().WriteError()),
+      MessageIcon::Exclamation);
+  return false;
+}
+
+}  // namespace
+
+bool LoadDisplayPrefs(Model& m) {
   const std::string path = m.ProjectPath + ".dpref";
   auto& files = m.files();
-  if (!files.Exists(path)) {
-    DisplayPrefsDefaults(m);
-    SaveDisplayPrefs(m);
-    return;
-  }
+  if (!files.Exists(path)) return StoreDefaultDisplayPrefs(m);
   int error = 0;
   auto bytes = files.ReadAll(path, &error);
   if (!bytes) {
     m.ui().ShowMessage("Error Reading Display Preference File\n" + path +
                            "\nError = " + FormatStr(ErrorNumber(error)),
                        MessageIcon::Exclamation);
-    return;
+    return true;
   }
   auto& d = m.DisplayPrefs;
   DecodeDisplayPrefs(*bytes, d);
-  if (d.VersionMajor < 3 || d.VersionMajor > 20 || (d.VersionMajor == 3 && d.VersionMinor < 2)) {
-    DisplayPrefsDefaults(m);
-    SaveDisplayPrefs(m);
-  }
+  bool stored = true;
+  if (d.VersionMajor < 3 || d.VersionMajor > 20 || (d.VersionMajor == 3 && d.VersionMinor < 2))
+    stored = StoreDefaultDisplayPrefs(m);
   if (d.FrequencyUnits < 0 || d.FrequencyUnits > 2) d.FrequencyUnits = 0;
   if (d.ReportViewer < 0 || d.ReportViewer > 2) d.ReportViewer = 0;
+  return stored;
 }
 
 void LoadAppSettings(Model& m) {
@@ -310,15 +354,17 @@ void UpdateRecentProjects(Model& m) {
     }
   }
   for (int i = 1; i <= 5; ++i) recent[i] = e[i];
-  SaveAppSettings(m);
+  if (!SaveAppSettings(m))
+    m.ui().ShowMessage(
+        SaveFailureText("the recent projects", IniFileName(m), m.files().WriteError()),
+        MessageIcon::Exclamation);
 }
 
 namespace {
 
-void ConvertOldLayout(Model& m) {
-  auto bytes = m.files().ReadAt(ProjectFileName(m), 0, kOldProjectSize);
-  if (!bytes) return;
-  const OldProjectRecord old = DecodeOldProject(*bytes);
+void ConvertOldLayout(Model& m, const Image* image) {
+  if (image == nullptr) return;
+  const OldProjectRecord old = DecodeOldProject(Slice(*image, 0, kOldProjectSize));
   auto& rd = m.RunData;
   StampVersion(rd.VersionMajor, rd.VersionMinor, rd.VersionRevision);
   rd.ResponseChannels = old.ResponseChannels;
@@ -351,40 +397,50 @@ void ConvertOldLayout(Model& m) {
 
 }  // namespace
 
-void LoadProject(Model& m) {
-  LoadProjectPart(m, 1);
-  LoadProjectPart(m, 2);
-  LoadProjectPart(m, 3);
+bool LoadProject(Model& m) {
+  auto& files = m.files();
+  for (const char* ext : {".orv", ".pset", ".dpref"})
+    files.RemoveStaleTemporaries(m.ProjectPath + ext);
+  // The project file is read once for all its parts.
+  const auto image = ReadProjectImage(m);
+  const Image* bytes = image ? &*image : nullptr;
+  for (int part = 1; part <= 3; ++part) DecodePart(m, bytes, part);
   LoadWindowLayout(m);
-  LoadDisplayPrefs(m);
+  bool stored = LoadDisplayPrefs(m);
   if (m.ProjectSetup.Analyzer.BlockSize < 1) {
     SetProjectDefaults(m);
     WindowLayoutDefaults(m);
     StampVersion(m.RunData.VersionMajor, m.RunData.VersionMinor, m.RunData.VersionRevision);
     SetStep(m, 0);
-    SaveProjectPart(m, 1);
-    SaveProjectPart(m, 2);
-    SaveProjectPart(m, 3);
+    if (!StoreProjectParts(m, {1, 2, 3})) {
+      ShowProjectSaveFailure(m);
+      stored = false;
+    }
   } else {
-    if (m.ProjectSetup.VersionMajor == 0 && m.ProjectSetup.VersionMinor == 0) ConvertOldLayout(m);
+    if (m.ProjectSetup.VersionMajor == 0 && m.ProjectSetup.VersionMinor == 0)
+      ConvertOldLayout(m, bytes);
     if (m.ProjectSetup.Analyzer.Hardware < 0 || m.ProjectSetup.Analyzer.Hardware > 6)
       m.ProjectSetup.Analyzer.Hardware = 2;
   }
   UpdateDerivedFactors(m);
   ResizeBlocks(m);
+  return stored;
 }
 
 void CopyProjectFiles(Model& m, const std::string& source) {
   auto& files = m.files();
-  for (const char* ext : {".orv", ".dpref", ".pset"})
-    if (files.Exists(source + ext)) files.Copy(source + ext, m.ProjectPath + ext);
-  LoadProjectPart(m, 1);
-  LoadProjectPart(m, 2);
-  LoadProjectPart(m, 3);
+  for (const char* ext : {".orv", ".dpref", ".pset"}) {
+    if (files.Exists(source + ext) && !files.Copy(source + ext, m.ProjectPath + ext))
+      m.ui().ShowMessage(
+          SaveFailureText("a copy of " + source + ext, m.ProjectPath + ext, files.WriteError()),
+          MessageIcon::Exclamation);
+  }
+  const auto image = ReadProjectImage(m);
+  const Image* bytes = image ? &*image : nullptr;
+  for (int part = 1; part <= 3; ++part) DecodePart(m, bytes, part);
   LoadWindowLayout(m);
   SetStep(m, 0);
-  SaveProjectPart(m, 1);
-  SaveProjectPart(m, 2);
+  if (!StoreProjectParts(m, {1, 2})) ShowProjectSaveFailure(m);
 }
 
 void OpenProject(Model& m, bool copyFrom, const std::string& source) {
@@ -415,7 +471,12 @@ void OpenLastProject(Model& m) {
     name = DefaultProjectPath(m);
   }
   m.ProjectPath = RightTrim(name);
-  m.files().CreateFolder(m.ProgramFolder);
+  if (!m.files().CreateFolder(m.ProgramFolder)) {
+    const int error = m.files().WriteError();
+    m.ui().ShowMessage("Unable to create the data folder " + m.ProgramFolder +
+                           (error != 0 ? ": " + FileErrorText(error) : "") + ".",
+                       MessageIcon::Exclamation);
+  }
   OpenProject(m, !m.files().Exists(ProjectFileName(m)), "");
 }
 

@@ -1,6 +1,13 @@
 // Opening, loading and saving projects, their companion files and the
 // recent-projects file. The file on disk is always current: every change is
-// followed by an explicit save of the part it touched.
+// followed by an explicit save of the parts it touched.
+//
+// A save reads the project file once, patches the changed parts into that
+// image and replaces the whole file in one step through the FileStore
+// (temporary file, sync, rename, folder sync), so the parts of one save land
+// together or not at all. Reading the image anew for each save keeps it from
+// going stale when another process saved meanwhile; the read costs far less
+// than the syncs. A failed write reaches the operator with its cause.
 #pragma once
 
 #include <initializer_list>
@@ -17,12 +24,15 @@ std::string DefaultProjectPath(const Model& m);  // program folder + "/ORVEL"
 
 // part 1: ProjectSetup; part 2: RunData; part 3: the blocks of the current
 // step's run slot (nothing at a step without a run). Returns false when the
-// file could not be written.
+// file could not be written; the store's WriteError() tells why.
 bool SaveProjectPart(Model& m, int part);
-// Saves the parts in order; false when the project file could not be
-// written.
+// Saves the parts in one replacement of the project file (read once,
+// patched in memory, written once): all of them land, or none.
 bool StoreProjectParts(Model& m, std::initializer_list<int> parts);
-// "Unable to save the project in <file>."
+// "Unable to save <what> in <file>." or, when the cause (an errno value) is
+// known, "Unable to save <what> in <file>: <cause>."
+std::string SaveFailureText(const std::string& what, const std::string& file, int error);
+// "Unable to save the project in <file>[: <cause>]."
 void ShowProjectSaveFailure(Model& m);
 // StoreProjectParts, telling the operator when it failed.
 bool SaveProjectParts(Model& m, std::initializer_list<int> parts);
@@ -34,15 +44,21 @@ void LoadWindowLayout(Model& m);
 
 void DisplayPrefsDefaults(Model& m);
 bool SaveDisplayPrefs(Model& m);
-void LoadDisplayPrefs(Model& m);
+// False when the defaults it had to write could not be (the operator is told).
+bool LoadDisplayPrefs(Model& m);
 
 void LoadAppSettings(Model& m);
 bool SaveAppSettings(Model& m);
 void UpdateRecentProjects(Model& m);
 
-void LoadProject(Model& m);
+// Loads the project (reading its file once) and creates it when it does not
+// exist; false when a file it had to write could not be written (the
+// operator is told why).
+bool LoadProject(Model& m);
 void OpenProject(Model& m, bool copyFrom, const std::string& source);
 void CopyProjectFiles(Model& m, const std::string& source);
+// Creates the data folder (telling the operator when it cannot) and opens
+// the last project.
 void OpenLastProject(Model& m);
 
 }  // namespace orvella

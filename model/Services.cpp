@@ -2,14 +2,18 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <random>
 
 #include "Units.h"
 
@@ -19,8 +23,12 @@ bool FileStore::WriteAt(const std::string& path, std::uint64_t offset,
                         const std::vector<std::uint8_t>& bytes) {
   std::vector<std::uint8_t> content;
   if (Exists(path)) {
-    auto old = ReadAll(path);
-    if (!old) return false;
+    int error = 0;
+    auto old = ReadAll(path, &error);
+    if (!old) {
+      SetWriteError(error);
+      return false;
+    }
     content = std::move(*old);
   }
   if (content.size() < offset + bytes.size()) content.resize(offset + bytes.size(), 0);
@@ -46,6 +54,78 @@ bool FileStore::Copy(const std::string& from, const std::string& to) {
   return bytes && WriteAll(to, *bytes);
 }
 
+namespace {
+
+// NAME_MAX of the file systems we run on.
+constexpr std::size_t kNameMax = 255;
+constexpr std::size_t kRandomChars = 6;
+constexpr char kTempMark[] = ".~";
+// Temporary files of an earlier version: NAME + ".~saving-" + six characters.
+constexpr char kEarlierTempMark[] = ".~saving-";
+// An earlier version's save never took this long; its temporary files were
+// not locked, so their age tells that they are stale.
+constexpr std::time_t kEarlierTempSeconds = 60;
+
+std::pair<std::string, std::string> SplitPath(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+bool IsRandomTail(const std::string& name, std::size_t from) {
+  return name.size() == from + kRandomChars &&
+         std::all_of(name.begin() + static_cast<std::ptrdiff_t>(from), name.end(),
+                     [](unsigned char c) { return std::isalnum(c) != 0; });
+}
+
+// Six random letters or digits; reseeded in a forked child so that parent
+// and child do not draw the same names.
+std::string RandomChars() {
+  static constexpr char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937_64 engine;
+  thread_local pid_t seededFor = 0;
+  if (seededFor != ::getpid()) {
+    seededFor = ::getpid();
+    std::random_device rd;
+    engine.seed((static_cast<std::uint64_t>(rd()) << 32) ^ rd() ^
+                static_cast<std::uint64_t>(seededFor));
+  }
+  std::uniform_int_distribution<int> pick(0, sizeof kAlphabet - 2);
+  std::string out(kRandomChars, ' ');
+  for (char& c : out) c = kAlphabet[pick(engine)];
+  return out;
+}
+
+// Whether the user may replace an existing file. Root passes every
+// permission check, so for root a file with no write bit at all counts as
+// read-only: rename-over would defeat it otherwise.
+int WriteDenied(const struct stat& st, const std::string& path) {
+  if (::geteuid() == 0) return (st.st_mode & 0222) != 0 ? 0 : EACCES;
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return 0;
+  return errno != 0 ? errno : EACCES;
+}
+
+}  // namespace
+
+std::string FileErrorText(int error) {
+  return std::strerror(error);
+}
+
+std::string DiskFileStore::TemporaryPrefix(const std::string& fileName) {
+  const std::size_t room = kNameMax - kRandomChars - (sizeof kTempMark - 1);
+  std::size_t cut = std::min(fileName.size(), room);
+  // Never split a UTF-8 character.
+  while (cut > 0 && cut < fileName.size() &&
+         (static_cast<unsigned char>(fileName[cut]) & 0xC0) == 0x80)
+    --cut;
+  return fileName.substr(0, cut) + kTempMark;
+}
+
 bool DiskFileStore::Exists(const std::string& path) const {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -58,10 +138,16 @@ std::optional<std::vector<std::uint8_t>> DiskFileStore::ReadAll(const std::strin
     if (error != nullptr) *error = errno;
     return std::nullopt;
   }
-  std::vector<std::uint8_t> out;
-  std::uint8_t buf[65536];
+  struct stat st {};
+  const std::size_t size =
+      ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
+  // One byte more than the size, so a file that grew meanwhile is noticed
+  // and read to its end.
+  std::vector<std::uint8_t> out(size + 1);
+  std::size_t got = 0;
   for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (got == out.size()) out.resize(out.size() * 2);
+    const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (error != nullptr) *error = errno;
@@ -69,9 +155,10 @@ std::optional<std::vector<std::uint8_t>> DiskFileStore::ReadAll(const std::strin
       return std::nullopt;
     }
     if (n == 0) break;
-    out.insert(out.end(), buf, buf + n);
+    got += static_cast<std::size_t>(n);
   }
   ::close(fd);
+  out.resize(got);
   return out;
 }
 
@@ -89,26 +176,126 @@ bool DiskFileStore::WriteChunk(int fd, const std::uint8_t* data, std::size_t siz
 }
 
 bool DiskFileStore::WriteAll(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  // The temporary file lives beside the target so the rename stays on one
-  // file system and replaces the target in one step.
-  std::string temp = path + ".~saving-XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
-  struct stat st {};
-  ::fchmod(fd, ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-  constexpr std::size_t kChunk = 65536;
-  bool ok = true;
-  for (std::size_t pos = 0; ok && pos < bytes.size(); pos += kChunk)
-    ok = WriteChunk(fd, bytes.data() + pos, std::min(kChunk, bytes.size() - pos));
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
-  ::unlink(temp.c_str());
+  SetWriteError(0);
+  if (Replace(path, bytes)) return true;
+  if (WriteError() == 0) SetWriteError(EIO);
   return false;
 }
 
+bool DiskFileStore::Replace(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  const auto fail = [this](int error) {
+    SetWriteError(error);
+    return false;
+  };
+  // A symbolic link stays a link: the file it points at is replaced.
+  std::string target = path;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+      target = real;
+      std::free(real);
+    }
+  }
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists) {
+    if (S_ISDIR(st.st_mode)) return fail(EISDIR);
+    if (!S_ISREG(st.st_mode)) return fail(EINVAL);
+    if (const int denied = WriteDenied(st, target)) return fail(denied);
+  } else if (errno != ENOENT) {
+    return fail(errno);
+  }
+
+  const auto [folder, name] = SplitPath(target);
+  RemoveStaleTemporaries(target);
+  const std::string prefix = JoinPath(folder, TemporaryPrefix(name));
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; fd < 0; ++attempt) {
+    if (attempt == 100) return fail(EEXIST);
+    temp = prefix + RandomChars();
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return fail(errno);
+    }
+    // Locked until the rename. A cleaner may have taken the file between
+    // the open and the lock: then it is gone, and another name is drawn.
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    struct stat own {};
+    if (::fstat(fd, &own) != 0 || own.st_nlink == 0) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+
+  int error = 0;
+  if (exists) {
+    // Root rewriting another user's file gives it back; others cannot.
+    if (st.st_uid != ::geteuid() || st.st_gid != ::getegid())
+      (void)!::fchown(fd, st.st_uid, st.st_gid);
+    if (::fchmod(fd, st.st_mode & 07777) != 0) error = errno;
+  } else if (::fchmod(fd, 0644) != 0) {
+    error = errno;
+  }
+  constexpr std::size_t kChunk = 65536;
+  for (std::size_t pos = 0; error == 0 && pos < bytes.size(); pos += kChunk) {
+    errno = 0;
+    if (!WriteChunk(fd, bytes.data() + pos, std::min(kChunk, bytes.size() - pos)))
+      error = errno != 0 ? errno : EIO;
+  }
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (error == 0 && ::rename(temp.c_str(), target.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temp.c_str());
+    ::close(fd);
+    return fail(error);
+  }
+  ::close(fd);  // releases the lock; the data were synced before the rename
+
+  // The rename is durable once the folder is synced. A folder that cannot
+  // be opened or synced (some file systems refuse) still holds the new file.
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    const bool failed = ::fsync(dir) != 0 && errno == EIO;
+    ::close(dir);
+    if (failed) return fail(EIO);
+  }
+  return true;
+}
+
+void DiskFileStore::RemoveStaleTemporaries(const std::string& path) {
+  const auto [folder, name] = SplitPath(path);
+  const std::string prefix = TemporaryPrefix(name);
+  const std::string earlier = name + kEarlierTempMark;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string entry = e->d_name;
+    const bool ours = entry.starts_with(prefix) && IsRandomTail(entry, prefix.size());
+    const bool older = !ours && entry.starts_with(earlier) && IsRandomTail(entry, earlier.size());
+    if (!ours && !older) continue;
+    const std::string full = JoinPath(folder, entry);
+    const int fd = ::open(full.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    // A save still running holds the lock. Once we hold it, the name must
+    // still be that file: a save may have renamed it meanwhile.
+    struct stat held {
+    }, now{};
+    bool stale = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
+                 S_ISREG(held.st_mode) && ::lstat(full.c_str(), &now) == 0 &&
+                 now.st_dev == held.st_dev && now.st_ino == held.st_ino;
+    if (stale && older) stale = std::time(nullptr) - held.st_mtime > kEarlierTempSeconds;
+    if (stale) ::unlink(full.c_str());
+    ::close(fd);
+  }
+  ::closedir(dir);
+}
+
 bool DiskFileStore::Remove(const std::string& path) {
-  return ::unlink(path.c_str()) == 0;
+  if (::unlink(path.c_str()) == 0) return true;
+  SetWriteError(errno);
+  return false;
 }
 
 std::vector<std::string> DiskFileStore::List(const std::string& folder) const {
@@ -128,7 +315,15 @@ bool DiskFileStore::CreateFolder(const std::string& folder) {
   for (std::size_t pos = 1; pos != std::string::npos;) {
     pos = folder.find('/', pos + 1);
     const std::string part = folder.substr(0, pos);
-    if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
+      SetWriteError(errno);
+      return false;
+    }
+  }
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    SetWriteError(ENOTDIR);
+    return false;
   }
   return true;
 }

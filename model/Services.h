@@ -51,9 +51,14 @@ class RecordingOperator : public Operator {
   bool answer = false;
 };
 
-// Files are read at an offset (bytes beyond the end read as zeros) and
-// replaced whole: a write produces a temporary file beside the target and
-// renames it over the target, so a crash leaves the old or the new file.
+// Files are read whole and replaced whole. A replacement writes the new
+// content to a temporary file beside the target (its name cut to fit the
+// file-name limit, then ".~" and six random letters or digits), syncs it,
+// renames it over the target and syncs the folder: a crash leaves the old
+// or the new file, never a mix. The saving process holds a lock on its
+// temporary file until the rename, so a later load or save of the same file
+// can tell a temporary left by a killed save (unlocked) from one being
+// written now (locked) and removes only the former.
 class FileStore {
  public:
   virtual ~FileStore() = default;
@@ -66,6 +71,13 @@ class FileStore {
   // Names of the entries of a folder (files only), or empty.
   virtual std::vector<std::string> List(const std::string& folder) const = 0;
   virtual bool CreateFolder(const std::string& folder) = 0;
+  // Removes the temporary files that killed saves of `path` left behind.
+  virtual void RemoveStaleTemporaries(const std::string& path) { (void)path; }
+
+  // The cause of the last failed write, removal or folder creation, as an
+  // errno value; 0 when the store does not know it.
+  int WriteError() const { return writeError_; }
+  void SetWriteError(int error) { writeError_ = error; }
 
   // Writes bytes at offset into the file, keeping the rest of it; a write
   // beyond the end extends it with zeros. Atomic as WriteAll.
@@ -75,22 +87,42 @@ class FileStore {
   std::optional<std::vector<std::uint8_t>> ReadAt(const std::string& path, std::uint64_t offset,
                                                   std::size_t size, int* error = nullptr) const;
   bool Copy(const std::string& from, const std::string& to);
+
+ private:
+  int writeError_ = 0;
 };
+
+// The operator's text for a file error: "No space left on device",
+// "Permission denied", "File name too long" ...
+std::string FileErrorText(int error);
 
 class DiskFileStore : public FileStore {
  public:
   bool Exists(const std::string& path) const override;
+  // Sized first and read in one piece.
   std::optional<std::vector<std::uint8_t>> ReadAll(const std::string& path,
                                                    int* error = nullptr) const override;
+  // Refuses (EACCES) to replace a file the user may not write: for root, a
+  // file without any write bit. The new file keeps the old one's mode and
+  // owner; a symbolic link is followed and its target replaced.
   bool WriteAll(const std::string& path, const std::vector<std::uint8_t>& bytes) override;
   bool Remove(const std::string& path) override;
   std::vector<std::string> List(const std::string& folder) const override;
   bool CreateFolder(const std::string& folder) override;
+  void RemoveStaleTemporaries(const std::string& path) override;
+
+  // What a temporary file's name for `fileName` starts with: the name, cut
+  // at a character boundary so that the whole temporary name fits in 255
+  // bytes, and ".~"; six random letters or digits follow.
+  static std::string TemporaryPrefix(const std::string& fileName);
 
  protected:
-  // Writes one chunk of the temporary file; tests override it to fail or die
-  // part-way through a save.
+  // Writes one chunk of the temporary file, setting errno when it fails;
+  // tests override it to fail or die part-way through a save.
   virtual bool WriteChunk(int fd, const std::uint8_t* data, std::size_t size);
+
+ private:
+  bool Replace(const std::string& path, const std::vector<std::uint8_t>& bytes);
 };
 
 // Reads from the disk and discards every change: for commands that promise
@@ -100,6 +132,7 @@ class ReadOnlyFileStore : public DiskFileStore {
   bool WriteAll(const std::string&, const std::vector<std::uint8_t>&) override { return true; }
   bool Remove(const std::string&) override { return true; }
   bool CreateFolder(const std::string&) override { return true; }
+  void RemoveStaleTemporaries(const std::string&) override {}
 };
 
 struct LocalTime {

@@ -79,9 +79,7 @@ bool CopyProjectAs(Model& m, const std::string& chosen) {
 }
 
 bool SaveProject(Model& m) {
-  bool ok = SaveProjectPart(m, 1);
-  ok = SaveProjectPart(m, 2) && ok;
-  return SaveProjectPart(m, 3) && ok;
+  return StoreProjectParts(m, {1, 2, 3});
 }
 
 bool LandscapeFor(double pictureWidth, double pictureHeight) {

@@ -6,11 +6,11 @@ namespace orvella {
 
 SaveDataResult SaveData(Model& m) {
   SaveDataResult result;
-  const bool results = SaveProjectPart(m, 2);
-  const bool blocks = results && SaveProjectPart(m, 3);
-  if (!results || !blocks) {
-    m.ui().ShowMessage("Unable to save the vibration data in " + ProjectFileName(m) + ".",
-                       MessageIcon::Exclamation);
+  // The results and the blocks land in one replacement of the file.
+  if (!StoreProjectParts(m, {2, 3})) {
+    m.ui().ShowMessage(
+        SaveFailureText("the vibration data", ProjectFileName(m), m.files().WriteError()),
+        MessageIcon::Exclamation);
     return result;
   }
   result.saved = true;

@@ -14,8 +14,9 @@ struct SaveDataResult {
 
 // Stores the current run slot's results and its waveform and spectrum
 // blocks (project parts 2 and 3); then, if acquisition is running
-// (AcqContinue), pauses it so the display freezes on the saved data. A save
-// that fails is reported to the operator and leaves the acquisition running.
+// (AcqContinue), pauses it so the display freezes on the saved data. Both
+// land in the file together or not at all; a save that fails is reported to
+// the operator with its cause and leaves the acquisition running.
 SaveDataResult SaveData(Model& m);
 
 // The model side of "Pause / Continue Acquisition": toggles AcqContinue and

@@ -255,8 +255,9 @@ TEST_F(ConfigSessionTest, ApplyTellsWhenTheProjectCannotBeSaved) {
   s.CommitList(3, kColType, 1);
   ASSERT_TRUE(s.Apply(hooks));
   EXPECT_EQ(m.ProjectSetup.Channels.ChannelType[3], kVelocity);
-  EXPECT_EQ(fx.ui.messages, (std::vector<std::string>{"Unable to save the project in " +
-                                                      fx.Path("gone/machine") + ".orv."}));
+  EXPECT_EQ(fx.ui.messages,
+            (std::vector<std::string>{"Unable to save the project in " + fx.Path("gone/machine") +
+                                      ".orv: No such file or directory."}));
 }
 
 TEST_F(ConfigSessionTest, ApplyFlagsReinitAndForgetsTheDevice) {
