@@ -75,13 +75,19 @@ const std::vector<double>& HardwareRanges(int hardware) {
   static const std::vector<double> kNone;
   switch (hardware) {
     case 0:
-    case 1: return kFrontEnd;
+    case 1:
+      return kFrontEnd;
     case 2:
-    case 3: return kWide;
-    case 4: return kNarrow;
-    case 5: return kTen;
-    case 6: return kForty;
-    default: return kNone;
+    case 3:
+      return kWide;
+    case 4:
+      return kNarrow;
+    case 5:
+      return kTen;
+    case 6:
+      return kForty;
+    default:
+      return kNone;
   }
 }
 
@@ -118,6 +124,9 @@ void SetProjectDefaults(Model& m) {
   a.CutoffNone = 3.0f;
   a.HighPassOption = 1;
   a.Hardware = 2;
+  // The level a load gives a project that has none, so that a new project
+  // shows what its file reads back as.
+  a.OverloadPercent = 90.0f;
   for (int i = 1; i <= 5; ++i) {
     a.CommentDate[i] = 0;
     a.CommentLine[i] = "";
