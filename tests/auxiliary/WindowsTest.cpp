@@ -1,8 +1,11 @@
 // The auxiliary windows on their own, without a main window, on the offscreen
 // platform.
 #include <QApplication>
+#include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPrinter>
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
@@ -19,6 +22,7 @@
 #include "frmDisplayPrefs.h"
 #include "frmListView.h"
 #include "frmMTG.h"
+#include "frmReportView.h"
 
 namespace orvella {
 
@@ -503,6 +507,68 @@ class AuxiliaryWindowsTest : public QObject {
     QVERIFY(launcher.started.empty());
     QCOMPARE(p.f.ui.messages,
              std::vector<std::string>{"System Information Is Unavailable At This Time"});
+  }
+
+  // The program's own report window: read only, the file's path shown,
+  // Copy puts the text on the clipboard, Save As writes the file's bytes
+  // (CR LF kept) or says why not, Print prints through the chosen printer.
+  void reportWindowShowsCopiesSavesAndPrints() {
+    Project p;
+    const QByteArray bytes = "Balance Report\r\nPlane 1:  12.5 g @ 40\xc2\xb0\r\n";
+    const QString path = QString::fromStdString(p.f.Path("Rotor.txt"));
+    {
+      QFile f(path);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(bytes);
+    }
+    QString saveTo = QString::fromStdString(p.f.Path("copy.txt")), suggested;
+    const QString pdf = QString::fromStdString(p.f.Path("printed.pdf"));
+    QStringList warnings;
+    ReportViewDialogs dialogs;
+    dialogs.saveName = [&](QWidget*, const QString& s) {
+      suggested = s;
+      return saveTo;
+    };
+    dialogs.printer = [&](QWidget*, QPrinter& printer) {
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      printer.setOutputFileName(pdf);
+      return true;
+    };
+    dialogs.warn = [&](QWidget*, const QString& text) { warnings << text; };
+    frmReportView w(path, nullptr, dialogs);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QString shown = QString::fromUtf8("Balance Report\nPlane 1:  12.5 g @ 40\u00b0\n");
+    QCOMPARE(w.txtReport()->toPlainText(), shown);
+    QVERIFY(w.lblFile()->text().contains(path));
+    QTest::keyClicks(w.txtReport(), "typed");
+    QCOMPARE(w.txtReport()->toPlainText(), shown);
+
+    QTest::mouseClick(w.cmdCopy(), Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), shown);
+
+    QTest::mouseClick(w.cmdSaveAs(), Qt::LeftButton);
+    QCOMPARE(suggested, path);
+    QFile copy(saveTo);
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), bytes);
+    saveTo = QString::fromStdString(p.f.Path("no/such/folder/copy.txt"));
+    QTest::mouseClick(w.cmdSaveAs(), Qt::LeftButton);
+    QCOMPARE(warnings, QStringList{"The report could not be saved to\n" + saveTo});
+
+    QTest::mouseClick(w.cmdPrint(), Qt::LeftButton);
+    QFile printed(pdf);
+    QVERIFY(printed.open(QIODevice::ReadOnly));
+    QVERIFY(printed.read(5) == "%PDF-");
+  }
+
+  void reportWindowSaysWhenTheFileCannotBeRead() {
+    Project p;
+    const QString path = QString::fromStdString(p.f.Path("gone.txt"));
+    frmReportView w(path);
+    QVERIFY(w.lblFile()->text().startsWith("The report could not be read"));
+    QVERIFY(w.txtReport()->toPlainText().isEmpty());
+    QVERIFY(!w.cmdSaveAs()->isEnabled());
   }
 
   void waitCursorRestoresWhatWasThere() {
