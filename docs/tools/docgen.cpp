@@ -144,12 +144,15 @@ std::vector<int> InsertContents(QTextDocument& doc, std::vector<Heading>& headin
   cursor.setBlockFormat(contentsTitle);
 
   QTextBlockFormat entry;
-  entry.setTabPositions({QTextOption::Tab(columnWidth - 8, QTextOption::RightTab)});
   entry.setBottomMargin(2);
   QTextCharFormat entryChars;
   for (const auto& h : headings) {
     QTextBlockFormat f = entry;
     f.setIndent(h.level - 2);
+    // The tab stop counts from the indented edge: every number ends at the
+    // same right edge.
+    f.setTabPositions({QTextOption::Tab(columnWidth - 8 - f.indent() * doc.indentWidth(),
+                                        QTextOption::RightTab)});
     cursor.movePosition(QTextCursor::EndOfBlock);
     cursor.insertBlock(f, entryChars);
     cursor.insertText(h.title + "\t000");

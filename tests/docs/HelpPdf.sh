@@ -82,5 +82,22 @@ for i in "${!headings[@]}"; do
   [ "${targets[$i]:-}" = "$page" ] || fail "bookmark '$h' points at page ${targets[$i]:-none}, not $page"
 done
 
+# Level-3 headings are bookmarks under the level-2 heading before them.
+{
+  printf '# Nested\n\n## Alpha part\n\nText.\n\n### Alpha detail\n\nMore text.\n\n'
+  printf '## Beta part\n\nLast text.\n'
+} > "$tmp/nested.md"
+QT_QPA_PLATFORM=offscreen "$docgen" guide "$tmp/nested.md" "$tmp/nested.pdf"
+qpdf --check "$tmp/nested.pdf" > /dev/null 2>&1 || fail "qpdf --check of the nested outline"
+indent() {
+  qpdf --json --json-key=outlines "$tmp/nested.pdf" |
+    awk -v t="\"title\": \"$1\"" 'index($0, t) { match($0, /^ */); print RLENGTH; exit }'
+}
+pdftotext -layout -f 1 -l 1 "$tmp/nested.pdf" - | trim > "$tmp/nested.txt"
+grep -qE '^Alpha detail +2$' "$tmp/nested.txt" || fail "the contents line of a level-3 heading"
+alpha=$(indent "Alpha part") detail=$(indent "Alpha detail") beta=$(indent "Beta part")
+[ -n "$alpha" ] && [ -n "$detail" ] && [ "$alpha" = "$beta" ] && [ "$detail" -gt "$alpha" ] ||
+  fail "nested bookmarks: Alpha at ${alpha:-none}, its detail at ${detail:-none}, Beta at ${beta:-none}"
+
 [ "$failures" = 0 ] || exit 1
 echo "$pages pages, contents on page $toc, ${#headings[@]} headings and bookmarks"
