@@ -32,6 +32,7 @@
 #include "MainWindowHub.h"
 #include "PlotArea.h"
 #include "ProjectFiles.h"
+#include "ReportLauncher.h"
 #include "SimulatedMachineWindow.h"
 #include "StepRules.h"
 #include "Units.h"
@@ -129,6 +130,10 @@ frmMain::frmMain(MainWindowServices services, QWidget* parent)
   }
   cycleHooks_ = std::make_unique<CycleHooks>(*this);
   services_.runner->SetHooks(cycleHooks_.get());
+  if (!services_.hubServices.reportLauncher) {
+    ownReportLauncher_ = std::make_unique<DesktopReportLauncher>();
+    services_.hubServices.reportLauncher = ownReportLauncher_.get();
+  }
   if (services_.makeHub) {
     hub_ = services_.makeHub(*model_, this);
   } else {

@@ -197,6 +197,9 @@ class frmMain : public QMainWindow, private StepWindows, private HubOwner {
   // show, and the window's side of the acquisition cycle.
   class CycleHooks;
   std::unique_ptr<DeviceSelector> deviceSelector_;
+  // The report viewers when none is given: the configuration report's here,
+  // the solution window's in the hub.
+  std::unique_ptr<ReportLauncher> ownReportLauncher_;
   std::unique_ptr<CycleHooks> cycleHooks_;
   std::unique_ptr<WindowOperator> operator_;
   std::unique_ptr<Model> model_;

@@ -14,6 +14,7 @@
 #include "HelpLauncher.h"
 #include "PlotArea.h"
 #include "ProjectFiles.h"
+#include "ReportLauncher.h"
 #include "StepRules.h"
 #include "frmMain.h"
 
@@ -162,7 +163,7 @@ void frmMain::mnuReport_Click(int index) {
 
 void frmMain::ShowConfigReport() {
   const std::string file = WriteConfigReportFile(*model_);
-  if (!file.empty()) services_.desktop->OpenDocument(QString::fromStdString(file));
+  if (!file.empty()) OpenReportFile(*services_.hubServices.reportLauncher, file, this);
 }
 
 void frmMain::ToggleWindow(ChildWindow w, int menuIndex) {

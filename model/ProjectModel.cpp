@@ -124,6 +124,9 @@ void SetProjectDefaults(Model& m) {
   a.CutoffNone = 3.0f;
   a.HighPassOption = 1;
   a.Hardware = 2;
+  // The level a load gives a project that has none, so that a new project
+  // shows what its file reads back as.
+  a.OverloadPercent = 90.0f;
   for (int i = 1; i <= 5; ++i) {
     a.CommentDate[i] = 0;
     a.CommentLine[i] = "";

@@ -1,15 +1,44 @@
 #include "ReportLauncher.h"
 
-#include <QDesktopServices>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
-#include <QUrl>
+#include <QWidget>
+
+#include "frmReportView.h"
 
 namespace orvella {
 
 bool DesktopReportLauncher::OpenFile(const std::string& path) {
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+  return OpenReport(path, {});
+}
+
+bool DesktopReportLauncher::OpenReport(const std::string& path,
+                                       std::function<void(bool shown)> done) {
+  const QString opener = QStandardPaths::findExecutable(QString::fromStdString(opener_));
+  if (opener.isEmpty()) return false;
+  // Not a child of any window: closing the window must not end the viewer,
+  // and the opener may run until the viewer closes.
+  auto* process = new QProcess;
+  process->setProgram(opener);
+  process->setArguments({QString::fromStdString(path)});
+  process->setStandardOutputFile(QProcess::nullDevice());
+  process->setStandardErrorFile(QProcess::nullDevice());
+  const auto answer = [process, done](bool shown) {
+    process->deleteLater();
+    if (done) done(shown);
+  };
+  QObject::connect(process, &QProcess::finished, process,
+                   [answer](int exitCode, QProcess::ExitStatus status) {
+                     answer(status == QProcess::NormalExit && exitCode == 0);
+                   });
+  QObject::connect(process, &QProcess::errorOccurred, process,
+                   [answer](QProcess::ProcessError error) {
+                     if (error == QProcess::FailedToStart) answer(false);
+                   });
+  process->start();
+  return true;
 }
 
 bool DesktopReportLauncher::StartProgram(const std::string& program,
@@ -21,8 +50,21 @@ bool DesktopReportLauncher::StartProgram(const std::string& program,
   return QProcess::startDetached(found, args);
 }
 
+QWidget* OpenReportFile(ReportLauncher& launcher, const std::string& path, QWidget* owner) {
+  const QString file = QString::fromStdString(path);
+  QPointer<QWidget> ownerLater(owner);
+  const auto answered = [file, ownerLater](bool shown) {
+    if (!shown) frmReportView::Open(file, ownerLater.data());
+  };
+  if (launcher.OpenReport(path, answered)) return nullptr;
+  return frmReportView::Open(file, owner);
+}
+
 bool LaunchReportViewer(ReportLauncher& launcher, const ViewerLaunch& launch) {
-  if (launch.kind == ViewerLaunch::Kind::OpenFile) return launcher.OpenFile(launch.file);
+  if (launch.kind == ViewerLaunch::Kind::OpenFile) {
+    OpenReportFile(launcher, launch.file);
+    return true;
+  }
   return launcher.StartProgram(launch.program, launch.arguments);
 }
 

@@ -44,14 +44,33 @@ Long RoundTwips(double twips) {
 std::string ShowComments(const Model& m) {
   std::string all;
   for (const auto& line : m.ProjectSetup.Analyzer.CommentLine) all += line.str();
-  return Trim(all);
+  all = Trim(all);
+  // CR LF as stored, and a bare LF or CR from other writers, become one LF.
+  std::string shown;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (all[i] == '\r') {
+      shown += '\n';
+      if (i + 1 < all.size() && all[i + 1] == '\n') ++i;
+    } else {
+      shown += all[i];
+    }
+  }
+  return shown;
 }
 
 void StoreComments(Model& m, const std::string& text) {
   auto& a = m.ProjectSetup.Analyzer;
   a.CommentDate[1] = m.clock().Now().date;
+  // Line breaks are stored as CR LF, so the lines read back alike wherever
+  // the project file goes; each pair counts as two characters.
+  std::string crlf;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) crlf += '\r';
+    crlf += text[i];
+    if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) crlf += '\n';
+  }
   // Counted in characters, not bytes, so a character is never split.
-  const auto chars = DecodeUtf8(text);
+  const auto chars = DecodeUtf8(crlf);
   for (int k = 1; k <= kCommentLines; ++k) {
     std::string line;
     const std::size_t from = static_cast<std::size_t>(kCommentLineChars) * (k - 1);
@@ -80,6 +99,12 @@ PictureOnOpen CheckStoredPicture(Model& m, std::string& path, bool (*exists)(con
 
 std::string MissingPictureMessage() {
   return "The previously defined Machine Graphic\nPicture File does not exist.";
+}
+
+std::string NotAPictureMessage(const std::string& path, const std::string& reason) {
+  std::string text = "The file\n" + path + "\nis not a picture that can be read";
+  text += reason.empty() ? "." : " (" + reason + ").";
+  return text + "\nThe Machine Graphic Picture is unchanged.";
 }
 
 std::string PictureDialogFolder(Model& m) {
@@ -163,6 +188,24 @@ std::uint32_t RgbOfStoredColour(Long stored) {
 Long StoredColourOfRgb(std::uint32_t rgb) {
   const std::uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
   return static_cast<Long>((b << 16) | (g << 8) | r);
+}
+
+namespace {
+
+// sRGB component (0..255) in linear light.
+double Linear(std::uint32_t component) {
+  const double c = component / 255.0;
+  return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+}  // namespace
+
+std::uint32_t CaptionRgbOn(std::uint32_t rgb) {
+  const double luminance = 0.2126 * Linear((rgb >> 16) & 0xFF) +
+                           0.7152 * Linear((rgb >> 8) & 0xFF) + 0.0722 * Linear(rgb & 0xFF);
+  // Contrast ratios (L1 + 0.05) / (L2 + 0.05) against white and black.
+  const double onWhite = 1.05 / (luminance + 0.05), onBlack = (luminance + 0.05) / 0.05;
+  return onWhite > onBlack ? 0xFFFFFF : 0x000000;
 }
 
 }  // namespace orvella::auxiliary

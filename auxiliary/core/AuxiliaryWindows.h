@@ -35,12 +35,14 @@ Long RoundTwips(double twips);
 constexpr int kCommentLines = 5;
 constexpr int kCommentLineChars = 94;
 
-// The five comment lines joined, with blanks at both ends removed.
+// The five comment lines joined, with blanks at both ends removed; every line
+// break (CR LF, or a bare LF or CR) is shown as one LF.
 std::string ShowComments(const Model& m);
 
 // Stores text in CommentLine 1..5 (94 characters each, blank-padded; what lies
 // beyond 470 characters is dropped) and the current time in CommentDate 1.
-// Nothing is written to disk.
+// Line breaks are stored as CR LF, counting two characters. Nothing is
+// written to disk.
 void StoreComments(Model& m, const std::string& text);
 
 // ---- Machine picture ----
@@ -58,6 +60,10 @@ PictureOnOpen CheckStoredPicture(Model& m, std::string& path,
 
 // The two lines shown for a stored picture file that does not exist.
 std::string MissingPictureMessage();
+
+// The message for a chosen file that holds no picture the program can read
+// (`reason` is the image reader's own word for it, may be empty).
+std::string NotAPictureMessage(const std::string& path, const std::string& reason);
 
 // The folder the picture dialog opens in: the stored picture's folder, or
 // the project's when no picture is stored.
@@ -99,5 +105,9 @@ class DisplayPrefsEditor {
 std::uint32_t RgbOfStoredColour(Long stored);
 // 0xRRGGBB as stored (0x00BBGGRR).
 Long StoredColourOfRgb(std::uint32_t rgb);
+// The caption colour (0xRRGGBB: black or white) with the higher contrast on
+// a button face of colour rgb, by relative luminance: pure blue or a dark
+// violet take white, yellow, green and cyan take black.
+std::uint32_t CaptionRgbOn(std::uint32_t rgb);
 
 }  // namespace orvella::auxiliary

@@ -137,7 +137,7 @@ void frmDisplayPrefs::Form_Load(QWidget* mainWindow) {
 
 void frmDisplayPrefs::SetFace(QPushButton* button, Long stored) {
   const QColor face = ColourOf(stored);
-  const QColor text = face.lightness() < 128 ? Qt::white : Qt::black;
+  const QColor text = QColor::fromRgb(CaptionRgbOn(face.rgb() & 0xFFFFFF));
   button->setStyleSheet(QString("QPushButton { background-color: %1; color: %2; border: 1px solid "
                                 "#808080; padding: 3px 6px; }")
                             .arg(face.name(), text.name()));

@@ -19,10 +19,12 @@ namespace {
 // The designed rectangle (height, width, top, left in twips).
 constexpr WindowRect kDesigned{4200, 5600, 315, 315};
 
-QPixmap ReadPicture(const QString& path) {
+QPixmap ReadPicture(const QString& path, QString* error = nullptr) {
   QImageReader reader(path);
   reader.setAutoTransform(true);
-  return QPixmap::fromImage(reader.read());
+  const QImage image = reader.read();
+  if (image.isNull() && error) *error = reader.errorString();
+  return QPixmap::fromImage(image);
 }
 
 QString DefaultChooser(QWidget* parent, const QString& folder) {
@@ -100,8 +102,14 @@ void frmMTG::PictureLoad() {
   const QString folder = QString::fromStdString(PictureDialogFolder(m_));
   const QString chosen = chooser_(this, folder);
   if (chosen.isEmpty()) return;  // cancelled: nothing changes
-  const QPixmap picture = ReadPicture(chosen);
-  if (picture.isNull()) return;  // not a picture: nothing changes either
+  QString error;
+  const QPixmap picture = ReadPicture(chosen, &error);
+  if (picture.isNull()) {
+    // Not a picture: the project keeps its picture, and the operator is told.
+    m_.ui().ShowMessage(NotAPictureMessage(chosen.toStdString(), error.toStdString()),
+                        MessageIcon::Exclamation);
+    return;
+  }
   StorePicture(m_, chosen.toStdString());
   ShowPicture(picture);
   SetRemoveEnabled(true);

@@ -2,6 +2,7 @@
 // in the folder given on the command line.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "frmDisplayPrefs.h"
 #include "frmListView.h"
 #include "frmMTG.h"
+#include "frmReportView.h"
 
 namespace fs = std::filesystem;
 using namespace orvella;
@@ -101,5 +103,21 @@ int main(int argc, char** argv) {
 
   frmAbout about(m, &main);
   Save(about, out, "frmAbout");
+
+  // The report window, with dark trace colours on the preferences' buttons.
+  m.DisplayPrefs.TraceColor[1] = auxiliary::StoredColourOfRgb(0x3030FF);
+  m.DisplayPrefs.TraceColor[2] = auxiliary::StoredColourOfRgb(0xFFFF00);
+  frmDisplayPrefs dark(m, &main);
+  Save(dark, out, "frmDisplayPrefs-captions");
+  const QString report = QString::fromStdString((f.dir / "ID fan 3_Config.txt").string());
+  QFile file(report);
+  if (file.open(QIODevice::WriteOnly))
+    file.write(
+        "Configuration Report\r\n\r\nChannel  1:    Tach\r\nChannel  2:    "
+        "Acceleration\r\n  Integration: Double\r\n");
+  file.close();
+  frmReportView view(report, &main);
+  view.resize(640, 300);
+  Save(view, out, "frmReportView");
   return 0;
 }

@@ -109,6 +109,30 @@ TEST(Comments, CountsCharactersNotBytesAndSurvivesTheFile) {
   EXPECT_EQ(ShowComments(m), text);
 }
 
+// The project file goes between platforms: a line break is stored as CR LF
+// and counts as two of the 470 characters; a bare LF or CR reads as a break.
+TEST(Comments, LineBreaksAreStoredAsCrLfAndReadEitherWay) {
+  ModelFixture f;
+  Model& m = f.model;
+  const std::string blank(94, ' ');
+  StoreComments(m, "Fan 3\nmotor side\n\nDE bearing");
+  EXPECT_EQ(m.ProjectSetup.Analyzer.CommentLine[1].str(),
+            "Fan 3\r\nmotor side\r\n\r\nDE bearing" + std::string(63, ' '));
+  EXPECT_EQ(ShowComments(m), "Fan 3\nmotor side\n\nDE bearing");
+
+  // A pair split over two stored lines.
+  StoreComments(m, std::string(93, 'a') + "\nb");
+  EXPECT_EQ(m.ProjectSetup.Analyzer.CommentLine[1].str(), std::string(93, 'a') + "\r");
+  EXPECT_EQ(m.ProjectSetup.Analyzer.CommentLine[2].str(), "\nb" + std::string(92, ' '));
+  EXPECT_EQ(ShowComments(m), std::string(93, 'a') + "\nb");
+
+  for (const std::string stored : {"one\ntwo", "one\rtwo", "one\r\ntwo"}) {
+    m.ProjectSetup.Analyzer.CommentLine[1] = stored;
+    for (int k = 2; k <= 5; ++k) m.ProjectSetup.Analyzer.CommentLine[k] = "";
+    EXPECT_EQ(ShowComments(m), "one\ntwo") << stored.size();
+  }
+}
+
 TEST(Comments, StoringSetsTheCommentDate) {
   ModelFixture f;
   f.model.ProjectSetup.Analyzer.CommentDate[1] = 0;
@@ -274,6 +298,18 @@ TEST(About, Texts) {
   ASSERT_NE(lineBreak, std::string::npos);
   EXPECT_EQ(std::count(d.begin(), d.end(), '.'), 4);
   EXPECT_EQ(std::count(d.begin() + static_cast<long>(lineBreak), d.end(), '.'), 1);
+}
+
+TEST(DisplayPrefs, CaptionContrastsWithTheFace) {
+  struct Case {
+    std::uint32_t face, caption;
+  };
+  const Case cases[] = {
+      {0x000000, 0xFFFFFF}, {0xFFFFFF, 0x000000},  // the ends
+      {0x3030FF, 0xFFFFFF}, {0x8000FF, 0xFFFFFF},  // light in HSL, dark to the eye
+      {0xFFFF00, 0x000000}, {0x00FF00, 0x000000},  // half lightness, bright to the eye
+      {0x00FFFF, 0x000000}, {0x000080, 0xFFFFFF}, {0x808080, 0x000000}};
+  for (const auto& c : cases) EXPECT_EQ(CaptionRgbOn(c.face), c.caption) << std::hex << c.face;
 }
 
 }  // namespace

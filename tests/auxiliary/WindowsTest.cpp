@@ -1,10 +1,14 @@
 // The auxiliary windows on their own, without a main window, on the offscreen
 // platform.
 #include <QApplication>
+#include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPrinter>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -18,6 +22,7 @@
 #include "frmDisplayPrefs.h"
 #include "frmListView.h"
 #include "frmMTG.h"
+#include "frmReportView.h"
 
 namespace orvella {
 
@@ -51,6 +56,25 @@ class RecordingLauncher : public ProgramLauncher {
   }
   std::vector<std::string> started;
 };
+
+// The caption's colour as drawn: the mean of the pixels that stand out from
+// the button's face, taken as black or white, whichever is nearer.
+QColor CaptionOf(QPushButton* button) {
+  const QImage image = button->grab().toImage();
+  const QColor face = image.pixelColor(3, image.height() / 2);
+  long sum = 0, count = 0;
+  for (int y = 2; y < image.height() - 2; ++y)
+    for (int x = 2; x < image.width() - 2; ++x) {
+      const QColor c = image.pixelColor(x, y);
+      const int d = std::abs(c.red() - face.red()) + std::abs(c.green() - face.green()) +
+                    std::abs(c.blue() - face.blue());
+      if (d < 150) continue;
+      sum += c.red() + c.green() + c.blue();
+      ++count;
+    }
+  if (count == 0) return {};
+  return sum / count > 3 * 127 ? QColor(Qt::white) : QColor(Qt::black);
+}
 
 }  // namespace
 
@@ -205,6 +229,29 @@ class AuxiliaryWindowsTest : public QObject {
       QCOMPARE(p.m().ProjectSetup.Analyzer.CommentLine[k].str(), std::string(94, ' '));
   }
 
+  void commentsLineBreaksAreStoredAsCrLf() {
+    Project p;
+    {
+      frmComments w(p.m());
+      w.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&w));
+      QTest::keyClicks(w.txtComments(), "Fan 3");
+      QTest::keyClick(w.txtComments(), Qt::Key_Return);
+      QTest::keyClicks(w.txtComments(), "motor side");
+      QCOMPARE(p.m().ProjectSetup.Analyzer.CommentLine[1].trimmed(),
+               std::string("Fan 3\r\nmotor side"));
+      w.close();
+    }
+    QVERIFY(SaveProjectPart(p.m(), 1));
+    const auto bytes = p.f.Bytes("Data/Rotor/Rotor.orv");
+    const std::string stored = "Fan 3\r\nmotor side";
+    QVERIFY(std::search(bytes.begin(), bytes.end(), stored.begin(), stored.end()) != bytes.end());
+    LoadProjectPart(p.m(), 1);
+    frmComments again(p.m());
+    QCOMPARE(again.txtComments()->toPlainText(), QString("Fan 3\nmotor side"));
+    QCOMPARE(again.txtComments()->document()->blockCount(), 2);
+  }
+
   void commentsCloseKeepsTheOpenFlagWhenSavesAreSuppressed_data() {
     QTest::addColumn<bool>("suppress");
     QTest::addColumn<int>("openAfter");
@@ -285,14 +332,20 @@ class AuxiliaryWindowsTest : public QObject {
     QCOMPARE(p.m().WindowLayout.PictureOpen, kTrue);
   }
 
-  void pictureCancelOrNonPictureChangesNothing_data() {
+  void pictureCancelOrNonPictureKeepsTheOldPicture_data() {
     QTest::addColumn<bool>("cancel");
     QTest::newRow("dialog cancelled") << true;
     QTest::newRow("not a picture") << false;
   }
-  void pictureCancelOrNonPictureChangesNothing() {
+  void pictureCancelOrNonPictureKeepsTheOldPicture() {
     QFETCH(bool, cancel);
     Project p;
+    const QString old = QString::fromStdString((p.f.dir / "old.png").string());
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QVERIFY(image.save(old));
+    p.m().ProjectSetup.Analyzer.MachinePicture = old.toStdString();
+    QVERIFY(SaveProjectPart(p.m(), 1));
     const std::string text = (p.f.dir / "notes.jpg").string();
     std::ofstream(text) << "not a picture";
     const auto before = p.f.Bytes("Data/Rotor/Rotor.orv");
@@ -300,10 +353,18 @@ class AuxiliaryWindowsTest : public QObject {
       return cancel ? QString() : QString::fromStdString(text);
     });
     w.PictureLoad();
-    QVERIFY(!w.HasPicture());
-    QCOMPARE(p.m().ProjectSetup.Analyzer.MachinePicture.trimmed(), std::string());
+    QVERIFY(w.HasPicture());
+    QCOMPARE(w.imageMTG()->pixmap().size(), QSize(8, 8));
+    QCOMPARE(QString::fromStdString(p.m().ProjectSetup.Analyzer.MachinePicture.trimmed()), old);
     QVERIFY(p.f.Bytes("Data/Rotor/Rotor.orv") == before);
-    QVERIFY(p.f.ui.messages.empty());
+    if (cancel) {
+      QVERIFY(p.f.ui.messages.empty());
+    } else {
+      QCOMPARE(p.f.ui.messages.size(), std::size_t{1});
+      const std::string& said = p.f.ui.messages[0];
+      QVERIFY2(said.rfind("The file\n" + text + "\nis not a picture that can be read", 0) == 0,
+               said.c_str());
+    }
   }
 
   void pictureRightClickPopsUpTheMenu() {
@@ -352,6 +413,24 @@ class AuxiliaryWindowsTest : public QObject {
     p.m().DisplayPrefs.TraceColor[3] = 0;
     LoadDisplayPrefs(p.m());
     QCOMPARE(p.m().DisplayPrefs.TraceColor[3], Long{0xAA5511});
+  }
+
+  // Dark faces (blue, violet: light in HSL terms) need white captions,
+  // bright ones (yellow, green) black, whether loaded or chosen.
+  void prefsCaptionsContrastWithTheirFaces() {
+    Project p;
+    auto& d = p.m().DisplayPrefs;
+    d.TraceColor[1] = StoredColourOfRgb(0x3030FF);
+    d.TraceColor[2] = StoredColourOfRgb(0xFFFF00);
+    d.BackgroundColor = StoredColourOfRgb(0x8000FF);
+    frmDisplayPrefs w(p.m(), nullptr, [](QWidget*) { return QColor(0x20, 0x20, 0xE0); });
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(CaptionOf(w.cmdTrace(1)), QColor(Qt::white));
+    QCOMPARE(CaptionOf(w.cmdTrace(2)), QColor(Qt::black));
+    QCOMPARE(CaptionOf(w.cmdPlotBack(1)), QColor(Qt::white));
+    QTest::mouseClick(w.cmdTrace(2), Qt::LeftButton);
+    QCOMPARE(CaptionOf(w.cmdTrace(2)), QColor(Qt::white));
   }
 
   void prefsOrdersWithOkStoresTwo() {
@@ -428,6 +507,68 @@ class AuxiliaryWindowsTest : public QObject {
     QVERIFY(launcher.started.empty());
     QCOMPARE(p.f.ui.messages,
              std::vector<std::string>{"System Information Is Unavailable At This Time"});
+  }
+
+  // The program's own report window: read only, the file's path shown,
+  // Copy puts the text on the clipboard, Save As writes the file's bytes
+  // (CR LF kept) or says why not, Print prints through the chosen printer.
+  void reportWindowShowsCopiesSavesAndPrints() {
+    Project p;
+    const QByteArray bytes = "Balance Report\r\nPlane 1:  12.5 g @ 40\xc2\xb0\r\n";
+    const QString path = QString::fromStdString(p.f.Path("Rotor.txt"));
+    {
+      QFile f(path);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(bytes);
+    }
+    QString saveTo = QString::fromStdString(p.f.Path("copy.txt")), suggested;
+    const QString pdf = QString::fromStdString(p.f.Path("printed.pdf"));
+    QStringList warnings;
+    ReportViewDialogs dialogs;
+    dialogs.saveName = [&](QWidget*, const QString& s) {
+      suggested = s;
+      return saveTo;
+    };
+    dialogs.printer = [&](QWidget*, QPrinter& printer) {
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      printer.setOutputFileName(pdf);
+      return true;
+    };
+    dialogs.warn = [&](QWidget*, const QString& text) { warnings << text; };
+    frmReportView w(path, nullptr, dialogs);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QString shown = QString::fromUtf8("Balance Report\nPlane 1:  12.5 g @ 40\u00b0\n");
+    QCOMPARE(w.txtReport()->toPlainText(), shown);
+    QVERIFY(w.lblFile()->text().contains(path));
+    QTest::keyClicks(w.txtReport(), "typed");
+    QCOMPARE(w.txtReport()->toPlainText(), shown);
+
+    QTest::mouseClick(w.cmdCopy(), Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), shown);
+
+    QTest::mouseClick(w.cmdSaveAs(), Qt::LeftButton);
+    QCOMPARE(suggested, path);
+    QFile copy(saveTo);
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), bytes);
+    saveTo = QString::fromStdString(p.f.Path("no/such/folder/copy.txt"));
+    QTest::mouseClick(w.cmdSaveAs(), Qt::LeftButton);
+    QCOMPARE(warnings, QStringList{"The report could not be saved to\n" + saveTo});
+
+    QTest::mouseClick(w.cmdPrint(), Qt::LeftButton);
+    QFile printed(pdf);
+    QVERIFY(printed.open(QIODevice::ReadOnly));
+    QVERIFY(printed.read(5) == "%PDF-");
+  }
+
+  void reportWindowSaysWhenTheFileCannotBeRead() {
+    Project p;
+    const QString path = QString::fromStdString(p.f.Path("gone.txt"));
+    frmReportView w(path);
+    QVERIFY(w.lblFile()->text().startsWith("The report could not be read"));
+    QVERIFY(w.txtReport()->toPlainText().isEmpty());
+    QVERIFY(!w.cmdSaveAs()->isEnabled());
   }
 
   void waitCursorRestoresWhatWasThere() {

@@ -23,6 +23,7 @@
 #include "LivePlots.h"
 #include "PlotArea.h"
 #include "ProjectFiles.h"
+#include "ReportLauncher.h"
 #include "SimulatedMachine.h"
 #include "SimulatedMachineWindow.h"
 #include "StepRules.h"
@@ -30,6 +31,7 @@
 #include "Units.h"
 #include "acqlink.h"
 #include "frmMain.h"
+#include "frmReportView.h"
 
 using namespace orvella;
 
@@ -71,6 +73,22 @@ struct FakeDesktop : DesktopServices {
   int dialogs = 0;
 };
 
+// Report viewers that are recorded, never started: `opens` says whether the
+// desktop has a viewer for the file; the viewer's later answer is played by
+// calling `answer`.
+struct RecordingReports : ReportLauncher {
+  bool OpenFile(const std::string& path) override { return OpenReport(path, {}); }
+  bool StartProgram(const std::string&, const std::vector<std::string>&) override { return false; }
+  bool OpenReport(const std::string& path, std::function<void(bool)> done) override {
+    files << QString::fromStdString(path);
+    answer = std::move(done);
+    return opens;
+  }
+  QStringList files;
+  bool opens = true;
+  std::function<void(bool)> answer;
+};
+
 // A cycle that counts what the window asked of it; every pass fills one
 // more block into the average.
 struct FakeCycle : AcquisitionRunner {
@@ -110,6 +128,7 @@ class frmMainTest : public QObject {
   std::unique_ptr<DiskFileStore> files_;
   std::unique_ptr<FixedClock> clock_;
   std::unique_ptr<FakeDesktop> desktop_;
+  std::unique_ptr<RecordingReports> reports_;
   std::unique_ptr<SimulatedMachine> machine_;
   FakeCycle* cycle_ = nullptr;
   CountingHub* hub_ = nullptr;
@@ -136,6 +155,7 @@ class frmMainTest : public QObject {
     s.clock = clock_.get();
     s.programFolder = Path("data").toStdString();
     s.desktop = desktop_.get();
+    s.hubServices.reportLauncher = reports_.get();
     s.helpFile = Path("orvella.pdf").toStdString();
     s.machine = machine_.get();
     return s;
@@ -159,6 +179,7 @@ class frmMainTest : public QObject {
     files_ = std::make_unique<DiskFileStore>();
     clock_ = std::make_unique<FixedClock>(LocalTime{DateFromParts(2024, 3, 5, 10, 20, 30), 0});
     desktop_ = std::make_unique<FakeDesktop>();
+    reports_ = std::make_unique<RecordingReports>();
     machine_ = std::make_unique<SimulatedMachine>();
     MainWindowServices s = Services();
     auto cycle = std::make_unique<FakeCycle>();
@@ -628,9 +649,9 @@ class frmMainTest : public QObject {
 
   void configurationReportOfTheDefaultProject() {
     w_->mnuReport_Click(2);
-    QCOMPARE(desktop_->opened.size(), 1);
-    QCOMPARE(desktop_->opened[0], Path("data/ORVEL_Config.txt"));
-    QFile report(desktop_->opened[0]);
+    QCOMPARE(reports_->files, QStringList{Path("data/ORVEL_Config.txt")});
+    QVERIFY(w_->findChild<frmReportView*>() == nullptr);  // the desktop's viewer has it
+    QFile report(reports_->files[0]);
     QVERIFY(report.open(QIODevice::ReadOnly));
     const QString text = QString::fromLatin1(report.readAll());
     QVERIFY(text.contains("Channel  1:    Tach\r\n"));
@@ -638,6 +659,31 @@ class frmMainTest : public QObject {
     QVERIFY(text.contains("Integration: Double\r\n"));
     QVERIFY(text.contains("Channel  8:    Unused\r\n"));
     QVERIFY(text.contains("Spectral Lines:      800\r\n"));
+  }
+
+  // No viewer on the desktop, or one that fails after starting: the report
+  // shows in the program's own window instead of nowhere.
+  void configurationReportWithoutAViewerOpensTheReportWindow() {
+    reports_->opens = false;
+    w_->mnuReport_Click(2);
+    auto* view = w_->findChild<frmReportView*>();
+    QVERIFY(view != nullptr);
+    QVERIFY(view->isVisible());
+    QVERIFY(view->txtReport()->isReadOnly());
+    QVERIFY(view->txtReport()->toPlainText().contains("Channel  1:    Tach\n"));
+    QVERIFY(view->lblFile()->text().contains(Path("data/ORVEL_Config.txt")));
+    view->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(w_->findChild<frmReportView*>() == nullptr);
+
+    reports_->opens = true;
+    w_->mnuReport_Click(2);
+    QVERIFY(reports_->answer);
+    reports_->answer(true);  // the viewer shows it
+    QVERIFY(w_->findChild<frmReportView*>() == nullptr);
+    w_->mnuReport_Click(2);
+    reports_->answer(false);  // the viewer exits with an error
+    QVERIFY(w_->findChild<frmReportView*>() != nullptr);
   }
 
   void printScreenToAPdfPrinter() {

@@ -101,6 +101,22 @@ TEST(ProjectFiles, NewProjectWritesCompanionFiles) {
   EXPECT_FALSE(std::filesystem::exists(f.Path("fresh.orvp")));
 }
 
+// A new project in memory is what its file reads back as: a field the load
+// repairs (the overload level is the one that was missed) would otherwise
+// show one value until the project is opened again and another after.
+TEST(ProjectFiles, NewProjectReadsBackAsItIsInMemory) {
+  ModelFixture f;
+  NewProject(f, "fresh");
+  const auto setup = EncodeProjectSetup(f.model.ProjectSetup);
+  const auto run = EncodeRunData(f.model.RunData);
+  EXPECT_EQ(f.model.ProjectSetup.Analyzer.OverloadPercent, 90.0f);
+  LoadProjectPart(f.model, 1);
+  LoadProjectPart(f.model, 2);
+  EXPECT_EQ(f.model.ProjectSetup.Analyzer.OverloadPercent, 90.0f);
+  EXPECT_TRUE(EncodeProjectSetup(f.model.ProjectSetup) == setup);
+  EXPECT_TRUE(EncodeRunData(f.model.RunData) == run);
+}
+
 TEST(ProjectFiles, DisplayPrefsVersionRule) {
   struct Case {
     Integer major, minor;

@@ -1,0 +1,60 @@
+// "Report": a read-only window of the program's own that shows a report file
+// when the desktop has no viewer for it (or the viewer could not show it),
+// with Copy (the whole text to the clipboard), Save As (the file's bytes to
+// another file) and Print. The dialogs are passed in, so tests drive the
+// window without a modal dialog.
+#pragma once
+
+#include <QDialog>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <functional>
+
+class QPrinter;
+
+namespace orvella {
+
+struct ReportViewDialogs {
+  // The file to save a copy in, or "" when cancelled; `suggested` is the
+  // report's own path.
+  std::function<QString(QWidget*, const QString& suggested)> saveName;
+  // Sets `printer` up; false when cancelled.
+  std::function<bool(QWidget*, QPrinter& printer)> printer;
+  // A failure the operator is told of.
+  std::function<void(QWidget*, const QString&)> warn;
+};
+
+class frmReportView : public QDialog {
+  Q_OBJECT
+
+ public:
+  // Reads the report at `path`; null entries of `dialogs` are Qt's own.
+  explicit frmReportView(const QString& path, QWidget* owner = nullptr,
+                         ReportViewDialogs dialogs = {});
+
+  // A window of its own, deleted when closed, shown at once.
+  static frmReportView* Open(const QString& path, QWidget* owner = nullptr);
+
+  void cmdCopy_Click();
+  void cmdSaveAs_Click();
+  void cmdPrint_Click();
+
+  QPlainTextEdit* txtReport() const { return txtReport_; }
+  QLabel* lblFile() const { return lblFile_; }
+  QPushButton* cmdCopy() const { return cmdCopy_; }
+  QPushButton* cmdSaveAs() const { return cmdSaveAs_; }
+  QPushButton* cmdPrint() const { return cmdPrint_; }
+
+ private:
+  QString path_;
+  QByteArray bytes_;  // the file as read: Save As writes these
+  ReportViewDialogs dialogs_;
+  QLabel* lblFile_;
+  QPlainTextEdit* txtReport_;
+  QPushButton* cmdCopy_;
+  QPushButton* cmdSaveAs_;
+  QPushButton* cmdPrint_;
+};
+
+}  // namespace orvella

@@ -1,0 +1,150 @@
+// Report files open in the desktop's viewer, or in the program's own report
+// window when there is none or it fails. The desktop launcher is driven with
+// small opener scripts of the test's own, never a real viewer.
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "ReportLauncher.h"
+#include "frmReportView.h"
+
+namespace orvella {
+
+namespace {
+
+// Answers at once as told; the viewer's later answer is played with `answer`.
+struct ScriptedLauncher : ReportLauncher {
+  bool OpenFile(const std::string& path) override { return OpenReport(path, {}); }
+  bool StartProgram(const std::string& program, const std::vector<std::string>&) override {
+    programs.push_back(program);
+    return true;
+  }
+  bool OpenReport(const std::string& path, std::function<void(bool)> done) override {
+    files.push_back(path);
+    answer = std::move(done);
+    return opens;
+  }
+  bool opens = true;
+  std::function<void(bool)> answer;
+  std::vector<std::string> files, programs;
+};
+
+QList<frmReportView*> ReportWindows() {
+  QList<frmReportView*> found;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* r = qobject_cast<frmReportView*>(w); r && r->isVisible()) found << r;
+  return found;
+}
+
+void CloseReportWindows() {
+  for (auto* w : ReportWindows()) w->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace
+
+class ReportLauncherTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir_;
+
+  QString Write(const QString& name, const QByteArray& bytes) {
+    QFile f(dir_.filePath(name));
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    f.close();
+    f.setPermissions(f.permissions() | QFile::ExeOwner);
+    return f.fileName();
+  }
+
+ private slots:
+  void cleanup() { CloseReportWindows(); }
+
+  void reportWindowWhenNoViewerOrTheViewerFails_data() {
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<int>("answer");  // -1 none, 0 failed, 1 shown
+    QTest::addColumn<int>("windows");
+    QTest::newRow("viewer shows it") << true << 1 << 0;
+    QTest::newRow("viewer has not answered") << true << -1 << 0;
+    QTest::newRow("viewer fails later") << true << 0 << 1;
+    QTest::newRow("no viewer") << false << -1 << 1;
+  }
+  void reportWindowWhenNoViewerOrTheViewerFails() {
+    QFETCH(bool, opens);
+    QFETCH(int, answer);
+    QFETCH(int, windows);
+    const QString report = Write("Fan.txt", "Balance Report\r\n");
+    ScriptedLauncher launcher;
+    launcher.opens = opens;
+    ViewerLaunch launch;  // the solution window's text viewer
+    launch.file = report.toStdString();
+    QVERIFY(LaunchReportViewer(launcher, launch));
+    QCOMPARE(launcher.files, std::vector<std::string>{report.toStdString()});
+    if (answer >= 0) launcher.answer(answer == 1);
+    QCOMPARE(ReportWindows().size(), windows);
+    if (windows == 1)
+      QCOMPARE(ReportWindows()[0]->txtReport()->toPlainText(), QString("Balance Report\n"));
+  }
+
+  void officeProgramsStillStartWithoutTheWindow() {
+    ScriptedLauncher launcher;
+    ViewerLaunch launch;
+    launch.kind = ViewerLaunch::Kind::StartProgram;
+    launch.program = "libreoffice";
+    QVERIFY(LaunchReportViewer(launcher, launch));
+    QCOMPARE(launcher.programs, std::vector<std::string>{"libreoffice"});
+    QVERIFY(launcher.files.empty());
+    QVERIFY(ReportWindows().isEmpty());
+  }
+
+  // The desktop launcher hands the file to its opener and takes the
+  // opener's exit code as the viewer's answer.
+  void desktopLauncherTakesTheOpenersAnswer_data() {
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("opened") << 0;
+    QTest::newRow("no program for the file") << 3;
+  }
+  void desktopLauncherTakesTheOpenersAnswer() {
+    QFETCH(int, exitCode);
+    const QString seen = dir_.filePath("seen");
+    const QString opener =
+        Write("opener", QString("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\nexit %2\n")
+                            .arg(seen)
+                            .arg(exitCode)
+                            .toUtf8());
+    DesktopReportLauncher launcher(opener.toStdString());
+    QEventLoop loop;
+    int answers = 0;
+    bool shown = false;
+    QVERIFY(launcher.OpenReport("/data/Fan.txt", [&](bool s) {
+      ++answers;
+      shown = s;
+      loop.quit();
+    }));
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);  // a guard, not a pace
+    loop.exec();
+    QCOMPARE(answers, 1);
+    QCOMPARE(shown, exitCode == 0);
+    QFile file(seen);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("/data/Fan.txt"));
+  }
+
+  void desktopLauncherWithoutAnOpenerOpensNothing() {
+    DesktopReportLauncher launcher(dir_.filePath("no-such-opener").toStdString());
+    bool called = false;
+    QVERIFY(!launcher.OpenReport("/data/Fan.txt", [&](bool) { called = true; }));
+    QVERIFY(!called);
+    const QString report = Write("Pump.txt", "Configuration\r\n");
+    QVERIFY(OpenReportFile(launcher, report.toStdString()) != nullptr);
+    QCOMPARE(ReportWindows().size(), 1);
+  }
+};
+
+}  // namespace orvella
+
+QTEST_MAIN(orvella::ReportLauncherTest)
+#include "ReportLauncherTest.moc"
