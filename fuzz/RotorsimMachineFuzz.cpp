@@ -8,17 +8,17 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace orvella::sim;
-  MachineSpec spec;
+  MachineSpec described;
   try {
-    spec = ParseMachine(std::string(reinterpret_cast<const char*>(data), size));
+    described = ParseMachine(std::string(reinterpret_cast<const char*>(data), size));
   } catch (const std::invalid_argument&) {
     return 0;
   }
-  const std::string text = MachineToJson(spec);
+  const std::string text = MachineToJson(described);
   if (MachineToJson(ParseMachine(text)) != text) std::abort();
   AnalyserSetup setup;
   setup.blockSize = 64;
-  Rotorsim machine(spec, setup);
+  Rotorsim machine(described, setup);
   std::vector<float> block(machine.BlockValues());
   machine.NextBlock(block);
   return 0;
