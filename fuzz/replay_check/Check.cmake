@@ -1,0 +1,22 @@
+# Runs the replay program EXE with the ;-separated ARGS and fails unless it
+# exits as EXPECT says (ok: status 0; fail: any other status or a signal)
+# and its output (stdout and stderr) matches OUTPUT.
+execute_process(COMMAND ${EXE} ${ARGS} RESULT_VARIABLE status OUTPUT_VARIABLE out
+                ERROR_VARIABLE out)
+message("${out}exit: ${status}")
+if(EXPECT STREQUAL "ok")
+  set(expected_ok TRUE)
+else()
+  set(expected_ok FALSE)
+endif()
+if(status STREQUAL "0")
+  set(ran_ok TRUE)
+else()
+  set(ran_ok FALSE)
+endif()
+if(NOT ran_ok STREQUAL expected_ok)
+  message(FATAL_ERROR "expected the replay to ${EXPECT}, it exited with ${status}")
+endif()
+if(NOT out MATCHES "${OUTPUT}")
+  message(FATAL_ERROR "output does not match: ${OUTPUT}")
+endif()
