@@ -16,7 +16,7 @@ class frmDevSelTest : public QObject {
  private slots:
   void ListsSupportedDevicesAndAccepts() {
     testing::Bench b;
-    b.Configure({{"Logger", acqlink::kLogger16, {}},
+    b.Configure({{"Logger", acqlink::kLogger16, {}, {}},
                  testing::Bench::DeviceFor(2, "A"),
                  testing::Bench::DeviceFor(5, "B")});
     DeviceSelection s(*b.path->SystemObject(), b.runner);
