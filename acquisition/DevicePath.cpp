@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "ProjectFiles.h"
 #include "SignalProcessing.h"
 #include "Units.h"
 
@@ -67,6 +68,14 @@ void DevicePath::SetHooks(AcquisitionHooks* hooks) {
 
 std::string DevicePath::DeviceConfigPath() const {
   return m_.ProgramFolder + "/orvella.xml";
+}
+
+bool DevicePath::CreateDataFolder() {
+  if (m_.files().CreateFolder(m_.ProgramFolder)) return true;
+  // These saves run while a project changes or the program ends: the
+  // status line tells the cause without stopping them.
+  Status(FolderFailureText(m_.ProgramFolder, m_.files().WriteError()));
+  return false;
 }
 
 void DevicePath::Status(const std::string& text) {
@@ -600,8 +609,8 @@ bool DevicePath::SameDeviceLayout(acqlink::Device* a, acqlink::Device* b) {
 }
 
 bool DevicePath::SaveDeviceConfig() {
+  if (!CreateDataFolder()) return false;
   try {
-    m_.files().CreateFolder(m_.ProgramFolder);
     system_->SaveConfiguration(DeviceConfigPath());
     return true;
   } catch (const acqlink::Error&) {
@@ -616,9 +625,8 @@ void DevicePath::ForgetDeviceConfig() {
 }
 
 void DevicePath::SaveAcqAndClose() {
-  if (openSet_ && system_) {
+  if (openSet_ && system_ && CreateDataFolder()) {
     try {
-      m_.files().CreateFolder(m_.ProgramFolder);
       system_->saveAcq(DeviceConfigPath(), openSet_->Index());
     } catch (const acqlink::Error&) {
     }

@@ -90,6 +90,9 @@ class DevicePath {
   // A candidate opened by its kind under its own name, without renaming.
   void OpenCandidate(acqlink::Device& device);
   void Status(const std::string& text);
+  // The program folder the device configuration lives in; false (and the
+  // cause in the status line) when it cannot be created.
+  bool CreateDataFolder();
 
   Model& m_;
   std::shared_ptr<acqlink::Environment> env_;

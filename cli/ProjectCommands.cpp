@@ -26,9 +26,7 @@ void NewProject(const std::string& arg) {
   // Created exactly as opening a project that does not exist creates it.
   if (!LoadProject(m))
     throw CommandError(ui.messages.empty() ? "cannot create " + file : ui.messages.back());
-  if (!SaveWindowLayout(m))
-    throw CommandError(
-        SaveFailureText("the window layout", m.ProjectPath + ".pset", files.WriteError()));
+  if (!SaveWindowLayout(m)) throw CommandError(WindowLayoutFailureText(m));
   std::cout << file << '\n';
 }
 

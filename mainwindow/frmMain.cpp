@@ -616,8 +616,7 @@ void frmMain::CloseChildWindows(bool keepProjects) {
   // The layout holds the main window's own choices too (the channels shown
   // in the plots, the run annotation): they are kept whether or not a child
   // window wrote the file.
-  if (!SaveWindowLayout(m))
-    m.ui().SetStatus("Unable to save the window layout in " + m.ProjectPath + ".pset.");
+  SaveWindowLayoutOnClose(m);
 }
 
 void frmMain::ShowSimulatedMachine() {

@@ -121,9 +121,11 @@ void frmMain::SaveProjectAs() {
   const QString chosen = services_.desktop->AskSaveFileName(
       this, QString::fromStdString(FolderOfPath(m.ProjectPath)), kProjectFilter);
   if (chosen.isEmpty()) return;
+  // A failed copy has been reported; the open project is saved all the same.
   CopyProjectAs(m, chosen.toStdString());
   SaveProjectParts(m, {1, 2});
-  SaveWindowLayout(m);
+  if (!SaveWindowLayout(m))
+    m.ui().ShowMessage(WindowLayoutFailureText(m), MessageIcon::Exclamation);
 }
 
 void frmMain::mnuEdit_Click(int index) {

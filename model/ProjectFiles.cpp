@@ -165,6 +165,11 @@ std::string SaveFailureText(const std::string& what, const std::string& file, in
          (error != 0 ? ": " + FileErrorText(error) : "") + ".";
 }
 
+std::string FolderFailureText(const std::string& folder, int error) {
+  return "Unable to create the data folder " + folder +
+         (error != 0 ? ": " + FileErrorText(error) : "") + ".";
+}
+
 bool SaveProjectPart(Model& m, int part) {
   return StoreProjectParts(m, {part});
 }
@@ -234,6 +239,16 @@ bool SaveWindowLayout(Model& m) {
   StampVersion(w.VersionMajor, w.VersionMinor, w.VersionRevision);
   w.SavedAt = m.clock().Now().date;
   return m.files().WriteAt(m.ProjectPath + ".pset", 0, EncodeWindowLayout(w));
+}
+
+std::string WindowLayoutFailureText(const Model& m) {
+  return SaveFailureText("the window layout", m.ProjectPath + ".pset", m.files().WriteError());
+}
+
+bool SaveWindowLayoutOnClose(Model& m) {
+  if (SaveWindowLayout(m)) return true;
+  m.ui().SetStatus(WindowLayoutFailureText(m));
+  return false;
 }
 
 void LoadWindowLayout(Model& m) {
@@ -472,9 +487,7 @@ void OpenLastProject(Model& m) {
   }
   m.ProjectPath = RightTrim(name);
   if (!m.files().CreateFolder(m.ProgramFolder)) {
-    const int error = m.files().WriteError();
-    m.ui().ShowMessage("Unable to create the data folder " + m.ProgramFolder +
-                           (error != 0 ? ": " + FileErrorText(error) : "") + ".",
+    m.ui().ShowMessage(FolderFailureText(m.ProgramFolder, m.files().WriteError()),
                        MessageIcon::Exclamation);
   }
   OpenProject(m, !m.files().Exists(ProjectFileName(m)), "");

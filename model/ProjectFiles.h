@@ -38,8 +38,17 @@ void ShowProjectSaveFailure(Model& m);
 bool SaveProjectParts(Model& m, std::initializer_list<int> parts);
 void LoadProjectPart(Model& m, int part);
 
+// "Unable to create the data folder <folder>[: <cause>]."
+std::string FolderFailureText(const std::string& folder, int error);
+
 void WindowLayoutDefaults(Model& m);
 bool SaveWindowLayout(Model& m);
+// "Unable to save the window layout in <project>.pset[: <cause>]." for the
+// last failed write of the model's store.
+std::string WindowLayoutFailureText(const Model& m);
+// SaveWindowLayout for a window that is closing: a failure is shown in the
+// status line, where it does not stop the close.
+bool SaveWindowLayoutOnClose(Model& m);
 void LoadWindowLayout(Model& m);
 
 void DisplayPrefsDefaults(Model& m);

@@ -50,8 +50,13 @@ std::optional<std::vector<std::uint8_t>> FileStore::ReadAt(const std::string& pa
 }
 
 bool FileStore::Copy(const std::string& from, const std::string& to) {
-  auto bytes = ReadAll(from);
-  return bytes && WriteAll(to, *bytes);
+  int error = 0;
+  auto bytes = ReadAll(from, &error);
+  if (!bytes) {
+    SetWriteError(error);  // the cause of a failed copy, whichever side failed
+    return false;
+  }
+  return WriteAll(to, *bytes);
 }
 
 namespace {

@@ -758,7 +758,7 @@ bool frmToolkit::EditKeyCode(QTableWidget* grid, QLineEdit* editor, int key,
 }
 
 void frmToolkit::closeEvent(QCloseEvent* event) {
-  SaveWindowLayout(m_);
+  SaveWindowLayoutOnClose(m_);
   emit toolkitClosed();
   event->accept();
 }

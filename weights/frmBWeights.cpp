@@ -265,7 +265,7 @@ void frmBWeights::closeEvent(QCloseEvent* event) {
   // shutdown, the flag stays set so the window reopens with the project.
   if (!m_.SuppressSave) m_.WindowLayout.WeightsOpen = kFalse;
   SaveLocation();
-  SaveWindowLayout(m_);
+  SaveWindowLayoutOnClose(m_);
   host_.SetWeightsMenuChecked(false);
   event->accept();
 }

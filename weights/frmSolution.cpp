@@ -229,7 +229,7 @@ void frmSolution::closeEvent(QCloseEvent* event) {
   host_.SetBalanceReportEnabled(false);
   if (!m_.SuppressSave) m_.WindowLayout.SolutionOpen = kFalse;
   SaveLocation();
-  SaveWindowLayout(m_);
+  SaveWindowLayoutOnClose(m_);
   event->accept();
 }
 

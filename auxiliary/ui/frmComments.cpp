@@ -67,7 +67,7 @@ void frmComments::resizeEvent(QResizeEvent* event) {
 void frmComments::closeEvent(QCloseEvent* event) {
   if (!m_.SuppressSave) m_.WindowLayout.CommentsOpen = kFalse;
   SaveLocation();
-  SaveWindowLayout(m_);
+  SaveWindowLayoutOnClose(m_);
   emit windowMenuCheckChanged(6, false);
   event->accept();
 }

@@ -115,7 +115,7 @@ void frmListView::resizeEvent(QResizeEvent* event) {
 void frmListView::Form_Unload() {
   m_.WindowLayout.ProjectsOpen = kFalse;
   SaveLocation();
-  SaveWindowLayout(m_);
+  SaveWindowLayoutOnClose(m_);
   emit windowMenuCheckChanged(8, false);
 }
 

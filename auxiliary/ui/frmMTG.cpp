@@ -158,7 +158,7 @@ void frmMTG::resizeEvent(QResizeEvent* event) {
 void frmMTG::closeEvent(QCloseEvent* event) {
   if (!m_.SuppressSave) m_.WindowLayout.PictureOpen = kFalse;
   SaveLocation();
-  SaveWindowLayout(m_);
+  SaveWindowLayoutOnClose(m_);
   emit windowMenuCheckChanged(5, false);
   event->accept();
 }

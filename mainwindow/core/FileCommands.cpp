@@ -71,11 +71,16 @@ bool CopyProjectAs(Model& m, const std::string& chosen) {
   if (name.size() <= 4) return false;
   const std::string base = name.substr(0, name.size() - 4);
   if (base == m.ProjectPath) return true;  // the files are already there
-  bool ok = true;
   auto& files = m.files();
-  for (const char* ext : {".orv", ".dpref", ".pset"})
-    if (files.Exists(m.ProjectPath + ext)) ok = files.Copy(m.ProjectPath + ext, base + ext) && ok;
-  return ok;
+  for (const char* ext : {".orv", ".dpref", ".pset"}) {
+    const std::string from = m.ProjectPath + ext;
+    if (!files.Exists(from) || files.Copy(from, base + ext)) continue;
+    // The first failure is told; the remaining files would meet the same cause.
+    m.ui().ShowMessage(SaveFailureText("a copy of " + from, base + ext, files.WriteError()),
+                       MessageIcon::Exclamation);
+    return false;
+  }
+  return true;
 }
 
 bool SaveProject(Model& m) {

@@ -44,7 +44,8 @@ bool OpenRecentProject(Model& m, const std::string& caption);
 // SaveProjectAs after the dialog returned `chosen`: the stored ".orv",
 // ".dpref" and ".pset" files of the open project are copied to the new name
 // (its last four characters dropped). ProjectPath does not change. False
-// when a file could not be copied.
+// when a file could not be copied: the operator is told which and why, and
+// the files after it are not copied.
 bool CopyProjectAs(Model& m, const std::string& chosen);
 
 // File 4 Save: project parts 1, 2 and 3.

@@ -9,8 +9,10 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "ClsWaitCursor.h"
 #include "ProjectFiles.h"
@@ -192,6 +194,31 @@ class AuxiliaryWindowsTest : public QObject {
     p.m().WindowLayout.ProjectsRect = {};
     LoadWindowLayout(p.m());
     QCOMPARE(p.m().WindowLayout.ProjectsRect.Width, 500 * 15 + 120);
+  }
+
+  // A layout file that cannot be written on close: the window still closes
+  // and the status line gives the file and the cause.
+  void closingWindowsTellAFailedLayoutSave_data() {
+    QTest::addColumn<QString>("window");
+    QTest::newRow("browser") << "browser";
+    QTest::newRow("comments") << "comments";
+    QTest::newRow("picture") << "picture";
+  }
+  void closingWindowsTellAFailedLayoutSave() {
+    QFETCH(QString, window);
+    Project p;
+    std::unique_ptr<QWidget> w;
+    if (window == "browser") w = std::make_unique<frmListView>(p.m());
+    if (window == "comments") w = std::make_unique<frmComments>(p.m());
+    if (window == "picture") w = std::make_unique<frmMTG>(p.m());
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    p.f.files.Refuse(".pset", ENOSPC);
+    QVERIFY(w->close());
+    QVERIFY(!w->isVisible());
+    QCOMPARE(p.f.ui.status, "Unable to save the window layout in " + p.m().ProjectPath +
+                                ".pset: No space left on device.");
+    QVERIFY(p.f.ui.messages.empty());
   }
 
   void commentsOpenAtTheDefaultRectAndSetTheDate() {

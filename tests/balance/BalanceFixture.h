@@ -4,6 +4,7 @@
 // and the weights installed.
 #pragma once
 
+#include <cerrno>
 #include <cmath>
 #include <complex>
 #include <map>
@@ -34,7 +35,10 @@ class MemoryFiles : public FileStore {
     return it->second;
   }
   bool WriteAll(const std::string& path, const std::vector<std::uint8_t>& bytes) override {
-    if (failWrites) return false;
+    if (failWrites) {
+      SetWriteError(failError);
+      return false;
+    }
     files[path] = bytes;
     return true;
   }
@@ -49,6 +53,7 @@ class MemoryFiles : public FileStore {
 
   std::map<std::string, std::vector<std::uint8_t>> files;
   bool failWrites = false;
+  int failError = ENOSPC;  // the disk is full
 };
 
 struct TestProject {

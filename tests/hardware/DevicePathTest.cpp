@@ -1,5 +1,6 @@
 #include "DevicePath.h"
 
+#include <cerrno>
 #include <fstream>
 
 #include "HardwareFixture.h"
@@ -462,6 +463,26 @@ TEST(SaveAcqAndClose, RemembersTheOpenSetForTheNextConnect) {
   b.selector.name.clear();
   EXPECT_EQ(b.path->ConnectDevice(), 8);
   EXPECT_EQ(b.selector.shown, 1);
+}
+
+// The program folder cannot be created: the configuration is not saved and
+// the status line names the folder and the cause.
+TEST(DeviceConfig, AFolderThatCannotBeCreatedIsTold) {
+  for (const bool saveAcq : {false, true}) {
+    SCOPED_TRACE(saveAcq);
+    Bench b;
+    b.Configure({Bench::DeviceFor(2)});
+    b.selector.name = "Rig";
+    ASSERT_EQ(b.path->ConnectDevice(), 8);
+    b.files.Refuse("/orvella", ENOSPC);
+    if (saveAcq)
+      b.path->SaveAcqAndClose();
+    else
+      EXPECT_FALSE(b.path->SaveDeviceConfig());
+    EXPECT_EQ(b.ui.statuses.back(), "Unable to create the data folder " + b.m.ProgramFolder +
+                                        ": No space left on device.");
+    EXPECT_FALSE(b.files.Exists(b.path->DeviceConfigPath()));
+  }
 }
 
 TEST(SameDeviceLayout, KindsHardwareAndModules) {

@@ -14,6 +14,7 @@
 #include "DevicePath.h"
 #include "HardwarePaths.h"
 #include "MachineFeed.h"
+#include "TestSupport.h"
 #include "Units.h"
 #include "acqlink.h"
 
@@ -96,7 +97,7 @@ inline std::string MakeTempDir() {
 struct Bench {
   std::string dir = MakeTempDir();
   LoggingOperator ui;
-  DiskFileStore files;
+  test::RefusingFileStore files;
   FixedClock clock{{DateFromParts(2024, 5, 6, 7, 8, 9), 321}};
   Model m{ui, files, clock, dir + "/orvella"};
   std::shared_ptr<acqlink::ScriptedGate> gate = std::make_shared<acqlink::ScriptedGate>();

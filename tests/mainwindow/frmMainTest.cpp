@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QtTest>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <deque>
 
@@ -28,6 +29,7 @@
 #include "SimulatedMachineWindow.h"
 #include "StepRules.h"
 #include "SteppedHardware.h"
+#include "TestSupport.h"
 #include "Units.h"
 #include "acqlink.h"
 #include "frmMain.h"
@@ -125,7 +127,7 @@ class frmMainTest : public QObject {
 
   std::unique_ptr<QTemporaryDir> dir_;
   std::unique_ptr<RecordingOperator> ui_;
-  std::unique_ptr<DiskFileStore> files_;
+  std::unique_ptr<test::RefusingFileStore> files_;
   std::unique_ptr<FixedClock> clock_;
   std::unique_ptr<FakeDesktop> desktop_;
   std::unique_ptr<RecordingReports> reports_;
@@ -176,7 +178,7 @@ class frmMainTest : public QObject {
   void init() {
     dir_ = std::make_unique<QTemporaryDir>();
     ui_ = std::make_unique<RecordingOperator>();
-    files_ = std::make_unique<DiskFileStore>();
+    files_ = std::make_unique<test::RefusingFileStore>();
     clock_ = std::make_unique<FixedClock>(LocalTime{DateFromParts(2024, 3, 5, 10, 20, 30), 0});
     desktop_ = std::make_unique<FakeDesktop>();
     reports_ = std::make_unique<RecordingReports>();
@@ -645,6 +647,34 @@ class frmMainTest : public QObject {
     QFile copyLayout(Path("Copy.pset"));
     QVERIFY(copyLayout.open(QIODevice::ReadOnly));
     QCOMPARE(copyLayout.readAll(), layoutBefore);
+  }
+
+  // Save As on a full disk: the operator asked for the save, so each failed
+  // write is told in a message with its file and cause.
+  void saveAsTellsFailedWrites() {
+    const std::string rotor = Path("data/ORVEL").toStdString();
+    QVERIFY(SaveWindowLayout(m()));
+    files_->Refuse(".pset", ENOSPC);
+    desktop_->names = {Path("Copy.orv")};
+    w_->mnuFile_Click(5);
+    const std::string copy = Path("Copy").toStdString();
+    QCOMPARE(ui_->messages,
+             (std::vector<std::string>{"Unable to save a copy of " + rotor + ".pset in " + copy +
+                                           ".pset: No space left on device.",
+                                       "Unable to save the window layout in " + rotor +
+                                           ".pset: No space left on device."}));
+    QVERIFY(QFile::exists(Path("Copy.orv")));
+  }
+
+  // Closing the main window while its layout file cannot be written: the
+  // window closes and the status line names the file and the cause.
+  void closingTellsAFailedLayoutSave() {
+    w_->show();
+    files_->Refuse(".pset", EACCES);
+    QVERIFY(w_->close());
+    QCOMPARE(ui_->status, "Unable to save the window layout in " + m().ProjectPath +
+                              ".pset: Permission denied.");
+    QVERIFY(ui_->messages.empty());
   }
 
   void configurationReportOfTheDefaultProject() {

@@ -10,6 +10,32 @@
 
 namespace orvella::test {
 
+// Disk files that refuse to write, or create as a folder, any path ending in
+// a chosen suffix, failing with an errno as a full disk or a read-only
+// folder does. Nothing is refused until Refuse is called.
+class RefusingFileStore : public DiskFileStore {
+ public:
+  void Refuse(std::string suffix, int error) {
+    suffix_ = std::move(suffix);
+    error_ = error;
+  }
+  bool WriteAll(const std::string& path, const std::vector<std::uint8_t>& bytes) override {
+    return !Refused(path) && DiskFileStore::WriteAll(path, bytes);
+  }
+  bool CreateFolder(const std::string& folder) override {
+    return !Refused(folder) && DiskFileStore::CreateFolder(folder);
+  }
+
+ private:
+  bool Refused(const std::string& path) {
+    if (error_ == 0 || !path.ends_with(suffix_)) return false;
+    SetWriteError(error_);
+    return true;
+  }
+  std::string suffix_;
+  int error_ = 0;
+};
+
 // A temporary folder, a recording operator, disk files and a fixed clock.
 struct ModelFixture {
   ModelFixture();
@@ -20,7 +46,7 @@ struct ModelFixture {
 
   std::filesystem::path dir;
   RecordingOperator ui;
-  DiskFileStore files;
+  RefusingFileStore files;
   FixedClock clock{LocalTime{DateFromPartsForTests(), 250}};
   Model model;
 

@@ -11,11 +11,13 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
 #include <memory>
 
 #include "HelpLauncher.h"
 #include "ProjectFiles.h"
 #include "Records.h"
+#include "TestSupport.h"
 #include "ToolkitFields.h"
 #include "Units.h"
 #include "frmToolkit.h"
@@ -46,7 +48,7 @@ class frmToolkitTest : public QObject {
 
   QTemporaryDir dir_;
   RecordingOperator ui_;
-  DiskFileStore files_;
+  test::RefusingFileStore files_;
   FixedClock clock_{LocalTime{DateFromParts(2024, 5, 6, 7, 8, 9), 0}};
   RecordingHelp help_;
   std::unique_ptr<Model> m_;
@@ -90,6 +92,8 @@ class frmToolkitTest : public QObject {
   void init() {
     frmToolkit::LastToolkitTab = 0;
     ui_.messages.clear();
+    ui_.status.clear();
+    files_.Refuse({}, 0);
     help_.requests.clear();
     m_ = std::make_unique<Model>(ui_, files_, clock_, dir_.path().toStdString());
     m_->ProjectPath = dir_.filePath("machine").toStdString();
@@ -324,6 +328,20 @@ class frmToolkitTest : public QObject {
     LoadWindowLayout(reloaded);
     QCOMPARE(reloaded.WindowLayout.Toolkit.TrialRadius, 12.5f);
     QCOMPARE(reloaded.WindowLayout.Toolkit.ToolkitMaterial, Integer(3));
+  }
+
+  // A layout file that cannot be written: the window closes all the same
+  // and the status line names the file and the cause.
+  void closingTellsAFailedLayoutSave() {
+    SetToolkitDefaults(m_->WindowLayout.Toolkit);
+    frmToolkit& w = Open();
+    QSignalSpy closed(&w, &frmToolkit::toolkitClosed);
+    files_.Refuse(".pset", EACCES);
+    QVERIFY(w.close());
+    QCOMPARE(closed.count(), 1);
+    QCOMPARE(ui_.status, "Unable to save the window layout in " + m_->ProjectPath +
+                             ".pset: Permission denied.");
+    QVERIFY(ui_.messages.empty());
   }
 
   // The state keeps the number as typed; only the box rounds it for show.

@@ -141,6 +141,7 @@ class WeightsWindowTest : public QObject {
   void goodmanBoxStoresAndRecomputes();
   void reportButtons();
   void closingTheSolution();
+  void closingTellsAFailedLayoutSave();
   void solutionHeadingSaysKeepOrRemovePerPlane();
   void solutionPlotLabelsHaveRoom();
 };
@@ -539,6 +540,31 @@ void WeightsWindowTest::closingTheSolution() {
   QCOMPARE(t.m.WindowLayout.SolutionOpen, kFalse);
   QCOMPARE(t.m.WindowLayout.SolutionRect.Width, 500 * 15);
   QVERIFY(t.files.Exists("/data/Fan.pset"));
+}
+
+// A layout file that cannot be written: either window closes all the same
+// and the status line names the file and the cause.
+void WeightsWindowTest::closingTellsAFailedLayoutSave() {
+  for (const bool solution : {false, true}) {
+    TestProject t(1, 1);
+    RecordRuns(t, 1, 1);
+    BalanceSolution s;
+    QVERIFY(CalcBalanceSolution(t.m, s));
+    RecordingHost host;
+    RecordingLauncher launcher;
+    std::unique_ptr<QWidget> w;
+    if (solution)
+      w = std::make_unique<frmSolution>(t.m, s, host, launcher);
+    else
+      w = std::make_unique<frmBWeights>(t.m, host);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    t.files.failWrites = true;
+    QVERIFY(w->close());
+    QCOMPARE(t.ui.status, std::string("Unable to save the window layout in /data/Fan.pset: "
+                                      "No space left on device."));
+    QVERIFY(t.ui.messages.empty());
+  }
 }
 
 void WeightsWindowTest::solutionHeadingSaysKeepOrRemovePerPlane() {
