@@ -1,5 +1,7 @@
 #include "ProjectCommands.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -37,9 +39,12 @@ void DumpProject(const std::string& arg) {
   Model m(ui, files, clock, DefaultProgramFolder());
   m.ProjectPath = ProjectPathFromArgument(arg);
   const std::string file = ProjectFileName(m);
-  int error = 0;
-  if (!files.ReadAll(file, &error))
-    throw CommandError("cannot read " + file + ": " + std::strerror(error));
+  // Opening is enough to tell a missing or unreadable project from one the
+  // load can read; reading it here as well would read the whole file twice.
+  if (std::FILE* f = std::fopen(file.c_str(), "rb"))
+    std::fclose(f);
+  else
+    throw CommandError("cannot read " + file + ": " + std::strerror(errno));
   LoadProject(m);
   // Paths are bytes: one that is not UTF-8 is shown with replacement
   // characters rather than failing the dump.
