@@ -7,11 +7,14 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
 #include <algorithm>
@@ -120,6 +123,40 @@ struct CountingHub : WindowHub {
   int solutions = 0;
 };
 
+// Every menu of the window as text, one line an item: object name, caption,
+// shortcut and state (separator, checkable, checked, disabled, hidden);
+// then the tool bar's buttons. The temporary folder reads as <dir>.
+QString MenuListing(QMainWindow& w, const QString& dir) {
+  QStringList lines;
+  const auto listMenu = [&](QMenu* menu, const QString& title) {
+    lines << "[" + title + "]";
+    for (QAction* a : menu->actions()) {
+      if (a->isSeparator()) {
+        lines << "  ----";
+        continue;
+      }
+      QString state;
+      if (a->isCheckable()) state += a->isChecked() ? " checked" : " checkable";
+      if (!a->isEnabled()) state += " disabled";
+      if (!a->isVisible()) state += " hidden";
+      lines << QString("  %1 \"%2\" %3%4")
+                   .arg(a->objectName(), QString(a->text()).replace(dir, "<dir>"),
+                        a->shortcut().toString(), state);
+    }
+  };
+  for (QAction* top : w.menuBar()->actions()) listMenu(top->menu(), top->text());
+  for (const char* popup : {"mnuPUplotCopy", "mnuPUmtgFile"})
+    listMenu(w.findChild<QMenu*>(popup), popup);
+  lines << "[Toolbar1]";
+  for (QAction* a : w.findChild<QToolBar*>("Toolbar1")->actions()) {
+    auto* b = qobject_cast<QPushButton*>(w.findChild<QToolBar*>("Toolbar1")->widgetForAction(a));
+    lines << QString("  %1 \"%2\" \"%3\"%4")
+                 .arg(b->objectName(), b->text(), b->toolTip(),
+                      b->icon().isNull() ? " no icon" : "");
+  }
+  return lines.join('\n');
+}
+
 }  // namespace
 
 class frmMainTest : public QObject {
@@ -198,6 +235,115 @@ class frmMainTest : public QObject {
   void cleanup() {
     w_.reset();
     dir_.reset();
+  }
+
+  // The menus, the tool bar and their shortcuts as the operator finds them
+  // after start-up, item by item.
+  void menusAndToolBarKeepTheirItems() {
+    const QString expected =
+        "[&File]\n"
+        "  mnuFile_1 \"&New Orvella File...\" Ctrl+N\n"
+        "  mnuFile_2 \"&Open Orvella File...\" Ctrl+O\n"
+        "  ----\n"
+        "  mnuFile_4 \"&Save Orvella File\" Ctrl+S\n"
+        "  mnuFile_5 \"Save &As...\" \n"
+        "  ----\n"
+        "  mnuFile_7 \"&Print Screen...\" Ctrl+P\n"
+        "  ----\n"
+        "  mnuFile_9 \"<dir>/data/ORVEL\" \n"
+        "  mnuFile_10 \"\"  disabled hidden\n"
+        "  mnuFile_11 \"\"  disabled hidden\n"
+        "  mnuFile_12 \"\"  disabled hidden\n"
+        "  mnuFile_13 \"\"  disabled hidden\n"
+        "  ----\n"
+        "  mnuFile_15 \"E&xit\" Ctrl+Q\n"
+        "[&Edit]\n"
+        "  mnuEdit_1 \"&Configuration...\" Ctrl+Z\n"
+        "  mnuEdit_2 \"&Display Preferences...\" \n"
+        "  ----\n"
+        "  mnuEdit_4 \"Copy Screen\" Ctrl+C\n"
+        "  mnuEdit_5 \"Copy &Plot Window\" \n"
+        "  mnuEdit_6 \"Copy &Vibration Data\" \n"
+        "[&Control]\n"
+        "  mnuACQ_1 \"&Start / Stop Acquisition\" F5\n"
+        "  mnuACQ_2 \"&Pause / Continue ACQ\" \n"
+        "  ----\n"
+        "  mnuACQ_4 \"Save Balance Operation Data\" \n"
+        "[&Operations]\n"
+        "  mnuTRun_0 \"Initial Run\"  checked\n"
+        "  mnuTRun_1 \"Trial Weight  1\"  checkable\n"
+        "  mnuTRun_2 \"Trial Run 1\"  checkable\n"
+        "  mnuTRun_3 \"Trial Solution\"  checkable\n"
+        "  mnuTRun_4 \"Trim Run\"  checkable\n"
+        "  mnuTRun_5 \"Trim Solution\"  checkable\n"
+        "  mnuTRun_6 \"\"  checkable disabled hidden\n"
+        "  mnuTRun_7 \"\"  checkable disabled hidden\n"
+        "  mnuTRun_8 \"\"  checkable disabled hidden\n"
+        "  mnuTRun_9 \"\"  checkable disabled hidden\n"
+        "  mnuTRun_10 \"\"  checkable disabled hidden\n"
+        "  mnuTRun_11 \"\"  checkable disabled hidden\n"
+        "  mnuTRun_12 \"\"  checkable disabled hidden\n"
+        "  mnuTRun_13 \"\"  checkable disabled hidden\n"
+        "  mnuTRun_14 \"\"  checkable disabled hidden\n"
+        "  mnuTRun_15 \"\"  checkable disabled hidden\n"
+        "  mnuTRun_16 \"\"  checkable disabled hidden\n"
+        "  mnuTRun_17 \"\"  checkable disabled hidden\n"
+        "  mnuTRun_18 \"\"  checkable disabled hidden\n"
+        "[&Report]\n"
+        "  mnuReport_1 \"Balance &Solution\"  disabled\n"
+        "  mnuReport_2 \"Balance &Configuration\" \n"
+        "[&Window]\n"
+        "  mnuWindow_1 \"Vibration &Data\"  disabled\n"
+        "  mnuWindow_2 \"Balance &Weights\"  checkable disabled\n"
+        "  ----\n"
+        "  mnuWindow_4 \"Balance &Toolkit\"  checkable\n"
+        "  mnuWindow_5 \"Machine &Graphic\"  checkable\n"
+        "  mnuWindow_6 \"User &Comments\"  checkable\n"
+        "  ----\n"
+        "  mnuWindow_8 \"Orvella &Projects\"  checkable\n"
+        "  ----\n"
+        "  mnuWindow_10 \"Machine &Simulator...\" \n"
+        "[&Help]\n"
+        "  mnuHelp_1 \"&Orvella Help\" \n"
+        "  mnuHelp_2 \"&What's This Help\" \n"
+        "  mnuHelp_3 \"&About Orvella\" \n"
+        "[mnuPUplotCopy]\n"
+        "   \"Copy &Plot Window\" \n"
+        "[mnuPUmtgFile]\n"
+        "  mnuPUmtgFile_1 \"Load Machine Picture\" \n"
+        "  mnuPUmtgFile_2 \"Remove Machine Picture\" \n"
+        "[Toolbar1]\n"
+        "  cmdToolkit \"Toolkit\" \"Balance Toolkit Window\"\n"
+        "  cmdMTG \"Machine\" \"Machine Picture Window\"\n"
+        "  cmdComments \"Comments\" \"User Comments Window\"\n"
+        "  cmdLView \"Projects\" \"Orvella Projects\"";
+    QCOMPARE(MenuListing(*w_, dir_->path()), expected);
+  }
+
+  // The keys of the menus reach their commands from anywhere in the window;
+  // F1, which no menu shows, opens the help as Help item 2 does.
+  void theMenuKeysRunTheirCommands() {
+    w_->setWindowState(Qt::WindowNoState);
+    w_->resize(1000, 600);
+    w_->show();
+    QVERIFY(QTest::qWaitForWindowActive(w_.get()));
+    auto* onOff = Child<QPushButton>("CWButton1");
+    QTest::keyClick(w_.get(), Qt::Key_F5);
+    QVERIFY(onOff->isChecked() && m().AcquisitionOn);
+    QTest::keyClick(w_.get(), Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(ui_->messages.back(), std::string("Turn off the Analyzer prior to exiting."));
+    QTest::keyClick(w_.get(), Qt::Key_F5);
+    QVERIFY(!onOff->isChecked() && !m().AcquisitionOn);
+
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(w_.get(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->image().size(), w_->size() * w_->devicePixelRatio());
+
+    QTest::keyClick(w_.get(), Qt::Key_F1);
+    QCOMPARE(ui_->messages.back(),
+             "The help document was not found:\n" + Path("orvella.pdf").toStdString());
+    QTest::keyClick(w_.get(), Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!w_->isVisible());
   }
 
   void startsOnTheDefaultProject() {
