@@ -142,7 +142,7 @@ frmMain::frmMain(MainWindowServices services, QWidget* parent)
   }
   ops_ = std::make_unique<BalanceOperations>(*model_, static_cast<StepWindows&>(*this));
   BuildWindow();
-  BuildMenus();
+  commands_ = std::make_unique<CommandTable>(*this, *Toolbar1_, CommandRows());
 }
 
 frmMain::~frmMain() = default;
@@ -153,32 +153,17 @@ void frmMain::BuildWindow() {
   auto* central = new QWidget(this);
   setCentralWidget(central);
 
-  auto* toolbar = addToolBar("Toolbar1");
-  toolbar->setObjectName("Toolbar1");
-  toolbar->setMovable(false);
-  const auto toolButton = [&](const char* name, const char* text, QStyle::StandardPixmap icon) {
-    auto* b = new QPushButton(style()->standardIcon(icon), text, toolbar);
-    b->setObjectName(name);
-    b->setFlat(true);
-    b->setFocusPolicy(Qt::NoFocus);
-    toolbar->addWidget(b);
-    return b;
-  };
-  cmdToolkit_ = toolButton("cmdToolkit", "Toolkit", QStyle::SP_FileDialogDetailedView);
-  cmdMTG_ = toolButton("cmdMTG", "Machine", QStyle::SP_DesktopIcon);
-  cmdComments_ = toolButton("cmdComments", "Comments", QStyle::SP_FileDialogContentsView);
-  cmdLView_ = toolButton("cmdLView", "Projects", QStyle::SP_DirOpenIcon);
-  cmdLView_->setToolTip("Orvella Projects");
-  connect(cmdToolkit_, &QPushButton::clicked, this, [this] { mnuWindow_Click(4); });
-  connect(cmdMTG_, &QPushButton::clicked, this, [this] { mnuWindow_Click(5); });
-  connect(cmdComments_, &QPushButton::clicked, this, [this] { mnuWindow_Click(6); });
-  connect(cmdLView_, &QPushButton::clicked, this, [this] { mnuWindow_Click(8); });
+  // Its buttons come from the command table.
+  Toolbar1_ = addToolBar("Toolbar1");
+  Toolbar1_->setObjectName("Toolbar1");
+  Toolbar1_->setMovable(false);
 
   plots_ = new PlotArea(*model_, central);
   for (QWidget* plot : {plots_->cwgPolar(), plots_->cwgTime(), plots_->cwgSpec()}) {
     plot->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(plot, &QWidget::customContextMenuRequested, this,
-            [this, plot](const QPoint& at) { mnuPUplotCopy_->popup(plot->mapToGlobal(at)); });
+    connect(plot, &QWidget::customContextMenuRequested, this, [this, plot](const QPoint& at) {
+      commands_->Menu(MenuId::PlotCopy)->popup(plot->mapToGlobal(at));
+    });
   }
   connect(plots_->cmdApplyRunOut(), &QPushButton::clicked, this,
           [this] { cmdApplyRunOut_Click(); });
@@ -308,104 +293,9 @@ void frmMain::BuildWindow() {
   connect(cycleTimer_, &QTimer::timeout, this, [this] { CycleTick(); });
 }
 
-void frmMain::BuildMenus() {
-  const auto item = [this](QMenu* menu, const QString& name, int index, const QString& text,
-                           const QKeySequence& keys, auto handler) {
-    auto* a = menu->addAction(text);
-    a->setObjectName(QString("%1_%2").arg(name).arg(index));
-    if (!keys.isEmpty()) a->setShortcut(keys);
-    connect(a, &QAction::triggered, this, [handler, index] { handler(index); });
-    return a;
-  };
-  const auto separator = [](QMenu* menu) { return menu->addSeparator(); };
-
-  auto* file = menuBar()->addMenu("&File");
-  const auto fileClick = [this](int i) { mnuFile_Click(i); };
-  mnuFile_[1] = item(file, "mnuFile", 1, "&New Orvella File...", QKeySequence("Ctrl+N"), fileClick);
-  mnuFile_[2] =
-      item(file, "mnuFile", 2, "&Open Orvella File...", QKeySequence("Ctrl+O"), fileClick);
-  mnuFile_[3] = separator(file);
-  mnuFile_[4] = item(file, "mnuFile", 4, "&Save Orvella File", QKeySequence("Ctrl+S"), fileClick);
-  mnuFile_[5] = item(file, "mnuFile", 5, "Save &As...", {}, fileClick);
-  mnuFile_[6] = separator(file);
-  mnuFile_[7] = item(file, "mnuFile", 7, "&Print Screen...", QKeySequence("Ctrl+P"), fileClick);
-  mnuFile_[8] = separator(file);
-  for (int i = 9; i <= 13; ++i) {
-    mnuFile_[i] = item(file, "mnuFile", i, "", {}, fileClick);
-    mnuFile_[i]->setVisible(false);
-  }
-  mnuFile_[14] = separator(file);
-  mnuFile_[15] = item(file, "mnuFile", 15, "E&xit", QKeySequence("Ctrl+Q"), fileClick);
-
-  auto* edit = menuBar()->addMenu("&Edit");
-  const auto editClick = [this](int i) { mnuEdit_Click(i); };
-  mnuEdit_[1] = item(edit, "mnuEdit", 1, "&Configuration...", QKeySequence("Ctrl+Z"), editClick);
-  mnuEdit_[2] = item(edit, "mnuEdit", 2, "&Display Preferences...", {}, editClick);
-  mnuEdit_[3] = separator(edit);
-  mnuEdit_[4] = item(edit, "mnuEdit", 4, "Copy Screen", QKeySequence("Ctrl+C"), editClick);
-  mnuEdit_[5] = item(edit, "mnuEdit", 5, "Copy &Plot Window", {}, editClick);
-  mnuEdit_[6] = item(edit, "mnuEdit", 6, "Copy &Vibration Data", {}, editClick);
-
-  auto* acq = menuBar()->addMenu("&Control");
-  const auto acqClick = [this](int i) { mnuACQ_Click(i); };
-  mnuACQ_[1] =
-      item(acq, "mnuACQ", 1, "&Start / Stop Acquisition", QKeySequence(Qt::Key_F5), acqClick);
-  mnuACQ_[2] = item(acq, "mnuACQ", 2, "&Pause / Continue ACQ", {}, acqClick);
-  mnuACQ_[3] = separator(acq);
-  mnuACQ_[4] = item(acq, "mnuACQ", 4, "Save Balance Operation Data", {}, acqClick);
-
-  auto* ops = menuBar()->addMenu("&Operations");
-  for (int i = 0; i < kOperationNames; ++i) {
-    mnuTRun_[i] = item(ops, "mnuTRun", i, "", {}, [this](int k) { mnuTRun_Click(k); });
-    mnuTRun_[i]->setCheckable(true);
-    mnuTRun_[i]->setVisible(false);
-  }
-
-  auto* report = menuBar()->addMenu("&Report");
-  const auto reportClick = [this](int i) { mnuReport_Click(i); };
-  mnuReport_[1] = item(report, "mnuReport", 1, "Balance &Solution", {}, reportClick);
-  mnuReport_[1]->setEnabled(false);
-  mnuReport_[2] = item(report, "mnuReport", 2, "Balance &Configuration", {}, reportClick);
-
-  auto* window = menuBar()->addMenu("&Window");
-  const auto windowClick = [this](int i) { mnuWindow_Click(i); };
-  mnuWindow_[1] = item(window, "mnuWindow", 1, "Vibration &Data", {}, windowClick);
-  mnuWindow_[2] = item(window, "mnuWindow", 2, "Balance &Weights", {}, windowClick);
-  mnuWindow_[1]->setEnabled(false);
-  mnuWindow_[2]->setEnabled(false);
-  mnuWindow_[3] = separator(window);
-  mnuWindow_[4] = item(window, "mnuWindow", 4, "Balance &Toolkit", {}, windowClick);
-  mnuWindow_[5] = item(window, "mnuWindow", 5, "Machine &Graphic", {}, windowClick);
-  mnuWindow_[6] = item(window, "mnuWindow", 6, "User &Comments", {}, windowClick);
-  mnuWindow_[7] = separator(window);
-  mnuWindow_[8] = item(window, "mnuWindow", 8, "Orvella &Projects", {}, windowClick);
-  mnuWindow_[9] = separator(window);
-  mnuWindow_[10] = item(window, "mnuWindow", 10, "Machine &Simulator...", {}, windowClick);
-  // Item 2 stays disabled; its check mark shows the trial-weights window.
-  for (int i : {2, 4, 5, 6, 8}) mnuWindow_[i]->setCheckable(true);
-
-  auto* help = menuBar()->addMenu("&Help");
-  const auto helpClick = [this](int i) { mnuHelp_Click(i); };
-  mnuHelp_[1] = item(help, "mnuHelp", 1, "&Orvella Help", {}, helpClick);
-  mnuHelp_[2] = item(help, "mnuHelp", 2, "&What's This Help", {}, helpClick);
-  mnuHelp_[3] = item(help, "mnuHelp", 3, "&About Orvella", {}, helpClick);
-  auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
-  connect(f1, &QShortcut::activated, this, [this] { mnuHelp_Click(2); });
-
-  mnuPUplotCopy_ = new QMenu(this);
-  mnuPUplotCopy_->setObjectName("mnuPUplotCopy");
-  auto* copy = mnuPUplotCopy_->addAction("Copy &Plot Window");
-  connect(copy, &QAction::triggered, this, [this] { CopyRegionToClipboard(plots_); });
-  mnuPUmtgFile_ = new QMenu(this);
-  mnuPUmtgFile_->setObjectName("mnuPUmtgFile");
-  item(mnuPUmtgFile_, "mnuPUmtgFile", 1, "Load Machine Picture", {},
-       [this](int i) { mnuPUmtgFile_Click(i); });
-  item(mnuPUmtgFile_, "mnuPUmtgFile", 2, "Remove Machine Picture", {},
-       [this](int i) { mnuPUmtgFile_Click(i); });
-}
-
 QAction* frmMain::menuItem(const QString& menu, int index) const {
-  return findChild<QAction*>(QString("%1_%2").arg(menu).arg(index));
+  MenuId id{};
+  return CommandTable::MenuOfName(menu, id) ? commands_->Action(id, index) : nullptr;
 }
 
 QWidget* frmMain::frameVibData() const {
@@ -415,9 +305,9 @@ QWidget* frmMain::frameVibData() const {
 void frmMain::SetToolTips() {
   CWButton1_->setToolTip("Acquisition ON/OFF");
   cmdPause_->setToolTip("Pause/Continue Data Acquisition");
-  cmdToolkit_->setToolTip("Balance Toolkit Window");
-  cmdComments_->setToolTip("User Comments Window");
-  cmdMTG_->setToolTip("Machine Picture Window");
+  commands_->Button(MenuId::Window, 4)->setToolTip("Balance Toolkit Window");
+  commands_->Button(MenuId::Window, 6)->setToolTip("User Comments Window");
+  commands_->Button(MenuId::Window, 5)->setToolTip("Machine Picture Window");
   plots_->cmdApplyRunOut()->setToolTip("Apply Runout Compensation");
 }
 
@@ -526,10 +416,8 @@ void frmMain::CWButton1_Click() {
 
 void frmMain::EnableProjectCommands() {
   const bool enabled = ProjectCommandsEnabled(*model_);
-  for (QAction* a : {mnuEdit_[1], mnuFile_[1], mnuFile_[2], mnuFile_[5]}) a->setEnabled(enabled);
+  commands_->SetProjectCommandsEnabled(enabled);
   for (QPushButton* b : cmdAcqType_) b->setEnabled(enabled);
-  for (int i = 9; i <= 13; ++i)
-    if (!mnuFile_[i]->text().isEmpty()) mnuFile_[i]->setEnabled(enabled);
 }
 
 void frmMain::PauseContinue() {
@@ -584,25 +472,14 @@ void frmMain::UpdateControlStates() {
   cmdPause_->setEnabled(s.pauseEnabled);
   cmdSave_->setEnabled(s.saveEnabled);
   // The Control menu's save follows the button while acquiring.
-  mnuACQ_[4]->setEnabled(s.saveEnabled || !model_->AcquisitionOn);
+  Item(MenuId::Control, 4)->setEnabled(s.saveEnabled || !model_->AcquisitionOn);
   lblRPM_->setVisible(s.rpmVisible);
 }
 
-void frmMain::mnuACQ_Click(int index) {
-  switch (index) {
-    case 1:
-      CWButton1_->setChecked(!CWButton1_->isChecked());
-      CWButton1_Click();
-      break;
-    case 2:
-      PauseContinue();
-      break;
-    case 4:
-      cmdSave_Click();
-      break;
-    default:
-      break;
-  }
+// Control menu item 1 and F5: the switch flips its displayed state first.
+void frmMain::ToggleAcquisitionSwitch() {
+  CWButton1_->setChecked(!CWButton1_->isChecked());
+  CWButton1_Click();
 }
 
 // ---------------------------------------------------------------- shutdown
@@ -706,16 +583,18 @@ void frmMain::FillOperationsList() {
 void frmMain::ShowOperationMenu() {
   const auto items = OperationMenuItems(*model_);
   for (int i = 0; i < kOperationNames; ++i) {
-    mnuTRun_[i]->setText(Q(items[i].caption));
-    mnuTRun_[i]->setVisible(items[i].visible);
-    mnuTRun_[i]->setChecked(items[i].checked);
+    QAction* a = Item(MenuId::Operations, i);
+    a->setText(Q(items[i].caption));
+    a->setVisible(items[i].visible);
+    a->setChecked(items[i].checked);
   }
 }
 
 void frmMain::MarkCurrentStep() {
   const int step = model_->RunData.CurrentStep;
   const int last = LastStep(*model_);
-  for (int i = 0; i < kOperationNames; ++i) mnuTRun_[i]->setChecked(i <= last && i == step);
+  for (int i = 0; i < kOperationNames; ++i)
+    Item(MenuId::Operations, i)->setChecked(i <= last && i == step);
   for (int r = 0; r < GridOPS_->rowCount(); ++r)
     if (auto* cell = GridOPS_->item(r, 1))
       cell->setBackground(r == step ? ColourOf(kGreen) : QColor(Qt::white));
@@ -726,7 +605,7 @@ void frmMain::GridOPS_Click(int row) {
 }
 
 void frmMain::mnuTRun_Click(int index) {
-  ops_->GoToStep(index);
+  commands_->Run(MenuId::Operations, index);
 }
 
 void frmMain::SetStepToolTips(const std::string& clearRun, const std::string& save) {
@@ -817,11 +696,11 @@ WindowRect frmMain::SpectrumGraphRect() const {
 }
 
 void frmMain::SetWeightsMenuChecked(bool checked) {
-  mnuWindow_[2]->setChecked(checked);
+  Item(MenuId::Window, 2)->setChecked(checked);
 }
 
 void frmMain::SetBalanceReportEnabled(bool enabled) {
-  mnuReport_[1]->setEnabled(enabled);
+  Item(MenuId::Report, 1)->setEnabled(enabled);
 }
 
 bool frmMain::ShowBalanceReport() {
@@ -834,12 +713,13 @@ void frmMain::CopyPlotWindow() {
 
 void frmMain::WindowMenuCheckChanged(int entry, bool checked) {
   if (entry == 2) return SetWeightsMenuChecked(checked);
-  if (entry >= 4 && entry <= 8 && mnuWindow_[entry]->isCheckable())
-    mnuWindow_[entry]->setChecked(checked);
+  if (QAction* a = entry >= 4 && entry <= 8 ? Item(MenuId::Window, entry) : nullptr;
+      a && a->isCheckable())
+    a->setChecked(checked);
 }
 
 void frmMain::PictureRemoveEnabledChanged(bool enabled) {
-  if (QAction* remove = menuItem("mnuPUmtgFile", 2)) remove->setEnabled(enabled);
+  Item(MenuId::PictureFile, 2)->setEnabled(enabled);
 }
 
 // ---------------------------------------------------------------- displays

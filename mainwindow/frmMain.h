@@ -15,6 +15,7 @@
 
 #include "AcquisitionRunner.h"
 #include "BalanceOperations.h"
+#include "CommandTable.h"
 #include "Desktop.h"
 #include "MainWindowHub.h"
 #include "ProjectModel.h"
@@ -28,6 +29,7 @@ class QPrinter;
 class QPushButton;
 class QTableWidget;
 class QTimer;
+class QToolBar;
 
 namespace orvella {
 
@@ -95,7 +97,8 @@ class frmMain : public QMainWindow, private StepWindows, private HubOwner {
   // The display preferences' colours: the plots and the open child windows.
   void ApplyDisplayColours();
 
-  // Menu commands by item index.
+  // The menus' items by number, for the windows and tests that name them;
+  // each runs its row of the command table.
   void mnuFile_Click(int index);
   void mnuEdit_Click(int index);
   void mnuACQ_Click(int index);
@@ -126,6 +129,7 @@ class frmMain : public QMainWindow, private StepWindows, private HubOwner {
   PlotArea* plots() const { return plots_; }
   QWidget* frameVibData() const;
   QAction* menuItem(const QString& menu, int index) const;
+  const CommandTable& commands() const { return *commands_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -178,7 +182,15 @@ class frmMain : public QMainWindow, private StepWindows, private HubOwner {
   void BrowserProjectOpened() override;
 
   void BuildWindow();
-  void BuildMenus();
+  // The command table: every menu item, tool-bar button and key with its
+  // handler (frmMainCommands.cpp).
+  std::vector<Command> CommandRows();
+  void NewOrOpenProject(bool isNew);
+  void OpenRecent(int index);
+  void ExitProgram();
+  void EditConfiguration();
+  void ToggleAcquisitionSwitch();
+  void OpenHelpDocument();
   void SetToolTips();
   void ShowOperationMenu();
   void ShowRecentProjects();
@@ -189,6 +201,7 @@ class frmMain : public QMainWindow, private StepWindows, private HubOwner {
   void ShowProjectNowOpen();
   void SaveProjectAs();
   void ToggleWindow(ChildWindow w, int menuIndex);
+  QAction* Item(MenuId menu, int index) const { return commands_->Action(menu, index); }
   void ArrangeWindow();
   std::string HelpFile() const;
 
@@ -225,24 +238,13 @@ class frmMain : public QMainWindow, private StepWindows, private HubOwner {
   QLabel* lblRPM_ = nullptr;
   QLabel* lblDateTime_ = nullptr;
   QLabel* lblStatus_ = nullptr;
-  QPushButton* cmdToolkit_ = nullptr;
-  QPushButton* cmdMTG_ = nullptr;
-  QPushButton* cmdComments_ = nullptr;
-  QPushButton* cmdLView_ = nullptr;
   QTimer* StartAcquisition_ = nullptr;
   QTimer* Timer1_ = nullptr;
   QTimer* cycleTimer_ = nullptr;
+  QToolBar* Toolbar1_ = nullptr;
   QImage picture1_;  // Picture1: the last screen capture
 
-  std::array<QAction*, 16> mnuFile_{};
-  std::array<QAction*, 7> mnuEdit_{};
-  std::array<QAction*, 5> mnuACQ_{};
-  std::array<QAction*, kOperationNames> mnuTRun_{};
-  std::array<QAction*, 3> mnuReport_{};
-  std::array<QAction*, 11> mnuWindow_{};
-  std::array<QAction*, 4> mnuHelp_{};
-  QMenu* mnuPUplotCopy_ = nullptr;
-  QMenu* mnuPUmtgFile_ = nullptr;
+  std::unique_ptr<CommandTable> commands_;
 };
 
 }  // namespace orvella

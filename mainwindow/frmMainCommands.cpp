@@ -1,5 +1,5 @@
-// frmMain's File, Edit, Report, Window and Help commands and the screen
-// pictures they make.
+// frmMain's command table, its File, Edit, Report, Window and Help commands
+// and the screen pictures they make.
 #include <QAction>
 #include <QClipboard>
 #include <QFileInfo>
@@ -30,12 +30,272 @@ bool ListedAsRecent(const std::string& entry) {
   const unsigned char c = static_cast<unsigned char>(entry[0]);
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '/';
 }
+
+Command Separator(MenuId menu, int index) {
+  Command c;
+  c.menu = menu;
+  c.index = index;
+  c.flags = kSeparator;
+  return c;
+}
 }  // namespace
+
+std::vector<Command> frmMain::CommandRows() {
+  using M = MenuId;
+  const QKeySequence none;
+  std::vector<Command> rows = {
+      {M::File,
+       1,
+       "&New Orvella File...",
+       QKeySequence("Ctrl+N"),
+       kProjectCommand,
+       {},
+       none,
+       [this] { NewOrOpenProject(true); }},
+      {M::File,
+       2,
+       "&Open Orvella File...",
+       QKeySequence("Ctrl+O"),
+       kProjectCommand,
+       {},
+       none,
+       [this] { NewOrOpenProject(false); }},
+      Separator(M::File, 3),
+      {M::File,
+       4,
+       "&Save Orvella File",
+       QKeySequence("Ctrl+S"),
+       0,
+       {},
+       none,
+       [this] { SaveProject(*model_); }},
+      {M::File, 5, "Save &As...", none, kProjectCommand, {}, none, [this] { SaveProjectAs(); }},
+      Separator(M::File, 6),
+      {M::File,
+       7,
+       "&Print Screen...",
+       QKeySequence("Ctrl+P"),
+       0,
+       {},
+       none,
+       [this] { PrintScreen(); }},
+      Separator(M::File, 8),
+  };
+  // The recently used projects; ShowRecentProjects gives them captions.
+  for (int i = 9; i <= 13; ++i)
+    rows.push_back(
+        {M::File, i, {}, none, kHidden | kProjectCommand, {}, none, [this, i] { OpenRecent(i); }});
+  rows.insert(
+      rows.end(),
+      {
+          Separator(M::File, 14),
+          {M::File, 15, "E&xit", QKeySequence("Ctrl+Q"), 0, {}, none, [this] { ExitProgram(); }},
+
+          {M::Edit,
+           1,
+           "&Configuration...",
+           QKeySequence("Ctrl+Z"),
+           kProjectCommand,
+           {},
+           none,
+           [this] { EditConfiguration(); }},
+          {M::Edit,
+           2,
+           "&Display Preferences...",
+           none,
+           0,
+           {},
+           none,
+           [this] { hub_->ShowDisplayPrefs(); }},
+          Separator(M::Edit, 3),
+          {M::Edit,
+           4,
+           "Copy Screen",
+           QKeySequence("Ctrl+C"),
+           0,
+           {},
+           none,
+           [this] { CopyScreen(); }},
+          {M::Edit,
+           5,
+           "Copy &Plot Window",
+           none,
+           0,
+           {},
+           none,
+           [this] { CopyRegionToClipboard(plots_); }},
+          {M::Edit,
+           6,
+           "Copy &Vibration Data",
+           none,
+           0,
+           {},
+           none,
+           [this] { CopyRegionToClipboard(frameVibData()); }},
+
+          {M::Control,
+           1,
+           "&Start / Stop Acquisition",
+           QKeySequence(Qt::Key_F5),
+           0,
+           {},
+           none,
+           [this] { ToggleAcquisitionSwitch(); }},
+          {M::Control, 2, "&Pause / Continue ACQ", none, 0, {}, none, [this] { PauseContinue(); }},
+          Separator(M::Control, 3),
+          {M::Control,
+           4,
+           "Save Balance Operation Data",
+           none,
+           0,
+           {},
+           none,
+           [this] { cmdSave_Click(); }},
+      });
+  // One item per step of the procedure; ShowOperationMenu gives them captions.
+  for (int i = 0; i < kOperationNames; ++i)
+    rows.push_back({M::Operations, i, {}, none, kCheckable | kHidden, {}, none, [this, i] {
+                      ops_->GoToStep(i);
+                    }});
+  rows.insert(rows.end(),
+              {
+                  // The solution window runs item 1 while the menu keeps it disabled.
+                  {M::Report,
+                   1,
+                   "Balance &Solution",
+                   none,
+                   kDisabled,
+                   {},
+                   none,
+                   [this] { hub_->ShowBalanceReport(); }},
+                  {M::Report,
+                   2,
+                   "Balance &Configuration",
+                   none,
+                   0,
+                   {},
+                   none,
+                   [this] { ShowConfigReport(); }},
+
+                  // Item 2 stays disabled; its check mark shows the trial-weights window.
+                  {M::Window, 1, "Vibration &Data", none, kDisabled, {}, none, {}},
+                  {M::Window, 2, "Balance &Weights", none, kCheckable | kDisabled, {}, none, {}},
+                  Separator(M::Window, 3),
+                  {M::Window,
+                   4,
+                   "Balance &Toolkit",
+                   none,
+                   kCheckable,
+                   {"cmdToolkit", "Toolkit", QStyle::SP_FileDialogDetailedView, nullptr},
+                   none,
+                   [this] { ToggleWindow(ChildWindow::Toolkit, 4); }},
+                  {M::Window,
+                   5,
+                   "Machine &Graphic",
+                   none,
+                   kCheckable,
+                   {"cmdMTG", "Machine", QStyle::SP_DesktopIcon, nullptr},
+                   none,
+                   [this] { ToggleWindow(ChildWindow::Picture, 5); }},
+                  {M::Window,
+                   6,
+                   "User &Comments",
+                   none,
+                   kCheckable,
+                   {"cmdComments", "Comments", QStyle::SP_FileDialogContentsView, nullptr},
+                   none,
+                   [this] { ToggleWindow(ChildWindow::Comments, 6); }},
+                  Separator(M::Window, 7),
+                  {M::Window,
+                   8,
+                   "Orvella &Projects",
+                   none,
+                   kCheckable,
+                   {"cmdLView", "Projects", QStyle::SP_DirOpenIcon, "Orvella Projects"},
+                   none,
+                   [this] { ToggleWindow(ChildWindow::Projects, 8); }},
+                  Separator(M::Window, 9),
+                  {M::Window,
+                   10,
+                   "Machine &Simulator...",
+                   none,
+                   0,
+                   {},
+                   none,
+                   [this] { ShowSimulatedMachine(); }},
+
+                  // F1 opens the help as item 2 does; the menu shows no key for it.
+                  {M::Help, 1, "&Orvella Help", none, 0, {}, none, [this] { OpenHelpDocument(); }},
+                  {M::Help,
+                   2,
+                   "&What's This Help",
+                   none,
+                   0,
+                   {},
+                   QKeySequence(Qt::Key_F1),
+                   [this] { OpenHelpDocument(); }},
+                  {M::Help, 3, "&About Orvella", none, 0, {}, none, [this] { hub_->ShowAbout(); }},
+
+                  {M::PlotCopy,
+                   1,
+                   "Copy &Plot Window",
+                   none,
+                   0,
+                   {},
+                   none,
+                   [this] { CopyRegionToClipboard(plots_); }},
+                  {M::PictureFile,
+                   1,
+                   "Load Machine Picture",
+                   none,
+                   0,
+                   {},
+                   none,
+                   [this] { hub_->PictureLoad(); }},
+                  {M::PictureFile,
+                   2,
+                   "Remove Machine Picture",
+                   none,
+                   0,
+                   {},
+                   none,
+                   [this] { hub_->PictureRemove(); }},
+              });
+  return rows;
+}
+
+void frmMain::mnuFile_Click(int index) {
+  commands_->Run(MenuId::File, index);
+}
+
+void frmMain::mnuEdit_Click(int index) {
+  commands_->Run(MenuId::Edit, index);
+}
+
+void frmMain::mnuACQ_Click(int index) {
+  commands_->Run(MenuId::Control, index);
+}
+
+void frmMain::mnuReport_Click(int index) {
+  commands_->Run(MenuId::Report, index);
+}
+
+void frmMain::mnuWindow_Click(int index) {
+  commands_->Run(MenuId::Window, index);
+}
+
+void frmMain::mnuHelp_Click(int index) {
+  commands_->Run(MenuId::Help, index);
+}
+
+void frmMain::mnuPUmtgFile_Click(int index) {
+  commands_->Run(MenuId::PictureFile, index);
+}
 
 void frmMain::ShowRecentProjects() {
   for (int i = 1; i <= 5; ++i) {
     const std::string entry = RightTrim(model_->AppSettings.RecentProject[i].str());
-    QAction* a = mnuFile_[8 + i];
+    QAction* a = Item(MenuId::File, 8 + i);
     a->setText(QString::fromStdString(entry));
     const bool listed = ListedAsRecent(entry);
     a->setVisible(listed);
@@ -43,41 +303,24 @@ void frmMain::ShowRecentProjects() {
   }
 }
 
-void frmMain::mnuFile_Click(int index) {
+void frmMain::NewOrOpenProject(bool isNew) {
+  CloseChildWindows();
+  AskProjectFile(isNew);
+}
+
+void frmMain::OpenRecent(int index) {
   auto& m = *model_;
-  switch (index) {
-    case 1:
-    case 2:
-      CloseChildWindows();
-      AskProjectFile(index == 1);
-      break;
-    case 4:
-      SaveProject(m);
-      break;
-    case 5:
-      SaveProjectAs();
-      break;
-    case 7:
-      PrintScreen();
-      break;
-    case 9:
-    case 10:
-    case 11:
-    case 12:
-    case 13:
-      CloseChildWindows();
-      OpenRecentProject(m, mnuFile_[index]->text().toStdString());
-      AfterProjectCommand();
-      break;
-    case 15:
-      if (m.AcquisitionOn) {
-        m.ui().ShowMessage("Turn off the Analyzer prior to exiting.");
-      } else {
-        close();
-      }
-      break;
-    default:
-      break;
+  CloseChildWindows();
+  OpenRecentProject(m, Item(MenuId::File, index)->text().toStdString());
+  AfterProjectCommand();
+}
+
+void frmMain::ExitProgram() {
+  auto& m = *model_;
+  if (m.AcquisitionOn) {
+    m.ui().ShowMessage("Turn off the Analyzer prior to exiting.");
+  } else {
+    close();
   }
 }
 
@@ -128,39 +371,16 @@ void frmMain::SaveProjectAs() {
     m.ui().ShowMessage(WindowLayoutFailureText(m), MessageIcon::Exclamation);
 }
 
-void frmMain::mnuEdit_Click(int index) {
+void frmMain::EditConfiguration() {
   auto& m = *model_;
-  switch (index) {
-    case 1:
-      if (m.ConfigTab < 0 || m.ConfigTab > 1) m.ConfigTab = 0;
-      hub_->ShowConfiguration();
-      if (m.ConfigAccepted) {
-        BuildOperationNames(m);
-        FillOperationsList();
-        SetupDisplay();
-        if (hub_->IsOpen(ChildWindow::Weights)) hub_->SetupBWeights();
-      }
-      break;
-    case 2:
-      hub_->ShowDisplayPrefs();
-      break;
-    case 4:
-      CopyScreen();
-      break;
-    case 5:
-      CopyRegionToClipboard(plots_);
-      break;
-    case 6:
-      CopyRegionToClipboard(frameVibData_);
-      break;
-    default:
-      break;
+  if (m.ConfigTab < 0 || m.ConfigTab > 1) m.ConfigTab = 0;
+  hub_->ShowConfiguration();
+  if (m.ConfigAccepted) {
+    BuildOperationNames(m);
+    FillOperationsList();
+    SetupDisplay();
+    if (hub_->IsOpen(ChildWindow::Weights)) hub_->SetupBWeights();
   }
-}
-
-void frmMain::mnuReport_Click(int index) {
-  if (index == 1) hub_->ShowBalanceReport();
-  if (index == 2) ShowConfigReport();
 }
 
 void frmMain::ShowConfigReport() {
@@ -171,32 +391,10 @@ void frmMain::ShowConfigReport() {
 void frmMain::ToggleWindow(ChildWindow w, int menuIndex) {
   if (hub_->IsOpen(w)) {
     hub_->Close(w);
-    mnuWindow_[menuIndex]->setChecked(false);
+    Item(MenuId::Window, menuIndex)->setChecked(false);
   } else {
     hub_->Show(w);
-    mnuWindow_[menuIndex]->setChecked(true);
-  }
-}
-
-void frmMain::mnuWindow_Click(int index) {
-  switch (index) {
-    case 4:
-      ToggleWindow(ChildWindow::Toolkit, 4);
-      break;
-    case 5:
-      ToggleWindow(ChildWindow::Picture, 5);
-      break;
-    case 6:
-      ToggleWindow(ChildWindow::Comments, 6);
-      break;
-    case 8:
-      ToggleWindow(ChildWindow::Projects, 8);
-      break;
-    case 10:
-      ShowSimulatedMachine();
-      break;
-    default:
-      break;  // Window 1 and 2 have no action
+    Item(MenuId::Window, menuIndex)->setChecked(true);
   }
 }
 
@@ -205,19 +403,15 @@ std::string frmMain::HelpFile() const {
   return HelpDocumentPath().toStdString();  // the toolkit's lookup
 }
 
-void frmMain::mnuHelp_Click(int index) {
-  if (index == 1 || index == 2) {
-    const QString file = QString::fromStdString(HelpFile());
-    if (!QFileInfo::exists(file)) {
-      model_->ui().ShowMessage("The help document was not found:\n" + file.toStdString(),
-                               MessageIcon::Exclamation);
-    } else if (!services_.desktop->OpenDocument(file)) {
-      model_->ui().ShowMessage(
-          "No program is set up on this desktop to show the help document:\n" + file.toStdString(),
-          MessageIcon::Exclamation);
-    }
-  } else if (index == 3) {
-    hub_->ShowAbout();
+void frmMain::OpenHelpDocument() {
+  const QString file = QString::fromStdString(HelpFile());
+  if (!QFileInfo::exists(file)) {
+    model_->ui().ShowMessage("The help document was not found:\n" + file.toStdString(),
+                             MessageIcon::Exclamation);
+  } else if (!services_.desktop->OpenDocument(file)) {
+    model_->ui().ShowMessage(
+        "No program is set up on this desktop to show the help document:\n" + file.toStdString(),
+        MessageIcon::Exclamation);
   }
 }
 
@@ -244,11 +438,6 @@ void frmMain::BrowserProjectOpened() {
   FillOperationsList();
   ArrangeWindow();
   ShowProjectNowOpen();
-}
-
-void frmMain::mnuPUmtgFile_Click(int index) {
-  if (index == 1) hub_->PictureLoad();
-  if (index == 2) hub_->PictureRemove();
 }
 
 // ---------------------------------------------------------------- pictures

@@ -308,7 +308,7 @@ class frmMainTest : public QObject {
         "  mnuHelp_2 \"&What's This Help\" \n"
         "  mnuHelp_3 \"&About Orvella\" \n"
         "[mnuPUplotCopy]\n"
-        "   \"Copy &Plot Window\" \n"
+        "  mnuPUplotCopy_1 \"Copy &Plot Window\" \n"
         "[mnuPUmtgFile]\n"
         "  mnuPUmtgFile_1 \"Load Machine Picture\" \n"
         "  mnuPUmtgFile_2 \"Remove Machine Picture\" \n"
