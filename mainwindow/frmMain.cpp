@@ -7,18 +7,14 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
-#include <QShortcut>
 #include <QStatusBar>
-#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -26,10 +22,13 @@
 #include <QVBoxLayout>
 
 #include "AcquisitionControl.h"
+#include "AcquisitionPanel.h"
 #include "BalanceSeam.h"
+#include "DataGridArea.h"
 #include "DataGridView.h"
 #include "FileCommands.h"
 #include "MainWindowHub.h"
+#include "OperationsPanel.h"
 #include "PlotArea.h"
 #include "ProjectFiles.h"
 #include "ReportLauncher.h"
@@ -71,7 +70,7 @@ class frmMain::WindowOperator : public Operator {
   }
   void SetStatus(const std::string& text) override {
     const std::string shown = w_.model_ ? StatusLineText(*w_.model_, text) : text;
-    if (w_.lblStatus_) w_.lblStatus_->setText(Q(shown));
+    if (w_.acquisitionPanel_) w_.acquisitionPanel_->lblStatus()->setText(Q(shown));
     messages_.SetStatus(shown);
   }
   void SetCaption(const std::string& text) override {
@@ -106,9 +105,7 @@ class frmMain::CycleHooks : public AcquisitionHooks {
   }
   void RefreshControls() override { w_.UpdateControlStates(); }
   void IcpCharging(const std::string& text, bool visible) override {
-    if (auto* label = w_.frameICP_->findChild<QLabel*>("lblICP"); label && visible)
-      label->setText(QString::fromStdString(text));
-    w_.frameICP_->setVisible(visible);
+    w_.dataArea_->ShowIcpNote(text, visible);
   }
 
  private:
@@ -169,109 +166,36 @@ void frmMain::BuildWindow() {
           [this] { cmdApplyRunOut_Click(); });
 
   // The data frame: the grid with the sensor-excitation note beside it.
-  frameVibData_ = new QFrame(central);
-  frameVibData_->setObjectName("frameVibData");
-  frameVibData_->setFrameShape(QFrame::StyledPanel);
-  gridData_ = new DataGridView(*model_, frameVibData_);
+  dataArea_ = new DataGridArea(*model_, central);
   // A value typed into the grid shows in the plots and the run summary.
-  gridData_->SetValueStored([this] {
+  dataArea_->gridData()->SetValueStored([this] {
     PlotTheData();
     if (IsRunStep(*model_, model_->RunData.CurrentStep)) SetRunTitle(CurrentRunTitle(*model_));
   });
-  frameICP_ = new QFrame(frameVibData_);
-  frameICP_->setObjectName("frameICP");
-  auto* icp = new QVBoxLayout(frameICP_);
-  auto* lblICP = new QLabel("NOTE:  ICP is charging, be afraid, be very afraid....", frameICP_);
-  lblICP->setObjectName("lblICP");
-  lblICP->setWordWrap(true);
-  icp->addWidget(lblICP);
-  frameICP_->hide();
-  auto* vib = new QVBoxLayout(frameVibData_);
-  vib->setContentsMargins(4, 4, 4, 4);
-  vib->addWidget(gridData_, 1);
-  vib->addWidget(frameICP_);
 
-  // The control frame: operations list, buttons, switch and labels.
+  // The control frame: the operations with their buttons, and the switch.
   frameControl_ = new QFrame(central);
   frameControl_->setObjectName("frameControl");
   frameControl_->setFrameShape(QFrame::StyledPanel);
-  GridOPS_ = new QTableWidget(frameControl_);
-  GridOPS_->setObjectName("GridOPS");
-  GridOPS_->setToolTip("Balance Operations");
-  GridOPS_->horizontalHeader()->hide();
-  GridOPS_->verticalHeader()->hide();
-  GridOPS_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  GridOPS_->setSelectionMode(QAbstractItemView::NoSelection);
-  GridOPS_->setFocusPolicy(Qt::NoFocus);
-  GridOPS_->setColumnCount(2);
-  GridOPS_->setFixedWidth(GridPixels(GridOPS_, kOpsNumberWidth + kOpsCaptionWidth) + 22);
-  connect(GridOPS_, &QTableWidget::cellClicked, this, [this](int row, int) { GridOPS_Click(row); });
-  auto* opsTitle = new QLabel("Balance Operations", frameControl_);
-
-  const auto button = [this](const char* name, const QString& text) {
-    auto* b = new QPushButton(text, frameControl_);
-    b->setObjectName(name);
-    return b;
-  };
-  cmdAcqType_[0] = button("cmdAcqType_0", "Measure Vibration Data without Balancing");
-  cmdAcqType_[1] = button("cmdAcqType_1", "Perform Balance Operations");
-  cmdSave_ = button("cmdSave", "Save Data");
-  cmdClearRun_ = button("cmdClearRun", "Clear Vibration Data");
-  cmdClearALL_ = button("cmdClearALL", "Erase Vibration Data - ALL Runs ");
-  cmdSaveRO_ = button("cmdSaveRO", "Save Runout Compensation Values (Slow Roll)");
-  cmdPause_ = button("cmdPause", "Pause / Continue Acquisition");
-  connect(cmdSave_, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
-  connect(cmdClearRun_, &QPushButton::clicked, this, [this] { cmdClearRun_Click(); });
-  connect(cmdClearALL_, &QPushButton::clicked, this, [this] { cmdClearALL_Click(); });
-  connect(cmdSaveRO_, &QPushButton::clicked, this, [this] { cmdSaveRO_Click(); });
-  connect(cmdPause_, &QPushButton::clicked, this, [this] { PauseContinue(); });
-
-  CWButton1_ = button("CWButton1", "OFF");
-  CWButton1_->setCheckable(true);
-  CWButton1_->setMinimumHeight(44);
-  CWButton1_->setMaximumWidth(220);
-  connect(CWButton1_, &QPushButton::clicked, this, [this] { CWButton1_Click(); });
-  auto* switchTitle = new QLabel("Acquisition Switch", frameControl_);
-  switchTitle->setAlignment(Qt::AlignCenter);
-  lblRPM_ = new QLabel(frameControl_);
-  lblRPM_->setObjectName("lblRPM");
-  lblDateTime_ = new QLabel(frameControl_);
-  lblDateTime_->setObjectName("lblDateTime");
-  lblStatus_ = new QLabel(frameControl_);
-  lblStatus_->setObjectName("lblStatus");
-  lblStatus_->setWordWrap(true);
-  // A long status text wraps in the switch's column instead of widening it
-  // (and narrowing the data grid) while it shows.
-  lblStatus_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  QFont big = lblRPM_->font();
-  big.setPointSizeF(big.pointSizeF() * 1.4);
-  big.setBold(true);
-  lblRPM_->setFont(big);
-  for (QLabel* l : {lblRPM_, lblDateTime_, lblStatus_}) l->setAlignment(Qt::AlignCenter);
-
-  auto* opsColumn = new QVBoxLayout;
-  opsColumn->addWidget(opsTitle);
-  opsColumn->addWidget(GridOPS_, 1);
-  auto* buttons = new QVBoxLayout;
-  for (QPushButton* b : {cmdAcqType_[0], cmdAcqType_[1], cmdSave_, cmdClearRun_, cmdClearALL_,
-                         cmdSaveRO_, cmdPause_})
-    buttons->addWidget(b);
-  buttons->addStretch(1);
-  auto* switchColumn = new QVBoxLayout;
-  switchColumn->addWidget(switchTitle);
-  switchColumn->addWidget(CWButton1_, 0, Qt::AlignHCenter);
-  switchColumn->addWidget(lblRPM_);
-  switchColumn->addStretch(1);
-  switchColumn->addWidget(lblDateTime_);
-  switchColumn->addWidget(lblStatus_);
+  operationsPanel_ = new OperationsPanel(frameControl_);
+  acquisitionPanel_ = new AcquisitionPanel(frameControl_);
   auto* control = new QHBoxLayout(frameControl_);
   control->setContentsMargins(6, 6, 6, 6);
-  control->addLayout(opsColumn);
-  control->addLayout(buttons);
-  control->addLayout(switchColumn);
+  control->addWidget(operationsPanel_);
+  control->addWidget(acquisitionPanel_);
+  auto* ops = operationsPanel_;
+  connect(ops->GridOPS(), &QTableWidget::cellClicked, this,
+          [this](int row, int) { GridOPS_Click(row); });
+  connect(ops->cmdSave(), &QPushButton::clicked, this, [this] { cmdSave_Click(); });
+  connect(ops->cmdClearRun(), &QPushButton::clicked, this, [this] { cmdClearRun_Click(); });
+  connect(ops->cmdClearALL(), &QPushButton::clicked, this, [this] { cmdClearALL_Click(); });
+  connect(ops->cmdSaveRO(), &QPushButton::clicked, this, [this] { cmdSaveRO_Click(); });
+  connect(ops->cmdPause(), &QPushButton::clicked, this, [this] { PauseContinue(); });
+  connect(acquisitionPanel_->CWButton1(), &QPushButton::clicked, this,
+          [this] { CWButton1_Click(); });
 
   auto* bottom = new QHBoxLayout;
-  bottom->addWidget(frameVibData_, 1);
+  bottom->addWidget(dataArea_, 1);
   bottom->addWidget(frameControl_);
   auto* all = new QVBoxLayout(central);
   all->setContentsMargins(6, 4, 6, 6);
@@ -299,12 +223,20 @@ QAction* frmMain::menuItem(const QString& menu, int index) const {
 }
 
 QWidget* frmMain::frameVibData() const {
-  return frameVibData_;
+  return dataArea_;
+}
+
+DataGridView* frmMain::gridData() const {
+  return dataArea_->gridData();
+}
+
+QTableWidget* frmMain::GridOPS() const {
+  return operationsPanel_->GridOPS();
 }
 
 void frmMain::SetToolTips() {
-  CWButton1_->setToolTip("Acquisition ON/OFF");
-  cmdPause_->setToolTip("Pause/Continue Data Acquisition");
+  acquisitionPanel_->CWButton1()->setToolTip("Acquisition ON/OFF");
+  operationsPanel_->cmdPause()->setToolTip("Pause/Continue Data Acquisition");
   commands_->Button(MenuId::Window, 4)->setToolTip("Balance Toolkit Window");
   commands_->Button(MenuId::Window, 6)->setToolTip("User Comments Window");
   commands_->Button(MenuId::Window, 5)->setToolTip("Machine Picture Window");
@@ -313,8 +245,8 @@ void frmMain::SetToolTips() {
 
 void frmMain::ArrangeWindow() {
   // The data frame is as wide as its grid where the window allows.
-  const QSize grid = gridData_->LayoutSize();
-  gridData_->setMinimumHeight(std::min(grid.height(), 150));
+  const QSize grid = gridData()->LayoutSize();
+  gridData()->setMinimumHeight(std::min(grid.height(), 150));
 }
 
 // ---------------------------------------------------------------- start-up
@@ -346,7 +278,7 @@ void frmMain::Form_Load() {
                   "Save Vibration Data - " + m.OpName[m.RunData.CurrentStep]);
   ApplyDisplayColours();
   ArrangeWindow();
-  lblDateTime_->setText(Q(FormatDate(m.clock().Now().date)));
+  acquisitionPanel_->lblDateTime()->setText(Q(FormatDate(m.clock().Now().date)));
   UpdateRPM();
 
   ShowProjectNowOpen();
@@ -394,13 +326,12 @@ void frmMain::HideFirstStartHint() {
 void frmMain::CWButton1_Click() {
   auto& m = *model_;
   ToggleAcquisitionFlags(m);
-  CWButton1_->setChecked(m.AcquisitionOn != 0);
-  CWButton1_->setText(m.AcquisitionOn ? "ON" : "OFF");
+  acquisitionPanel_->ShowSwitch(m.AcquisitionOn != 0);
   if (m.AcquisitionOn) {
-    SetButtonColour(cmdPause_, ColourOf(kGreen));
+    SetButtonColour(operationsPanel_->cmdPause(), ColourOf(kGreen));
   } else {
-    SetButtonColour(cmdPause_, QColor());
-    lblStatus_->setText("Acquisition OFF");
+    SetButtonColour(operationsPanel_->cmdPause(), QColor());
+    acquisitionPanel_->lblStatus()->setText("Acquisition OFF");
   }
   if (m.AcquisitionOn) {
     HideFirstStartHint();
@@ -417,7 +348,7 @@ void frmMain::CWButton1_Click() {
 void frmMain::EnableProjectCommands() {
   const bool enabled = ProjectCommandsEnabled(*model_);
   commands_->SetProjectCommandsEnabled(enabled);
-  for (QPushButton* b : cmdAcqType_) b->setEnabled(enabled);
+  for (int i : {0, 1}) operationsPanel_->cmdAcqType(i)->setEnabled(enabled);
 }
 
 void frmMain::PauseContinue() {
@@ -425,7 +356,7 @@ void frmMain::PauseContinue() {
 }
 
 void frmMain::PauseStateChanged(Long colour) {
-  SetButtonColour(cmdPause_, ColourOf(colour));
+  SetButtonColour(operationsPanel_->cmdPause(), ColourOf(colour));
 }
 
 void frmMain::StartAcquisition_Timer() {
@@ -447,7 +378,7 @@ void frmMain::CycleTick() {
 
 void frmMain::Timer1_Timer() {
   auto& m = *model_;
-  lblDateTime_->setText(Q(FormatDate(m.clock().Now().date)));
+  acquisitionPanel_->lblDateTime()->setText(Q(FormatDate(m.clock().Now().date)));
   if (DisplayTickRedraws(m)) {
     PlotTheData();
     RefreshDataGrid();
@@ -461,24 +392,25 @@ void frmMain::Timer1_Timer() {
 
 void frmMain::UpdateRPM() {
   if (model_->AcquisitionOn) {
-    lblRPM_->setText(Q(RpmLabelText(*model_)));
+    acquisitionPanel_->lblRPM()->setText(Q(RpmLabelText(*model_)));
   } else {
-    lblStatus_->setText("Acquisition OFF");
+    acquisitionPanel_->lblStatus()->setText("Acquisition OFF");
   }
 }
 
 void frmMain::UpdateControlStates() {
   const auto s = orvella::UpdateControlStates(*model_);
-  cmdPause_->setEnabled(s.pauseEnabled);
-  cmdSave_->setEnabled(s.saveEnabled);
+  operationsPanel_->cmdPause()->setEnabled(s.pauseEnabled);
+  operationsPanel_->cmdSave()->setEnabled(s.saveEnabled);
   // The Control menu's save follows the button while acquiring.
   Item(MenuId::Control, 4)->setEnabled(s.saveEnabled || !model_->AcquisitionOn);
-  lblRPM_->setVisible(s.rpmVisible);
+  acquisitionPanel_->lblRPM()->setVisible(s.rpmVisible);
 }
 
 // Control menu item 1 and F5: the switch flips its displayed state first.
 void frmMain::ToggleAcquisitionSwitch() {
-  CWButton1_->setChecked(!CWButton1_->isChecked());
+  QPushButton* onOff = acquisitionPanel_->CWButton1();
+  onOff->setChecked(!onOff->isChecked());
   CWButton1_Click();
 }
 
@@ -563,20 +495,7 @@ void frmMain::showEvent(QShowEvent* event) {
 // ---------------------------------------------------------------- operations
 
 void frmMain::FillOperationsList() {
-  const auto rows = OperationRows(*model_);
-  GridOPS_->setRowCount(static_cast<int>(rows.size()));
-  GridOPS_->setColumnWidth(0, GridPixels(GridOPS_, kOpsNumberWidth));
-  GridOPS_->setColumnWidth(1, GridPixels(GridOPS_, kOpsCaptionWidth));
-  for (int r = 0; r < GridOPS_->rowCount(); ++r) {
-    GridOPS_->setRowHeight(r, GridPixels(GridOPS_, kOpsRowHeight));
-    auto* number = new QTableWidgetItem(Q(rows[static_cast<std::size_t>(r)].number));
-    number->setTextAlignment(Qt::AlignCenter);
-    number->setBackground(palette().color(QPalette::Button));
-    auto* caption = new QTableWidgetItem(Q(rows[static_cast<std::size_t>(r)].caption));
-    caption->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    GridOPS_->setItem(r, 0, number);
-    GridOPS_->setItem(r, 1, caption);
-  }
+  operationsPanel_->ShowRows(OperationRows(*model_));
   MarkCurrentStep();
 }
 
@@ -595,9 +514,7 @@ void frmMain::MarkCurrentStep() {
   const int last = LastStep(*model_);
   for (int i = 0; i < kOperationNames; ++i)
     Item(MenuId::Operations, i)->setChecked(i <= last && i == step);
-  for (int r = 0; r < GridOPS_->rowCount(); ++r)
-    if (auto* cell = GridOPS_->item(r, 1))
-      cell->setBackground(r == step ? ColourOf(kGreen) : QColor(Qt::white));
+  operationsPanel_->MarkRow(step);
 }
 
 void frmMain::GridOPS_Click(int row) {
@@ -609,12 +526,12 @@ void frmMain::mnuTRun_Click(int index) {
 }
 
 void frmMain::SetStepToolTips(const std::string& clearRun, const std::string& save) {
-  cmdClearRun_->setToolTip(Q(clearRun));
-  if (!model_->MeasureOnly) cmdSave_->setToolTip(Q(save));
+  operationsPanel_->cmdClearRun()->setToolTip(Q(clearRun));
+  if (!model_->MeasureOnly) operationsPanel_->cmdSave()->setToolTip(Q(save));
 }
 
 void frmMain::SetClearRunEnabled(bool enabled) {
-  cmdClearRun_->setEnabled(enabled);
+  operationsPanel_->cmdClearRun()->setEnabled(enabled);
 }
 
 void frmMain::SetRunTitle(const std::string& text) {
@@ -688,7 +605,7 @@ WindowRect ScreenTwips(const QWidget* w) {
 }  // namespace
 
 WindowRect frmMain::VibDataFrameRect() const {
-  return ScreenTwips(frameVibData_);
+  return ScreenTwips(dataArea_);
 }
 
 WindowRect frmMain::SpectrumGraphRect() const {
@@ -726,7 +643,7 @@ void frmMain::PictureRemoveEnabledChanged(bool enabled) {
 
 void frmMain::SetupDisplay() {
   plots_->SetupDisplay();
-  gridData_->SetupDataGrid();
+  gridData()->SetupDataGrid();
   ArrangeWindow();
 }
 
@@ -747,7 +664,7 @@ void frmMain::ApplyDisplayColours() {
 }
 
 void frmMain::RefreshDataGrid() {
-  gridData_->RefreshDataGrid();
+  gridData()->RefreshDataGrid();
 }
 
 }  // namespace orvella

@@ -2,8 +2,11 @@
 // and its timers, the operations list, the vibration data grid and the
 // project, report and window commands. The procedure's rules live in the
 // core (BalanceOperations, AcquisitionControl, DataGrid, FileCommands); the
-// handlers here apply them to the widgets. Handler names follow the
-// control_event scheme of the rest of the program.
+// handlers here apply them to the widgets. The widgets are laid out by the
+// plot area, the data area (DataGridArea), the operations and acquisition
+// panels and the command table (menus, tool bar, keys); this class wires
+// them to its handlers. Handler names follow the control_event scheme of
+// the rest of the program.
 #pragma once
 
 #include <QImage>
@@ -34,7 +37,10 @@ class QToolBar;
 namespace orvella {
 
 class SimulatedMachine;
+class AcquisitionPanel;
+class DataGridArea;
 class DataGridView;
+class OperationsPanel;
 class PlotArea;
 
 // What the main window is given: the operator's message boxes, the files,
@@ -124,8 +130,10 @@ class frmMain : public QMainWindow, private StepWindows, private HubOwner {
   WindowHub& hub() { return *hub_; }
   BalanceOperations& operations() { return *ops_; }
   AcquisitionRunner& runner() { return *services_.runner; }
-  DataGridView* gridData() const { return gridData_; }
-  QTableWidget* GridOPS() const { return GridOPS_; }
+  DataGridView* gridData() const;
+  QTableWidget* GridOPS() const;
+  OperationsPanel* operationsPanel() const { return operationsPanel_; }
+  AcquisitionPanel* acquisitionPanel() const { return acquisitionPanel_; }
   PlotArea* plots() const { return plots_; }
   QWidget* frameVibData() const;
   QAction* menuItem(const QString& menu, int index) const;
@@ -223,21 +231,10 @@ class frmMain : public QMainWindow, private StepWindows, private HubOwner {
   bool shownOnce_ = false;
 
   PlotArea* plots_ = nullptr;
-  QFrame* frameVibData_ = nullptr;
-  DataGridView* gridData_ = nullptr;
-  QFrame* frameICP_ = nullptr;
+  DataGridArea* dataArea_ = nullptr;  // frameVibData
   QFrame* frameControl_ = nullptr;
-  QTableWidget* GridOPS_ = nullptr;
-  std::array<QPushButton*, 2> cmdAcqType_{};
-  QPushButton* cmdSave_ = nullptr;
-  QPushButton* cmdClearRun_ = nullptr;
-  QPushButton* cmdClearALL_ = nullptr;
-  QPushButton* cmdSaveRO_ = nullptr;
-  QPushButton* cmdPause_ = nullptr;
-  QPushButton* CWButton1_ = nullptr;
-  QLabel* lblRPM_ = nullptr;
-  QLabel* lblDateTime_ = nullptr;
-  QLabel* lblStatus_ = nullptr;
+  OperationsPanel* operationsPanel_ = nullptr;
+  AcquisitionPanel* acquisitionPanel_ = nullptr;
   QTimer* StartAcquisition_ = nullptr;
   QTimer* Timer1_ = nullptr;
   QTimer* cycleTimer_ = nullptr;
