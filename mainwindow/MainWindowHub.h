@@ -1,19 +1,17 @@
-// The desktop program's window hub: it creates, shows, recolours and closes
-// the child windows of the main window (toolkit, trial weights, solution,
-// project browser, comments, machine picture) and runs the modal dialogs
-// (configuration, display preferences, about).
-//
-// Child windows are owned by the main window (Qt parent) and deleted when
-// they close, so opening one again loads it afresh from the project, as
-// each window's load expects. QPointer tracks them; a window counts as open
-// while it is visible. What the windows ask of the main window goes through
-// HubOwner, which the main window implements.
+// The desktop program's window hub: it registers the child windows of the
+// main window (toolkit, trial weights, solution, project browser, comments,
+// machine picture) with their owner (ChildWindowOwner), which opens, places
+// and closes them; it recolours them, runs their commands and runs the
+// modal dialogs (configuration, display preferences, about). What the
+// windows ask of the main window goes through HubOwner, which the main
+// window implements.
 #pragma once
 
 #include <QPointer>
 #include <memory>
 
 #include "BalanceCalcs.h"
+#include "ChildWindowOwner.h"
 #include "ConfigSession.h"
 #include "WindowHost.h"
 #include "WindowHub.h"
@@ -62,7 +60,8 @@ struct HubServices {
 
 class MainWindowHub : public WindowHub {
  public:
-  MainWindowHub(Model& m, QWidget* owner, HubOwner& host, HubServices services = {});
+  MainWindowHub(Model& m, ChildWindowOwner& windows, QWidget* owner, HubOwner& host,
+                HubServices services = {});
   ~MainWindowHub() override;
 
   bool IsOpen(ChildWindow w) const override;
@@ -88,10 +87,7 @@ class MainWindowHub : public WindowHub {
   const BalanceSolution& solution() const { return solution_; }
 
  private:
-  QWidget* Existing(ChildWindow w) const;
-  void ShowWeights();
-  void ShowSolution();
-
+  ChildWindowOwner& windows_;
   HubOwner& host_;
   HubServices services_;
   // The toolkit's help requests go to the main window's Help command.

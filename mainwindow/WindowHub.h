@@ -13,12 +13,13 @@ class QWidget;
 namespace orvella {
 
 enum class ChildWindow {
-  Weights,   // frmBWeights, trial weights of the step's plane
-  Solution,  // frmSolution
-  Toolkit,   // frmToolkit
-  Projects,  // frmListView, the project browser
-  Comments,  // frmComments
-  Picture,   // frmMTG, the machine picture
+  Weights,    // frmBWeights, trial weights of the step's plane
+  Solution,   // frmSolution
+  Toolkit,    // frmToolkit
+  Projects,   // frmListView, the project browser
+  Comments,   // frmComments
+  Picture,    // frmMTG, the machine picture
+  Simulator,  // frmSimMachine, the simulated machine
 };
 
 class WindowHub {

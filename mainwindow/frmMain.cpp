@@ -131,12 +131,29 @@ frmMain::frmMain(MainWindowServices services, QWidget* parent)
     ownReportLauncher_ = std::make_unique<DesktopReportLauncher>();
     services_.hubServices.reportLauncher = ownReportLauncher_.get();
   }
+  childWindows_ = std::make_unique<ChildWindowOwner>(
+      this, [this](int entry, bool checked) { WindowMenuCheckChanged(entry, checked); });
   if (services_.makeHub) {
     hub_ = services_.makeHub(*model_, this);
   } else {
-    hub_ = std::make_unique<MainWindowHub>(*model_, this, static_cast<HubOwner&>(*this),
-                                           services_.hubServices);
+    hub_ = std::make_unique<MainWindowHub>(*model_, *childWindows_, this,
+                                           static_cast<HubOwner&>(*this), services_.hubServices);
   }
+  ChildWindowOwner::Entry simulator;
+  simulator.make = [this] {
+    auto* window = new frmSimMachine(
+        *model_, machine(),
+        [this]() -> const BalanceSolution* {
+          auto* hub = dynamic_cast<MainWindowHub*>(hub_.get());
+          return hub ? &hub->solution() : nullptr;
+        },
+        [this] { SaveSimulatedMachine(); }, this);
+    window->ShowMachine();
+    return window;
+  };
+  simulator.refresh = [](QWidget* window) { static_cast<frmSimMachine*>(window)->ShowMachine(); };
+  simulator.toolWindow = false;
+  childWindows_->Add(ChildWindow::Simulator, simulator);
   ops_ = std::make_unique<BalanceOperations>(*model_, static_cast<StepWindows&>(*this));
   BuildWindow();
   commands_ = std::make_unique<CommandTable>(*this, *Toolbar1_, CommandRows());
@@ -429,20 +446,7 @@ void frmMain::CloseChildWindows(bool keepProjects) {
 }
 
 void frmMain::ShowSimulatedMachine() {
-  auto* existing = findChild<frmSimMachine*>();
-  if (!existing) {
-    existing = new frmSimMachine(
-        *model_, machine(),
-        [this]() -> const BalanceSolution* {
-          auto* hub = dynamic_cast<MainWindowHub*>(hub_.get());
-          return hub ? &hub->solution() : nullptr;
-        },
-        [this] { SaveSimulatedMachine(); }, this);
-    existing->setAttribute(Qt::WA_DeleteOnClose);
-  }
-  existing->ShowMachine();
-  existing->show();
-  existing->raise();
+  childWindows_->Open(ChildWindow::Simulator);
 }
 
 std::string frmMain::SimulatedMachineFile() const {

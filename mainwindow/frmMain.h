@@ -18,6 +18,7 @@
 
 #include "AcquisitionRunner.h"
 #include "BalanceOperations.h"
+#include "ChildWindowOwner.h"
 #include "CommandTable.h"
 #include "Desktop.h"
 #include "MainWindowHub.h"
@@ -128,6 +129,7 @@ class frmMain : public QMainWindow, private StepWindows, private HubOwner {
 
   Model& model() { return *model_; }
   WindowHub& hub() { return *hub_; }
+  ChildWindowOwner& childWindows() { return *childWindows_; }
   BalanceOperations& operations() { return *ops_; }
   AcquisitionRunner& runner() { return *services_.runner; }
   DataGridView* gridData() const;
@@ -225,6 +227,8 @@ class frmMain : public QMainWindow, private StepWindows, private HubOwner {
   std::unique_ptr<WindowOperator> operator_;
   std::unique_ptr<Model> model_;
   std::unique_ptr<WindowHub> hub_;
+  // Declared after the hub: its windows go first, as they refer to the hub.
+  std::unique_ptr<ChildWindowOwner> childWindows_;
   std::unique_ptr<BalanceOperations> ops_;
   bool initialising_ = false;
   bool unloaded_ = false;

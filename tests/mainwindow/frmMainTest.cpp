@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTableWidget>
@@ -397,6 +398,23 @@ class frmMainTest : public QObject {
     QCOMPARE(other.Unbalance(1).amp, 12.5);
     QCOMPARE(other.Weights(1).size(), std::size_t{1});
     QCOMPARE(other.Weights(1)[0].deg, 45.0);
+  }
+  // Window > Machine Simulator while it is open raises the one window,
+  // showing the machine as it is now; closed, it opens afresh.
+  void theMachineSimulatorOpensOnce() {
+    Item("mnuWindow", 10)->trigger();
+    QPointer<frmSimMachine> first = w_->findChild<frmSimMachine*>();
+    QVERIFY(first && first->isVisible());
+    machine_->SetSpeed(2400);
+    Item("mnuWindow", 10)->trigger();
+    QCOMPARE(w_->findChildren<frmSimMachine*>().size(), qsizetype{1});
+    QCOMPARE(first->findChild<QDoubleSpinBox*>("txtSpeed")->value(), 2400.0);
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(first.isNull());
+    Item("mnuWindow", 10)->trigger();
+    auto* again = w_->findChild<frmSimMachine*>();
+    QVERIFY(again && again->isVisible());
   }
   // A polar channel button's choice lives in the window layout: quitting
   // with no child window open keeps it, and the next start shows it. A start
