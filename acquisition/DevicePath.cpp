@@ -339,7 +339,7 @@ PollResult DevicePath::ReadDeviceBlock(std::span<float> raw) {
     const std::string text =
         "Unable to Read Hardware Device,  Error = " + std::to_string(read.libraryError());
     m_.ui().ShowMessage(text, MessageIcon::None);
-    events_.AcquisitionStopped(DeviceResult::Failed(read.status(), text, read.libraryError()));
+    events_.AcquisitionStopped(read);
     return PollResult::None;
   }
   if (!ready) {

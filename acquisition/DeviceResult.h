@@ -61,8 +61,9 @@ DeviceResult Guarded(F&& f) {
 class DeviceEvents {
  public:
   virtual ~DeviceEvents() = default;
-  // A device failed while blocks were read; the operator has been told.
-  // The acquisition ends (the cycle stops the source at its next step).
+  // A device failed while blocks were read (why: the library's failure);
+  // the operator has been told. The acquisition ends: the cycle stops the
+  // source at its next step.
   virtual void AcquisitionStopped(const DeviceResult& why) = 0;
   // A failure no operator message tells: stopping, closing or saving the
   // device configuration, or a library error behind a quiet status code.

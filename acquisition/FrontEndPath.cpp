@@ -188,11 +188,9 @@ PollResult FrontEndSource::Poll(Model& m, std::span<float> raw) {
   PollResult result = PollResult::None;
   const DeviceResult polled = Guarded<FrontEndError>([&] { result = Acquire(m, raw); });
   if (polled.ok()) return result;
-  events_.Logged(polled);
-  const std::string text =
-      "Unable to Read Corvane,  Error = " + std::to_string(polled.libraryError());
-  m.ui().ShowMessage(text, MessageIcon::None);
-  events_.AcquisitionStopped(DeviceResult::Failed(polled.status(), text, polled.libraryError()));
+  m.ui().ShowMessage("Unable to Read Corvane,  Error = " + std::to_string(polled.libraryError()),
+                     MessageIcon::None);
+  events_.AcquisitionStopped(polled);
   return PollResult::None;
 }
 

@@ -18,8 +18,8 @@ TEST(DeviceFailures, EachFailingCallIsToldAndTheTeardownRunsOnce) {
     std::string status;  // the status line after exit, "" for "Analyzer Off"
   };
   const Case cases[] = {
-      {"Transfer.UnreadScans", false, {readError}, {readError}, {}, ""},
-      {"Transfer.Read", false, {readError}, {readError}, {}, ""},
+      {"Transfer.UnreadScans", false, {readError}, {"Transfer.UnreadScans failed"}, {}, ""},
+      {"Transfer.Read", false, {readError}, {"Transfer.Read failed"}, {}, ""},
       {"DeviceSet.Disarm", false, {}, {}, {"DeviceSet.Disarm failed (error 4242)"}, ""},
       {"System.saveAcq",
        true,

@@ -222,8 +222,7 @@ TEST(FrontEndPath, MissingFunctionWhileAcquiringStopsWithAMessage) {
     f.lib.missing = call;
     for (int i = 0; i < 5 && f.b.m.AcquisitionOn; ++i) EXPECT_NO_THROW(f.cycle.Step());
     EXPECT_EQ(f.b.ui.messages, std::vector<std::string>{"Unable to Read Corvane,  Error = 453"});
-    EXPECT_EQ(f.b.events.stopped, f.b.ui.messages);
-    EXPECT_EQ(f.b.events.log, std::vector<std::string>{"no " + call + " (error 453)"});
+    EXPECT_EQ(f.b.events.stopped, std::vector<std::string>{"no " + call});
     EXPECT_EQ(f.b.m.AcquisitionOn, kFalse);
     f.lib.missing.clear();
     EXPECT_FALSE(f.cycle.Step());
