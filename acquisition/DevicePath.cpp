@@ -493,7 +493,8 @@ long DevicePath::SelectAndOpenDevice(const std::shared_ptr<acqlink::DeviceSet>& 
     {
       DeviceSelection selection(*system_, runner_);
       selection.Load();
-      if (selection.Failure().ok()) {
+      const bool listed = selection.Failure().ok();
+      if (listed) {
         hooks_->SetBusy(false);
         selector_.ShowModal(selection);
         hooks_->SetBusy(true);
@@ -502,10 +503,10 @@ long DevicePath::SelectAndOpenDevice(const std::shared_ptr<acqlink::DeviceSet>& 
       name = selection.SelDeviceName;
       kind = selection.SelDeviceKind;
       Log(selection.Unload());
-      if (!selection.Failure().ok()) {
-        Log(selection.Failure());  // the window could not list the devices
-        return;
-      }
+      // A list that could not be read ends the search (-13), unless the
+      // operator cancelled or went to the configuration utility.
+      Log(selection.Failure());
+      if (!listed) return;
       if (chosen == DeviceSelection::kRunConfiguration && !selection.UtilityRan())
         m_.ui().ShowMessage("Unable to run the configuration utility " +
                                 ConfigurationUtilityCommand().front() + ".",
@@ -520,6 +521,7 @@ long DevicePath::SelectAndOpenDevice(const std::shared_ptr<acqlink::DeviceSet>& 
         decided = true;
         return;
       }
+      if (!selection.Failure().ok()) return;
     }
     Status("Querying Hardware Device: " + name);
     long position = 0;

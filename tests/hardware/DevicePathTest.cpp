@@ -289,6 +289,49 @@ TEST(SelectAndOpenDevice, LibraryErrorWhileOpeningClosesTheSet) {
   EXPECT_EQ(b.events.log, std::vector<std::string>{"Device.Open failed (error 77)"});
 }
 
+// The window's list cannot be read: the search ends quietly with -13 when
+// the list was never shown or the operator accepted from it; a cancel still
+// counts as a cancel. The library's error is logged in every case.
+TEST(SelectAndOpenDevice, AListThatCannotBeReadEndsTheSearch) {
+  struct Case {
+    std::string what;
+    int skip;  // descriptor reads that succeed first
+    std::function<void(DeviceSelection&)> act;
+    long result;
+    int shown;
+  };
+  const Case cases[] = {
+      {"at load", 0, [](DeviceSelection& s) { s.Accept(); }, kDeviceNotOpened, 0},
+      {"refresh, then accept", 1,
+       [](DeviceSelection& s) {
+         s.Refresh();
+         s.Accept();
+       },
+       kDeviceNotOpened, 1},
+      {"refresh, then cancel", 1,
+       [](DeviceSelection& s) {
+         s.Refresh();
+         EXPECT_FALSE(s.ListVisible());
+         s.Cancel();
+       },
+       kDeviceSelectionCancelled, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bench b;
+    b.Configure({Bench::DeviceFor(2)});
+    b.selector.act = c.act;
+    // Load reads the descriptor once to list it and once to select it.
+    b.gate->Fail("DeviceSet.Descriptor", 5, c.skip == 0 ? 0 : 2, 1);
+    auto set = b.path->SystemObject()->AddDeviceSet();
+    EXPECT_EQ(b.path->SelectAndOpenDevice(set), c.result);
+    EXPECT_EQ(b.selector.shown, c.shown);
+    EXPECT_EQ(b.events.log, std::vector<std::string>{"DeviceSet.Descriptor failed (error 5)"});
+    EXPECT_TRUE(b.ui.messages.empty());
+    EXPECT_EQ(set->OpenedCount(), 0);
+  }
+}
+
 TEST(SelectAndOpenDevice, AUtilityThatCannotRunIsTold) {
   Bench b;
   b.Configure({Bench::DeviceFor(2)});
