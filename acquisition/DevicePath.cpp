@@ -493,8 +493,7 @@ long DevicePath::SelectAndOpenDevice(const std::shared_ptr<acqlink::DeviceSet>& 
     {
       DeviceSelection selection(*system_, runner_);
       selection.Load();
-      const bool listed = selection.Failure().ok();
-      if (listed) {
+      if (selection.Failure().ok()) {
         hooks_->SetBusy(false);
         selector_.ShowModal(selection);
         hooks_->SetBusy(true);
@@ -503,10 +502,10 @@ long DevicePath::SelectAndOpenDevice(const std::shared_ptr<acqlink::DeviceSet>& 
       name = selection.SelDeviceName;
       kind = selection.SelDeviceKind;
       Log(selection.Unload());
-      // A list that could not be read ends the search (-13), unless the
-      // operator cancelled or went to the configuration utility.
+      // A list that could not be read ends the search (-13), whatever the
+      // operator chose.
       Log(selection.Failure());
-      if (!listed) return;
+      if (!selection.Failure().ok()) return;
       if (chosen == DeviceSelection::kRunConfiguration && !selection.UtilityRan())
         m_.ui().ShowMessage("Unable to run the configuration utility " +
                                 ConfigurationUtilityCommand().front() + ".",
@@ -521,7 +520,6 @@ long DevicePath::SelectAndOpenDevice(const std::shared_ptr<acqlink::DeviceSet>& 
         decided = true;
         return;
       }
-      if (!selection.Failure().ok()) return;
     }
     Status("Querying Hardware Device: " + name);
     long position = 0;

@@ -134,7 +134,7 @@ long FrontEndSource::InitFrontEnd(Model& m) {
   ui.SetStatus("Initializing Corvane");
   ui.Repaint();
   bool failed = false;
-  try {
+  const DeviceResult called = Guarded<FrontEndError>([&] {
     if (FrontEndInitPending) {
       Status = a.Hardware == 1 ? lib_.Init32() : lib_.Init32_8ch();
       everCalled_ = true;
@@ -164,10 +164,13 @@ long FrontEndSource::InitFrontEnd(Model& m) {
       ui.Repaint();
       Status = lib_.SetTrig_VB(0, 0, 0, 0, n);
     }
-  } catch (const FrontEndError& e) {
+  });
+  if (!called.ok()) {
     // A library that cannot be loaded or called: its error number stands
-    // in the message where an initialisation result would.
-    Status = e.number;
+    // in the message where an initialisation result would, and the log
+    // names the missing library or function.
+    events_.Logged(called);
+    Status = called.libraryError();
     failed = true;
   }
   if (failed) {

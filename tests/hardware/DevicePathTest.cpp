@@ -289,9 +289,8 @@ TEST(SelectAndOpenDevice, LibraryErrorWhileOpeningClosesTheSet) {
   EXPECT_EQ(b.events.log, std::vector<std::string>{"Device.Open failed (error 77)"});
 }
 
-// The window's list cannot be read: the search ends quietly with -13 when
-// the list was never shown or the operator accepted from it; a cancel still
-// counts as a cancel. The library's error is logged in every case.
+// The window's list cannot be read: the search ends quietly with -13,
+// whatever the operator chose, and the library's error is logged.
 TEST(SelectAndOpenDevice, AListThatCannotBeReadEndsTheSearch) {
   struct Case {
     std::string what;
@@ -314,7 +313,7 @@ TEST(SelectAndOpenDevice, AListThatCannotBeReadEndsTheSearch) {
          EXPECT_FALSE(s.ListVisible());
          s.Cancel();
        },
-       kDeviceSelectionCancelled, 1},
+       kDeviceNotOpened, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

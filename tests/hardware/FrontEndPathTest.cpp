@@ -164,7 +164,8 @@ TEST(FrontEndPath, MissingLibraryGivesTheInitialisationMessage) {
                                                     "and Data Connection.\n(status error =  53)"});
   EXPECT_EQ(b.ui.statuses.back(), "Analyzer Off");
   source.stop_THist(b.m);  // the main window's unload: nothing to stop, no failure
-  EXPECT_TRUE(b.events.log.empty());
+  EXPECT_EQ(b.events.log,
+            std::vector<std::string>{"File not found: libcorv-missing.so (error 53)"});
 }
 
 TEST(FrontEndPath, BlocksAreTakenOncePerNumberAndNotWhilePaused) {
