@@ -107,8 +107,8 @@ bool AcquisitionCycle::Start() {
   m_.AvgCount = 0;
   if (!m_.AcquisitionOn) return false;
 
-  const long status = source_.Start(m_);
-  if (status != 0) {
+  const DeviceResult started = source_.Start(m_);
+  if (!started.ok()) {
     if (!source_.ShowsOwnFailure()) {
       hooks_->SwitchedOff();
       m_.ui().SetStatus("Analyzer Off");

@@ -10,6 +10,8 @@
 #include <functional>
 #include <span>
 
+#include "DeviceResult.h"
+
 namespace orvella {
 
 class Model;
@@ -23,15 +25,17 @@ enum class PollResult {
 class BlockSource {
  public:
   virtual ~BlockSource() = default;
-  // Initialises and starts the hardware for the model's set-up; 0 on success,
-  // otherwise the path's status code.
-  virtual long Start(Model& m) = 0;
+  // Initialises and starts the hardware for the model's set-up; a failure
+  // carries the path's status code.
+  virtual DeviceResult Start(Model& m) = 0;
   // True when the source has already told the operator about a failed
   // start and switched the acquisition off; otherwise the cycle does it.
   virtual bool ShowsOwnFailure() const { return false; }
   // One polling step. A paused acquisition (AcqContinue false) is visible
-  // to the source, which decides whether blocks are still read.
+  // to the source, which decides whether blocks are still read. A source
+  // that fails here tells the operator and ends the acquisition itself.
   virtual PollResult Poll(Model& m, std::span<float> raw) = 0;
+  // Stops the hardware; the source logs what fails while it stops.
   virtual void Stop(Model& m) = 0;
 };
 
@@ -43,9 +47,10 @@ class CallbackBlockSource : public BlockSource {
   explicit CallbackBlockSource(Producer produce, long startStatus = 0)
       : produce_(std::move(produce)), startStatus_(startStatus) {}
 
-  long Start(Model&) override {
+  DeviceResult Start(Model&) override {
     ++starts;
-    return startStatus_;
+    if (startStatus_ == 0) return DeviceResult::Done();
+    return DeviceResult::Failed(startStatus_, "the source did not start");
   }
   PollResult Poll(Model& m, std::span<float> raw) override;
   void Stop(Model&) override { ++stops; }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "DeviceKinds.h"
 #include "ProjectFiles.h"
 #include "SignalProcessing.h"
 #include "Units.h"
@@ -15,19 +16,33 @@ constexpr long kSx3 = acqlink::kModuleSx3;
 constexpr long kSx7 = acqlink::kModuleSx7;
 constexpr long kDirect = acqlink::kModuleDirect;
 
-bool NamedSequence(long kind) {
-  return kind == 1038 || kind == 4096 || kind == 32768;
-}
-
 // A module channel beyond the eighth has no row in the channel table.
 struct NoTableRow {};
 
-// Runs one setting; a library error is ignored.
+// Runs library calls; an error they throw becomes a failed result.
 template <typename F>
-void Attempt(F&& f) {
-  try {
-    f();
-  } catch (const acqlink::Error&) {
+DeviceResult Guard(F&& f) {
+  return Guarded<acqlink::Error>(std::forward<F>(f));
+}
+
+// The first failure of a sequence of steps that all run.
+void Keep(DeviceResult& first, DeviceResult next) {
+  if (first.ok() && !next.ok()) first = std::move(next);
+}
+
+// The text of a status code of the set-up that shows no message.
+std::string QuietStatusText(long status) {
+  switch (status) {
+    case kDeviceKindRefused:
+      return "the chosen device is of a kind the program does not open";
+    case kDeviceNotOpened:
+      return "no device could be opened";
+    case kDeviceSelectionCancelled:
+      return "the device selection was cancelled";
+    case kDeviceChannelMismatch:
+      return kNotDetectedText;
+    default:
+      return "connecting the device failed (" + std::to_string(status) + ")";
   }
 }
 
@@ -54,11 +69,13 @@ long Sx7FilterIndex(double analysisRate) {
 }
 
 DevicePath::DevicePath(Model& m, std::shared_ptr<acqlink::Environment> env,
-                       DeviceSelector& selector, CommandRunner& runner, AcquisitionHooks* hooks)
+                       DeviceSelector& selector, CommandRunner& runner, DeviceEvents& events,
+                       AcquisitionHooks* hooks)
     : m_(m),
       env_(std::move(env)),
       selector_(selector),
       runner_(runner),
+      events_(events),
       hooks_(hooks != nullptr ? hooks : &defaultHooks_),
       system_(std::make_shared<acqlink::System>(env_)) {}
 
@@ -83,9 +100,19 @@ void DevicePath::Status(const std::string& text) {
   m_.ui().Repaint();
 }
 
+void DevicePath::Log(const DeviceResult& r) const {
+  if (!r.ok()) events_.Logged(r);
+}
+
+void DevicePath::TellSaveFailure(const DeviceResult& r) {
+  if (r.ok()) return;
+  Status("Unable to save the hardware configuration: " + r.text());
+  Log(r);
+}
+
 // ---- set-up at every start -------------------------------------------------
 
-long DevicePath::SetupDevice() {
+DeviceResult DevicePath::SetupDevice() {
   const auto& a = m_.ProjectSetup.Analyzer;
   const double f = a.AnalysisRate;
   const long n = a.BlockSize;
@@ -99,13 +126,11 @@ long DevicePath::SetupDevice() {
       v = k * v;
     }
   }
-  try {
-    Status("Looking for Hardware Device");
-    const long connected = ConnectDevice();
-    if (connected < 0) {
-      CloseDevices();
-      return connected;
-    }
+  long connected = 0;
+  Status("Looking for Hardware Device");
+  const DeviceResult set = Guard([&] {
+    connected = ConnectDevice();
+    if (connected < 0) return;
     m_.ui().Repaint();
     if (openSet_->AcquisitionState() != 0 || openSet_->ArmIndicator() == 1) {
       openSet_->Disarm();
@@ -130,12 +155,19 @@ long DevicePath::SetupDevice() {
     scanWidth_ = acquisition.Scans()->Count();
     ScanBuffer.assign(static_cast<std::size_t>(scanWidth_ * n + 1), 0.0f);
     openSet_->Arm();
-    return 0;
-  } catch (const acqlink::Error& e) {
-    m_.ui().ShowMessage("Unable to Setup Hardware Device,  Error = " + std::to_string(e.number),
-                        MessageIcon::None);
-    return kDeviceSetupError;
+  });
+  if (!set.ok()) {
+    // The device set stays open: the next start sets it up again.
+    const std::string text =
+        "Unable to Setup Hardware Device,  Error = " + std::to_string(set.libraryError());
+    m_.ui().ShowMessage(text, MessageIcon::None);
+    return DeviceResult::Failed(kDeviceSetupError, text, set.libraryError());
   }
+  if (connected < 0) {
+    CloseDevices();
+    return DeviceResult::Failed(connected, QuietStatusText(connected));
+  }
+  return DeviceResult::Done();
 }
 
 long DevicePath::SetupChannels() {
@@ -172,7 +204,7 @@ long DevicePath::SetupChannels() {
     if (n != nch) return n;
   }
   auto& ch = m_.ProjectSetup.Channels;
-  if (m_.HardwareReinit) {
+  if (events_.HardwareReinitPending()) {
     bool supply = false;
     for (int c = 1; c <= nch; ++c) supply = supply || ch.IepeOn[c] == 1;
     if (supply) {
@@ -182,7 +214,7 @@ long DevicePath::SetupChannels() {
       Status("Charging ICP Inputs... " + FormatPattern(IcpChargeBlocks, "####0"));
     }
   }
-  m_.HardwareReinit = kFalse;
+  events_.HardwareReinitDone();
   return r_;
 }
 
@@ -190,27 +222,29 @@ void DevicePath::CommonChannelSettings(acqlink::Channel& channel) {
   r_ += 1;
   const long j = r_;
   auto& ch = m_.ProjectSetup.Channels;
-  Attempt([&] {
+  // Each setting is tried on its own and a failed one does not stop the
+  // set-up, so the operator gets no message for it; the log keeps it.
+  Log(Guard([&] {
     if (!scanList_->Contains(channel)) channel.AddToScanList(*scanList_);
-  });
+  }));
   if (j <= kChannels) {
     const int row = static_cast<int>(j);
-    Attempt([&] { channel.Name(Trim(ch.ChannelName[row].str())); });
-    Attempt([&] { channel.Units(Trim(ch.EUName[row])); });
-    Attempt([&] {
+    Log(Guard([&] { channel.Name(Trim(ch.ChannelName[row].str())); }));
+    Log(Guard([&] { channel.Units(Trim(ch.EUName[row])); }));
+    Log(Guard([&] {
       long i = ch.RangeIndex[row] + 1;
       if (i < 1 || i > channel.RangeCount()) {
         i = 1;
         ch.RangeIndex[row] = 0;
       }
       channel.SelectRange(i);
-    });
+    }));
   }
-  Attempt([&] {
+  Log(Guard([&] {
     channel.Enabled(true);
     channel.Scale(1.0f);
     channel.Offset(0.0f);
-  });
+  }));
 }
 
 void DevicePath::Sx3Settings(acqlink::Module& module) {
@@ -227,7 +261,8 @@ void DevicePath::Sx3Settings(acqlink::Module& module) {
       channel->HighPassSelection(a.HighPassOption == 1 ? 0 : 1);
       channel->SensorSupply(ch.IepeOn[row] == 1 ? 2 : 0);
     }
-  } catch (const acqlink::Error&) {
+  } catch (const acqlink::Error& e) {
+    Log(DeviceResult::LibraryError(e.number, e.what()));
     m_.ui().ShowMessage("Unable to setup ICP for SX-3 Module", MessageIcon::Information);
   } catch (const NoTableRow&) {
     m_.ui().ShowMessage("Unable to setup ICP for SX-3 Module", MessageIcon::Information);
@@ -252,7 +287,8 @@ void DevicePath::Sx7Settings(acqlink::Module& module) {
       channel->SensorSupplyOn(ch.IepeOn[row] == 1);
       channel->OverloadDetection(ch.ChannelType[row] != kUnused && a.OverloadOn != 0);
     }
-  } catch (const acqlink::Error&) {
+  } catch (const acqlink::Error& e) {
+    Log(DeviceResult::LibraryError(e.number, e.what()));
     m_.ui().ShowMessage("Unable to setup ICP for SX-7 Module", MessageIcon::Information);
   } catch (const NoTableRow&) {
     m_.ui().ShowMessage("Unable to setup ICP for SX-7 Module", MessageIcon::Information);
@@ -272,7 +308,8 @@ void DevicePath::DirectSettings(acqlink::Module& module) {
       channel->Iepe(ch.IepeOn[row] == 1);
       channel->CouplingFlag(ch.Coupling[row] == 1 ? 1 : 0);
     }
-  } catch (const acqlink::Error&) {
+  } catch (const acqlink::Error& e) {
+    Log(DeviceResult::LibraryError(e.number, e.what()));
     m_.ui().ShowMessage("Unable to setup ICP for channel: " + std::to_string(number),
                         MessageIcon::Information);
   } catch (const NoTableRow&) {
@@ -287,16 +324,28 @@ PollResult DevicePath::ReadDeviceBlock(std::span<float> raw) {
   const auto& a = m_.ProjectSetup.Analyzer;
   const int nch = ChannelCountFor(a.Hardware);
   const long n = a.BlockSize;
-  auto& transfer = openSet_->Transfer();
-  if (transfer.UnreadScans() < n) {
+  bool ready = false;
+  const DeviceResult read = Guard([&] {
+    auto& transfer = openSet_->Transfer();
+    if (transfer.UnreadScans() < n) return;
+    const Single rate = static_cast<Single>(2.56 * a.AnalysisRate) / static_cast<Single>(n);
+    if (rate > 10)
+      transfer.ReadFast(n, ScanBuffer);
+    else
+      transfer.Read(n, ScanBuffer);
+    ready = true;
+  });
+  if (!read.ok()) {
+    const std::string text =
+        "Unable to Read Hardware Device,  Error = " + std::to_string(read.libraryError());
+    m_.ui().ShowMessage(text, MessageIcon::None);
+    events_.AcquisitionStopped(read);
+    return PollResult::None;
+  }
+  if (!ready) {
     m_.ui().Repaint();
     return PollResult::None;
   }
-  const Single rate = static_cast<Single>(2.56 * a.AnalysisRate) / static_cast<Single>(n);
-  if (rate > 10)
-    transfer.ReadFast(n, ScanBuffer);
-  else
-    transfer.Read(n, ScanBuffer);
   // Scans are interleaved in scan-list order: channel c of the program is
   // the c-th acquired input. A channel beyond the scan list reads 0 V.
   const long width = scanWidth_;
@@ -323,8 +372,29 @@ PollResult DevicePath::ReadDeviceBlock(std::span<float> raw) {
 
 void DevicePath::StopDevice() {
   if (!openSet_) return;
-  openSet_->Disarm();
+  // A set that could not be disarmed is disarmed again by the next set-up
+  // (it checks the arm indicator) or dropped by the next close.
+  Log(Guard([&] { openSet_->Disarm(); }));
   m_.ui().Repaint();
+}
+
+DeviceResult DevicePath::CloseOpened(acqlink::DeviceSet& set) {
+  DeviceResult first;
+  long opened = 0;
+  Keep(first, Guard([&] { opened = set.OpenedCount(); }));
+  for (long d = 1; d <= opened; ++d) {
+    std::shared_ptr<acqlink::Device> device;
+    Keep(first, Guard([&] { device = set.OpenedItem(d); }));
+    if (!device) continue;
+    Keep(first, Guard([&] { device->Close(); }));
+    Keep(first, Guard([&] { device->ClearModules(); }));
+    Keep(first, Guard([&] { device->Inputs().Clear(); }));
+    Keep(first, Guard([&] { device->Outputs().Clear(); }));
+    Keep(first, Guard([&] { device->Counters().Clear(); }));
+    Keep(first, Guard([&] { device->Ports().Clear(); }));
+  }
+  Keep(first, Guard([&] { set.ClearOpened(); }));
+  return first;
 }
 
 void DevicePath::CloseDevices() {
@@ -332,35 +402,25 @@ void DevicePath::CloseDevices() {
     system_ = std::make_shared<acqlink::System>(env_);
     return;
   }
-  // Whatever the library reports while closing, the program ends with a
-  // fresh, empty system object.
-  try {
-    if (scanList_) {
-      auto list = std::move(scanList_);
-      list->Clear();
-    }
-    const long sets = system_->DeviceSetCount();
-    for (long s = 1; s <= sets; ++s) {
-      const auto set = system_->DeviceSetItem(s);
-      const long opened = set->OpenedCount();
-      for (long d = 1; d <= opened; ++d) {
-        const auto device = set->OpenedItem(d);
-        device->Close();
-        device->ClearModules();
-        device->Inputs().Clear();
-        device->Outputs().Clear();
-        device->Counters().Clear();
-        device->Ports().Clear();
-      }
-      set->ClearOpened();
-    }
-    openSet_.reset();
-    system_->ClearDeviceSets();
-    system_->Close();
-  } catch (const acqlink::Error&) {
+  // Every step is tried whatever the ones before reported, and the program
+  // goes on with a fresh, empty system object in any case.
+  DeviceResult first;
+  if (scanList_) {
+    auto list = std::move(scanList_);
+    Keep(first, Guard([&] { list->Clear(); }));
   }
-  scanList_.reset();
+  long sets = 0;
+  Keep(first, Guard([&] { sets = system_->DeviceSetCount(); }));
+  for (long s = 1; s <= sets; ++s) {
+    std::shared_ptr<acqlink::DeviceSet> set;
+    Keep(first, Guard([&] { set = system_->DeviceSetItem(s); }));
+    if (set) Keep(first, CloseOpened(*set));
+  }
   openSet_.reset();
+  Keep(first, Guard([&] { system_->ClearDeviceSets(); }));
+  Keep(first, Guard([&] { system_->Close(); }));
+  Log(first);
+  scanList_.reset();
   system_ = std::make_shared<acqlink::System>(env_);
 }
 
@@ -381,14 +441,11 @@ long DevicePath::ConnectDevice() {
     bool remembered = false;
     const std::string path = DeviceConfigPath();
     if (m_.files().Exists(path)) {
-      bool loaded = false;
-      try {
-        system_->LoadConfiguration(path);
-        loaded = true;
-      } catch (const acqlink::Error&) {
-        // An unreadable file is no remembered device.
-      }
-      if (loaded && system_->DeviceSetCount() >= 1) {
+      // An unreadable file is no remembered device: the selection window
+      // follows, and the log keeps why.
+      const DeviceResult loaded = Guard([&] { system_->LoadConfiguration(path); });
+      Log(loaded);
+      if (loaded.ok() && system_->DeviceSetCount() >= 1) {
         openSet_ = system_->DeviceSetItem(1);
         if (openSet_->OpenedCount() == 1) {
           result = ReconnectLastDevice();
@@ -426,21 +483,43 @@ long DevicePath::ConnectDevice() {
 
 long DevicePath::SelectAndOpenDevice(const std::shared_ptr<acqlink::DeviceSet>& set) {
   BusyScope busy(*hooks_);
-  try {
+  long result = kDeviceNotOpened;
+  bool decided = false;
+  // A library error while opening ends the search quietly (-13 and the
+  // status line) after closing what the set opened; the log keeps it.
+  Log(Guard([&] {
     std::string name;
     long kind = -1;
     {
       DeviceSelection selection(*system_, runner_);
       selection.Load();
-      hooks_->SetBusy(false);
-      selector_.ShowModal(selection);
-      hooks_->SetBusy(true);
+      if (selection.Failure().ok()) {
+        hooks_->SetBusy(false);
+        selector_.ShowModal(selection);
+        hooks_->SetBusy(true);
+      }
       const int chosen = selection.SelResult;
       name = selection.SelDeviceName;
       kind = selection.SelDeviceKind;
-      selection.Unload();
-      if (chosen == DeviceSelection::kCancelled) return kDeviceSelectionCancelled;
-      if (chosen == DeviceSelection::kRunConfiguration) return kDeviceSearchAgain;
+      Log(selection.Unload());
+      // A list that could not be read ends the search (-13), whatever the
+      // operator chose.
+      Log(selection.Failure());
+      if (!selection.Failure().ok()) return;
+      if (chosen == DeviceSelection::kRunConfiguration && !selection.UtilityRan())
+        m_.ui().ShowMessage("Unable to run the configuration utility " +
+                                ConfigurationUtilityCommand().front() + ".",
+                            MessageIcon::Exclamation);
+      if (chosen == DeviceSelection::kCancelled) {
+        result = kDeviceSelectionCancelled;
+        decided = true;
+        return;
+      }
+      if (chosen == DeviceSelection::kRunConfiguration) {
+        result = kDeviceSearchAgain;
+        decided = true;
+        return;
+      }
     }
     Status("Querying Hardware Device: " + name);
     long position = 0;
@@ -453,36 +532,25 @@ long DevicePath::SelectAndOpenDevice(const std::shared_ptr<acqlink::DeviceSet>& 
     }
     if (position != 0) {
       const auto device = set->CreateDevice(position);
-      long result = 0;
+      result = 0;
       if (IsSupportedDeviceKind(kind))
         OpenDevice(*device, name);
       else
         result = kDeviceKindRefused;
       Status("Initializing Hardware");
       while (set->OpenedCount() >= 2) set->RemoveOpened(1);
-      return result;
+      decided = true;
     }
-  } catch (const acqlink::Error&) {
-  }
+  }));
+  if (decided) return result;
   // Nothing opened: whatever the set opened is closed again.
-  if (!set) return kDeviceNotOpened;
-  const long opened = set->OpenedCount();
-  for (long d = 1; d <= opened; ++d) {
-    const auto device = set->OpenedItem(d);
-    device->Close();
-    device->ClearModules();
-    device->Inputs().Clear();
-    device->Outputs().Clear();
-    device->Counters().Clear();
-    device->Ports().Clear();
-  }
-  set->ClearOpened();
+  if (set) Log(CloseOpened(*set));
   return kDeviceNotOpened;
 }
 
 void DevicePath::OpenDevice(acqlink::Device& device, const std::string& name) {
   const long kind = device.Kind();
-  if (NamedSequence(kind)) {
+  if (OpensWithName(kind)) {
     device.Name(name);
     device.ConnectionName(name);
     device.ZeroSetting(0);
@@ -501,7 +569,7 @@ void DevicePath::OpenRemembered(acqlink::Device& device, const std::string& name
 
 void DevicePath::OpenCandidate(acqlink::Device& device) {
   const long kind = device.Kind();
-  if (NamedSequence(kind)) {
+  if (OpensWithName(kind)) {
     device.ConnectionName(device.Name());
     device.ZeroSetting(0);
   }
@@ -517,7 +585,8 @@ long DevicePath::ReconnectLastDevice() {
     trial.reset();
     if (index > 0) system_->RemoveDeviceSet(index);
   };
-  try {
+  long result = kDeviceNotOpened;
+  const DeviceResult searched = Guard([&] {
     trial = system_->AddDeviceSet();
     Status("Scanning Hardware");
     for (int pass = 1; pass <= 2; ++pass) {
@@ -530,7 +599,9 @@ long DevicePath::ReconnectLastDevice() {
           if (remembered->Kind() != descriptor.Kind) continue;
           if (pass == 1 && remembered->Name() != descriptor.Name) continue;
           auto candidate = trial->CreateDevice(i);
-          Attempt([&] { OpenCandidate(*candidate); });
+          // A candidate that fails to open is compared as it is; the
+          // layout test then tells whether it can stand in.
+          Log(Guard([&] { OpenCandidate(*candidate); }));
           const bool same = SameDeviceLayout(remembered.get(), candidate.get());
           candidate.reset();
           trial->ClearOpened();
@@ -539,7 +610,8 @@ long DevicePath::ReconnectLastDevice() {
             Status("Initializing Hardware");
             OpenRemembered(*remembered, remembered->Name());
             removeTrial();
-            return 0;
+            result = 0;
+            return;
           }
           const std::string name = trial->Descriptor(i).Name;
           const std::string question =
@@ -551,7 +623,8 @@ long DevicePath::ReconnectLastDevice() {
             m_.ui().Repaint();
             OpenRemembered(*remembered, name);
             removeTrial();
-            return 0;
+            result = 0;
+            return;
           }
         }
       }
@@ -564,25 +637,27 @@ long DevicePath::ReconnectLastDevice() {
       openSet_ = system_->AddDeviceSet();
       r = SelectAndOpenDevice(openSet_);
     } while (r == kDeviceSearchAgain);
-    return r == 0 && openSet_->OpenedCount() >= 1 ? 0 : kDeviceNotOpened;
-  } catch (const acqlink::Error&) {
-    Attempt(removeTrial);
-    return kDeviceNotOpened;
-  }
+    result = r == 0 && openSet_->OpenedCount() >= 1 ? 0 : kDeviceNotOpened;
+  });
+  if (searched.ok()) return result;
+  // The search failed: -13, quietly apart from the log.
+  Log(searched);
+  Log(Guard(removeTrial));
+  return kDeviceNotOpened;
 }
 
 bool DevicePath::SameDeviceLayout(acqlink::Device* a, acqlink::Device* b) {
   if (a == nullptr || b == nullptr) return false;
+  // A device the library cannot describe does not have the same layout.
   try {
     const long kindA = a->Kind();
     const long kindB = b->Kind();
-    if (kindA >= 1054 && kindA <= 1055 && kindB >= 1054 && kindB <= 1055 && kindA == kindB)
-      return true;
     if (kindA != kindB) return false;
+    if (const auto* k = FindDeviceKind(kindA); k != nullptr && k->sameLayoutByKind) return true;
     const long hardware = m_.ProjectSetup.Analyzer.Hardware;
-    if (kindA == 1038) {
+    if (kindA == acqlink::kTarvik90N) {
       if (hardware != 2) return false;
-    } else if (kindA == 4096 || kindA == 32768) {
+    } else if (IsSurgentKind(kindA)) {
       if (hardware != 3 && hardware != 4) return false;
       const long modules = a->ModuleCount();
       for (long p = 9; p <= modules; ++p) {
@@ -608,14 +683,9 @@ bool DevicePath::SameDeviceLayout(acqlink::Device* a, acqlink::Device* b) {
   }
 }
 
-bool DevicePath::SaveDeviceConfig() {
-  if (!CreateDataFolder()) return false;
-  try {
-    system_->SaveConfiguration(DeviceConfigPath());
-    return true;
-  } catch (const acqlink::Error&) {
-    return false;
-  }
+void DevicePath::SaveDeviceConfig() {
+  if (!CreateDataFolder()) return;
+  TellSaveFailure(Guard([&] { system_->SaveConfiguration(DeviceConfigPath()); }));
 }
 
 void DevicePath::ForgetDeviceConfig() {
@@ -625,24 +695,9 @@ void DevicePath::ForgetDeviceConfig() {
 }
 
 void DevicePath::SaveAcqAndClose() {
-  if (openSet_ && system_ && CreateDataFolder()) {
-    try {
-      system_->saveAcq(DeviceConfigPath(), openSet_->Index());
-    } catch (const acqlink::Error&) {
-    }
-  }
+  if (openSet_ && system_ && CreateDataFolder())
+    TellSaveFailure(Guard([&] { system_->saveAcq(DeviceConfigPath(), openSet_->Index()); }));
   CloseDevices();
-}
-
-PollResult DeviceBlockSource::Poll(Model& m, std::span<float> raw) {
-  try {
-    return path_.ReadDeviceBlock(raw);
-  } catch (const acqlink::Error& e) {
-    m.ui().ShowMessage("Unable to Read Hardware Device,  Error = " + std::to_string(e.number),
-                       MessageIcon::None);
-    m.AcquisitionOn = kFalse;
-    return PollResult::None;
-  }
 }
 
 }  // namespace orvella

@@ -10,8 +10,11 @@
 // acquisition; it is closed when the project or the hardware changes and at
 // shutdown, with the remembered configuration (orvella.xml) kept up to date.
 //
-// Library errors are acqlink::Error exceptions; each operation handles them
-// where the path says so.
+// The library throws acqlink::Error; no error leaves this class. SetupDevice
+// returns a DeviceResult; the other operations tell their own failures (a
+// message, the status line, or the log through DeviceEvents). The steps of
+// the set-up (ConnectDevice and what it calls) return the path's status
+// codes and leave the library errors they do not handle to SetupDevice.
 #pragma once
 
 #include <memory>
@@ -21,6 +24,7 @@
 
 #include "AcquisitionCycle.h"
 #include "BlockSource.h"
+#include "DeviceResult.h"
 #include "DeviceSelection.h"
 #include "ProjectModel.h"
 #include "RunAndWait.h"
@@ -45,26 +49,36 @@ long Sx7FilterIndex(double analysisRate);
 class DevicePath {
  public:
   DevicePath(Model& m, std::shared_ptr<acqlink::Environment> env, DeviceSelector& selector,
-             CommandRunner& runner, AcquisitionHooks* hooks = nullptr);
+             CommandRunner& runner, DeviceEvents& events, AcquisitionHooks* hooks = nullptr);
 
-  // The set-up at every start of acquisition: 0 ready and armed; -7, -11,
-  // -13, -15 from ConnectDevice; 21 after a library error.
-  long SetupDevice();
+  // The set-up at every start of acquisition. Done: ready and armed;
+  // otherwise the status is -7, -11, -13 or -15 from ConnectDevice (the
+  // device closed again), or 21 after a library error (the message shown,
+  // the device set left open).
+  DeviceResult SetupDevice();
   long SetupChannels();
   // One polling step: a block when N scans were waiting, Discarded while
-  // the sensor supply settles, None otherwise.
+  // the sensor supply settles, None otherwise. A library error shows
+  // "Unable to Read Hardware Device" and ends the acquisition through
+  // DeviceEvents::AcquisitionStopped.
   PollResult ReadDeviceBlock(std::span<float> raw);
+  // The teardown: disarm at the end of an acquisition; close every opened
+  // device and start over with a fresh system object; at shutdown also
+  // free ScanBuffer. Failures are logged; the teardown goes on past them.
   void StopDevice();
   void CloseDevices();
   void ReleaseDevice();
 
+  // The discovery steps of SetupDevice, with the path's status codes. A
+  // library error they do not handle themselves reaches SetupDevice.
   long ConnectDevice();
   long SelectAndOpenDevice(const std::shared_ptr<acqlink::DeviceSet>& set);
   long ReconnectLastDevice();
   bool SameDeviceLayout(acqlink::Device* remembered, acqlink::Device* candidate);
   void OpenDevice(acqlink::Device& device, const std::string& name);
-  // Writes the whole configuration to DeviceConfigPath; false on failure.
-  bool SaveDeviceConfig();
+  // Writes the whole configuration to DeviceConfigPath; a failure is shown
+  // on the status line and logged.
+  void SaveDeviceConfig();
   // After a change of Hardware: the remembered configuration becomes empty.
   void ForgetDeviceConfig();
   // Before a project is created or opened: saveAcq for the open set, then
@@ -75,6 +89,7 @@ class DevicePath {
   acqlink::System* SystemObject() const { return system_.get(); }
   const std::shared_ptr<acqlink::DeviceSet>& OpenSet() const { return openSet_; }
   void SetHooks(AcquisitionHooks* hooks);
+  DeviceEvents& Events() const { return events_; }
 
   Single IcpChargeBlocks = 0;
   std::vector<Single> ScanBuffer;
@@ -90,6 +105,13 @@ class DevicePath {
   // A candidate opened by its kind under its own name, without renaming.
   void OpenCandidate(acqlink::Device& device);
   void Status(const std::string& text);
+  // Logs a failure (nothing when r is done).
+  void Log(const DeviceResult& r) const;
+  // Closes every opened device of a set and empties its lists: the one
+  // teardown of opened devices, attempted step by step.
+  DeviceResult CloseOpened(acqlink::DeviceSet& set);
+  // "Unable to save the hardware configuration: ..." on the status line.
+  void TellSaveFailure(const DeviceResult& r);
   // The program folder the device configuration lives in; false (and the
   // cause in the status line) when it cannot be created.
   bool CreateDataFolder();
@@ -98,6 +120,7 @@ class DevicePath {
   std::shared_ptr<acqlink::Environment> env_;
   DeviceSelector& selector_;
   CommandRunner& runner_;
+  DeviceEvents& events_;
   AcquisitionHooks defaultHooks_;
   AcquisitionHooks* hooks_;
   std::shared_ptr<acqlink::System> system_;
@@ -111,9 +134,8 @@ class DevicePath {
 class DeviceBlockSource : public BlockSource {
  public:
   explicit DeviceBlockSource(DevicePath& path) : path_(path) {}
-  long Start(Model&) override { return path_.SetupDevice(); }
-  // A library error while reading stops the acquisition with a message.
-  PollResult Poll(Model& m, std::span<float> raw) override;
+  DeviceResult Start(Model&) override { return path_.SetupDevice(); }
+  PollResult Poll(Model&, std::span<float> raw) override { return path_.ReadDeviceBlock(raw); }
   void Stop(Model&) override { path_.StopDevice(); }
 
  private:

@@ -2,20 +2,27 @@
 
 namespace orvella {
 
-bool IsSupportedDeviceKind(long kind) {
-  return kind == 1038 || kind == 1054 || kind == 1055 || kind == 4096 || kind == 32768;
+namespace {
+
+template <typename F>
+DeviceResult Guard(F&& f) {
+  return Guarded<acqlink::Error>(std::forward<F>(f));
 }
+
+}  // namespace
 
 DeviceSelection::DeviceSelection(acqlink::System& system, CommandRunner& runner)
     : system_(system), runner_(runner) {}
 
+// The caller unloads the window and reports its result; a window left
+// loaded is unloaded here, where nobody waits for the result: its set goes
+// with the system object at the next close anyway.
 DeviceSelection::~DeviceSelection() {
-  try {
-    Unload();
-  } catch (const acqlink::Error&) {
-    // The window's set could not be removed; the system object is replaced
-    // on the next close anyway.
-  }
+  (void)Unload();
+}
+
+void DeviceSelection::Fail(DeviceResult r) {
+  if (failure_.ok() && !r.ok()) failure_ = std::move(r);
 }
 
 void DeviceSelection::Load() {
@@ -25,22 +32,31 @@ void DeviceSelection::Load() {
   selectedLabel_ = DevSelTexts::kNone;
   acceptEnabled_ = false;
   selectedRow_ = -1;
-  set_ = system_.AddDeviceSet();
+  failure_ = DeviceResult::Done();
+  utilityRan_ = true;
+  Fail(Guard([&] { set_ = system_.AddDeviceSet(); }));
   loaded_ = true;
   FillDeviceList();
 }
 
 void DeviceSelection::FillDeviceList() {
-  if (!set_ || set_->DescriptorCount() == 0) {
+  long count = 0;
+  if (set_) Fail(Guard([&] { count = set_->DescriptorCount(); }));
+  if (count == 0) {
     listVisible_ = false;
     return;
   }
   entries_.clear();
   selectedRow_ = -1;
-  const long count = set_->DescriptorCount();
-  for (long i = 1; i <= count; ++i) {
-    const auto d = set_->Descriptor(i);
-    if (IsSupportedDeviceKind(d.Kind)) entries_.push_back({d.Name, i});
+  const DeviceResult listed = Guard([&] {
+    for (long i = 1; i <= count; ++i) {
+      const auto d = set_->Descriptor(i);
+      if (IsSupportedDeviceKind(d.Kind)) entries_.push_back({d.Name, i});
+    }
+  });
+  if (!listed.ok()) {
+    Fail(listed);
+    entries_.clear();
   }
   listVisible_ = !entries_.empty();
   if (listVisible_) SelectEntry(0);
@@ -48,7 +64,13 @@ void DeviceSelection::FillDeviceList() {
 
 void DeviceSelection::SelectEntry(int row) {
   if (row < 0 || static_cast<std::size_t>(row) >= entries_.size() || !set_) return;
-  const auto d = set_->Descriptor(entries_[static_cast<std::size_t>(row)].position);
+  acqlink::DeviceDescriptor d;
+  const DeviceResult read =
+      Guard([&] { d = set_->Descriptor(entries_[static_cast<std::size_t>(row)].position); });
+  if (!read.ok()) {
+    Fail(read);
+    return;
+  }
   selectedRow_ = row;
   SelDeviceName = d.Name;
   SelDeviceKind = d.Kind;
@@ -69,17 +91,20 @@ void DeviceSelection::Cancel() {
 void DeviceSelection::RunConfiguration() {
   SelResult = kRunConfiguration;
   if (Hide) Hide();
-  // The program waits until the utility is closed; its result is not used.
-  runner_.RunAndWait(ConfigurationUtilityCommand());
+  // The program waits until the utility is closed; its exit code is not
+  // used, but a utility that could not be run is told by the caller.
+  utilityRan_ = runner_.RunAndWait(ConfigurationUtilityCommand()) != -1;
 }
 
-void DeviceSelection::Unload() {
-  if (!loaded_) return;
+DeviceResult DeviceSelection::Unload() {
+  if (!loaded_) return DeviceResult::Done();
   loaded_ = false;
   set_.reset();
   entries_.clear();
-  const long count = system_.DeviceSetCount();
-  if (count > 0) system_.RemoveDeviceSet(count);
+  return Guard([&] {
+    const long count = system_.DeviceSetCount();
+    if (count > 0) system_.RemoveDeviceSet(count);
+  });
 }
 
 void NamedDeviceSelector::ShowModal(DeviceSelection& selection) {

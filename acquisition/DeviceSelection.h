@@ -1,7 +1,8 @@
 // The device selection window's state and rules (frmDevSel): the list of
 // configured devices of supported kinds, the chosen name and kind, and what
 // each button does. The Qt window shows this object; the command-line
-// companion and the tests answer it directly.
+// companion and the tests answer it directly. Its library calls never
+// throw: the first library error is kept (Failure) and the list hides.
 #pragma once
 
 #include <functional>
@@ -9,13 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "DeviceKinds.h"
+#include "DeviceResult.h"
 #include "RunAndWait.h"
 #include "acqlink.h"
 
 namespace orvella {
-
-// Device kinds the program opens.
-bool IsSupportedDeviceKind(long kind);
 
 struct DevSelTexts {
   static constexpr const char* kTitle = "Select Hardware From Configuration List";
@@ -48,10 +48,15 @@ class DeviceSelection {
   void Accept();
   void Cancel();
   // Closes the window, runs the configuration utility and waits for it.
+  // Its exit code is not used; UtilityRan is false when it could not be
+  // run at all.
   void RunConfiguration();
   void Refresh() { FillDeviceList(); }
   // Drops the window's device set (the last one of the system object).
-  void Unload();
+  DeviceResult Unload();
+  // The first library error since Load (done when there was none).
+  const DeviceResult& Failure() const { return failure_; }
+  bool UtilityRan() const { return utilityRan_; }
 
   struct Entry {
     std::string name;
@@ -73,8 +78,11 @@ class DeviceSelection {
  private:
   acqlink::System& system_;
   CommandRunner& runner_;
+  void Fail(DeviceResult r);
   std::shared_ptr<acqlink::DeviceSet> set_;
   bool loaded_ = false;
+  DeviceResult failure_;
+  bool utilityRan_ = true;
   std::vector<Entry> entries_;
   bool listVisible_ = false;
   int selectedRow_ = -1;

@@ -107,8 +107,19 @@ std::int32_t DlFrontEndLibrary::ThistFree_VB() {
 
 // ---- the path ----------------------------------------------------------------
 
-FrontEndSource::FrontEndSource(FrontEndLibrary& library, AcquisitionHooks* hooks)
-    : lib_(library), hooks_(hooks != nullptr ? hooks : &defaultHooks_) {}
+FrontEndSource::FrontEndSource(FrontEndLibrary& library, DeviceEvents& events,
+                               AcquisitionHooks* hooks)
+    : lib_(library), events_(events), hooks_(hooks != nullptr ? hooks : &defaultHooks_) {}
+
+DeviceResult FrontEndSource::Start(Model& m) {
+  const long status = InitFrontEnd(m);
+  if (status == 0) return DeviceResult::Done();
+  if (status == -1) return DeviceResult::Failed(status, "Unable to Initialize Corvane.");
+  // The trigger was not set: the start ends without a message.
+  auto refused = DeviceResult::Failed(status, "SetTrig_VB returned " + std::to_string(status));
+  events_.Logged(refused);
+  return refused;
+}
 
 void FrontEndSource::SetHooks(AcquisitionHooks* hooks) {
   hooks_ = hooks != nullptr ? hooks : &defaultHooks_;
@@ -123,10 +134,10 @@ long FrontEndSource::InitFrontEnd(Model& m) {
   ui.SetStatus("Initializing Corvane");
   ui.Repaint();
   bool failed = false;
-  try {
+  const DeviceResult called = Guarded<FrontEndError>([&] {
     if (FrontEndInitPending) {
-      everCalled_ = true;
       Status = a.Hardware == 1 ? lib_.Init32() : lib_.Init32_8ch();
+      everCalled_ = true;
       if (Status != 0) failed = true;
       if (!failed) FrontEndInitPending = false;
     }
@@ -136,8 +147,10 @@ long FrontEndSource::InitFrontEnd(Model& m) {
       auto n = static_cast<std::int32_t>(a.BlockSize);
       ui.SetStatus("Set Analysis Frequency: " + FormatStr(rate));
       ui.Repaint();
-      everCalled_ = true;
+      // The results of these settings carry nothing the program relies on;
+      // only the trigger's result decides the start.
       lib_.SetFrange_VB(rate, ratio);
+      everCalled_ = true;
       ui.SetStatus("Set Blocksize: " + FormatStr(n));
       ui.Repaint();
       lib_.SetBSize_VB(n);
@@ -151,10 +164,13 @@ long FrontEndSource::InitFrontEnd(Model& m) {
       ui.Repaint();
       Status = lib_.SetTrig_VB(0, 0, 0, 0, n);
     }
-  } catch (const FrontEndError& e) {
+  });
+  if (!called.ok()) {
     // A library that cannot be loaded or called: its error number stands
-    // in the message where an initialisation result would.
-    Status = e.number;
+    // in the message where an initialisation result would, and the log
+    // names the missing library or function.
+    events_.Logged(called);
+    Status = called.libraryError();
     failed = true;
   }
   if (failed) {
@@ -172,6 +188,16 @@ long FrontEndSource::InitFrontEnd(Model& m) {
 }
 
 PollResult FrontEndSource::Poll(Model& m, std::span<float> raw) {
+  PollResult result = PollResult::None;
+  const DeviceResult polled = Guarded<FrontEndError>([&] { result = Acquire(m, raw); });
+  if (polled.ok()) return result;
+  m.ui().ShowMessage("Unable to Read Corvane,  Error = " + std::to_string(polled.libraryError()),
+                     MessageIcon::None);
+  events_.AcquisitionStopped(polled);
+  return PollResult::None;
+}
+
+PollResult FrontEndSource::Acquire(Model& m, std::span<float> raw) {
   std::int32_t mode = -1;
   if (!started_) {
     // Start: the time history runs from now on.
@@ -223,18 +249,23 @@ void FrontEndSource::stop_THist(Model& m) {
   started_ = false;
   waiting_ = false;
   if (!everCalled_) return;  // nothing was ever started: no library to stop
-  try {
-    std::int32_t mode = -1;
-    command_ = -1;
-    thistStatus_ =
-        lib_.ThistStatus_VB(mode, command_, status24_.data(), buffer1_.data(), buffer2_.data());
-    m.ui().Repaint();
-    lib_.CallDo32_VB(-1);
-    m.ui().Repaint();
-    lib_.ThistFree_VB();
-  } catch (const FrontEndError&) {
-    // The library went missing; there is nothing left to stop.
-  }
+  // Each step runs whatever the one before reported.
+  std::int32_t mode = -1;
+  command_ = -1;
+  const DeviceResult steps[] = {
+      Guarded<FrontEndError>([&] {
+        thistStatus_ =
+            lib_.ThistStatus_VB(mode, command_, status24_.data(), buffer1_.data(), buffer2_.data());
+        m.ui().Repaint();
+      }),
+      Guarded<FrontEndError>([&] {
+        lib_.CallDo32_VB(-1);
+        m.ui().Repaint();
+      }),
+      Guarded<FrontEndError>([&] { lib_.ThistFree_VB(); }),
+  };
+  for (const auto& step : steps)
+    if (!step.ok()) events_.Logged(step);
 }
 
 }  // namespace orvella

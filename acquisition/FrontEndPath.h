@@ -5,7 +5,8 @@
 // library or make a call fail. FrontEndSource is the BlockSource of this
 // path: Start is InitFrontEnd, the first polls start the time history and
 // wait for its first block, every later poll is ReadFrontEndBlock, and Stop
-// is stop_THist.
+// is stop_THist. A missing library or function (FrontEndError) never leaves
+// the path: it is shown, or logged through DeviceEvents.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 
 #include "AcquisitionCycle.h"
 #include "BlockSource.h"
+#include "DeviceResult.h"
 
 namespace orvella {
 
@@ -91,11 +93,13 @@ class DlFrontEndLibrary : public FrontEndLibrary {
 
 class FrontEndSource : public BlockSource {
  public:
-  FrontEndSource(FrontEndLibrary& library, AcquisitionHooks* hooks = nullptr);
+  FrontEndSource(FrontEndLibrary& library, DeviceEvents& events, AcquisitionHooks* hooks = nullptr);
 
-  long Start(Model& m) override { return InitFrontEnd(m); }
+  DeviceResult Start(Model& m) override;
   // The path shows its own failures (or abandons a start silently).
   bool ShowsOwnFailure() const override { return true; }
+  // A library function missing while acquiring shows "Unable to Read
+  // Corvane" and ends the acquisition through DeviceEvents.
   PollResult Poll(Model& m, std::span<float> raw) override;
   void Stop(Model& m) override { stop_THist(m); }
 
@@ -105,7 +109,8 @@ class FrontEndSource : public BlockSource {
   // One polling step once the time history runs.
   PollResult ReadFrontEndBlock(Model& m, std::span<float> raw);
   // Stops and releases the time history. Also called by the main window
-  // when it unloads; a library that was never loaded is left alone.
+  // when it unloads; a library that was never loaded is left alone, and a
+  // failure is logged.
   void stop_THist(Model& m);
 
   void SetHooks(AcquisitionHooks* hooks);
@@ -115,7 +120,10 @@ class FrontEndSource : public BlockSource {
   std::int32_t LastBlock = 0;
 
  private:
+  PollResult Acquire(Model& m, std::span<float> raw);
+
   FrontEndLibrary& lib_;
+  DeviceEvents& events_;
   AcquisitionHooks defaultHooks_;
   AcquisitionHooks* hooks_;
   bool started_ = false;  // StartThist_VB was called for this acquisition

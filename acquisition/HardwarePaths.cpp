@@ -2,7 +2,7 @@
 
 namespace orvella {
 
-long HardwarePaths::Start(Model& m) {
+DeviceResult HardwarePaths::Start(Model& m) {
   const long hardware = m.ProjectSetup.Analyzer.Hardware;
   if (IsFrontEnd(hardware)) {
     active_ = &frontEnd_;
@@ -10,11 +10,15 @@ long HardwarePaths::Start(Model& m) {
     active_ = &deviceSource_;
   } else {
     active_ = nullptr;
-    lastStatus_ = -1;  // no such hardware: nothing to start
-    return lastStatus_;
+    auto none =
+        DeviceResult::Failed(-1, "no analyser path for Hardware " + std::to_string(hardware));
+    devices_.Events().Logged(none);
+    lastStatus_ = none.status();
+    return none;
   }
-  lastStatus_ = active_->Start(m);
-  return lastStatus_;
+  auto started = active_->Start(m);
+  lastStatus_ = started.status();
+  return started;
 }
 
 bool HardwarePaths::ShowsOwnFailure() const {
@@ -27,6 +31,11 @@ PollResult HardwarePaths::Poll(Model& m, std::span<float> raw) {
 
 void HardwarePaths::Stop(Model& m) {
   if (active_ != nullptr) active_->Stop(m);
+}
+
+void HardwarePaths::Release(Model& m) {
+  devices_.ReleaseDevice();
+  frontEnd_.stop_THist(m);
 }
 
 }  // namespace orvella

@@ -12,12 +12,15 @@ namespace orvella {
 class HardwarePaths : public BlockSource {
  public:
   HardwarePaths(FrontEndSource& frontEnd, DevicePath& devices)
-      : frontEnd_(frontEnd), deviceSource_(devices) {}
+      : frontEnd_(frontEnd), devices_(devices), deviceSource_(devices) {}
 
-  long Start(Model& m) override;
+  DeviceResult Start(Model& m) override;
   bool ShowsOwnFailure() const override;
   PollResult Poll(Model& m, std::span<float> raw) override;
   void Stop(Model& m) override;
+  // The teardown at exit (or when a command ends early): the open devices
+  // closed and the front end's time history stopped and released.
+  void Release(Model& m);
 
   static bool IsFrontEnd(long hardware) { return hardware == 0 || hardware == 1; }
   // The status the last Start returned (0 success).
@@ -25,6 +28,7 @@ class HardwarePaths : public BlockSource {
 
  private:
   FrontEndSource& frontEnd_;
+  DevicePath& devices_;
   DeviceBlockSource deviceSource_;
   BlockSource* active_ = nullptr;
   long lastStatus_ = 0;

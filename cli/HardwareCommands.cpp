@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "AcquisitionControl.h"
 #include "AcquisitionCycle.h"
 #include "CliSupport.h"
 #include "DevicePath.h"
@@ -115,19 +116,26 @@ void Acquire(const AcquireArgs& args) {
   NamedDeviceSelector selector(args.device);
   SpawnRunner runner;
   AcquisitionHooks hooks;
-  DevicePath devices(m, env, selector, runner, &hooks);
+  ModelDeviceEvents events(m);  // the log is stderr
+  DevicePath devices(m, env, selector, runner, events, &hooks);
   DlFrontEndLibrary corv;
-  FrontEndSource frontEnd(corv, &hooks);
+  FrontEndSource frontEnd(corv, events, &hooks);
   if (HardwarePaths::IsFrontEnd(a.Hardware)) {
-    try {
+    // Not reported here: without the simulated library the initialisation
+    // tells it.
+    (void)Guarded<FrontEndError>([&] {
       reinterpret_cast<void (*)(double)>(corv.Symbol("CorvSim_SetSpeed"))(args.fast ? 0.0 : 1.0);
       reinterpret_cast<void (*)(void (*)(void*, double, std::int32_t, float*), void*)>(
           corv.Symbol("CorvSim_SetFeed"))(&FeedBlock, machine.get());
-    } catch (const FrontEndError&) {
-      // No simulated library: the initialisation reports it.
-    }
+    });
   }
   HardwarePaths paths(frontEnd, devices);
+  // The devices are released however the command ends, as at program exit.
+  struct ReleaseAtExit {
+    HardwarePaths& paths;
+    Model& m;
+    ~ReleaseAtExit() { paths.Release(m); }
+  } release{paths, m};
   m.AcquisitionOn = kTrue;
   m.AcqContinue = kTrue;
   m.HardwareReinit = kTrue;  // as at program start

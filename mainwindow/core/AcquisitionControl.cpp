@@ -1,8 +1,30 @@
 #include "AcquisitionControl.h"
 
+#include <iostream>
+
 #include "Units.h"
 
 namespace orvella {
+
+ModelDeviceEvents::ModelDeviceEvents(Model& m, std::ostream* log)
+    : m_(m), log_(log != nullptr ? log : &std::cerr) {}
+
+void ModelDeviceEvents::AcquisitionStopped(const DeviceResult& why) {
+  m_.AcquisitionOn = kFalse;
+  Logged(why);
+}
+
+void ModelDeviceEvents::Logged(const DeviceResult& failure) {
+  *log_ << "orvella: device: " << failure.Describe() << std::endl;
+}
+
+bool ModelDeviceEvents::HardwareReinitPending() const {
+  return m_.HardwareReinit != 0;
+}
+
+void ModelDeviceEvents::HardwareReinitDone() {
+  m_.HardwareReinit = kFalse;
+}
 
 ControlStates UpdateControlStates(const Model& m) {
   ControlStates s;

@@ -3,8 +3,10 @@
 // applies the results to its buttons, labels and timers.
 #pragma once
 
+#include <iosfwd>
 #include <string>
 
+#include "DeviceResult.h"
 #include "ProjectModel.h"
 
 namespace orvella {
@@ -34,6 +36,23 @@ std::string PausedStatusText();
 // average counter ("Average n / m") reads as if the run were filling, so the
 // paused text stands in its place; other texts are shown as they come.
 std::string StatusLineText(const Model& m, const std::string& text);
+
+// What the device layer reports, applied to the run flags of the model: a
+// device that fails while acquiring switches the acquisition off, and the
+// sensor-supply wait is read and cleared through HardwareReinit. Failures
+// nobody is shown go to the log, one line each.
+class ModelDeviceEvents : public DeviceEvents {
+ public:
+  explicit ModelDeviceEvents(Model& m, std::ostream* log = nullptr);
+  void AcquisitionStopped(const DeviceResult& why) override;
+  void Logged(const DeviceResult& failure) override;
+  bool HardwareReinitPending() const override;
+  void HardwareReinitDone() override;
+
+ private:
+  Model& m_;
+  std::ostream* log_;
+};
 
 // The switch: AcquisitionOn flips and AcqContinue follows it, so switching
 // off always un-pauses the next start.

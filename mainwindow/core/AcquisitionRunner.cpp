@@ -1,5 +1,6 @@
 #include "AcquisitionRunner.h"
 
+#include "AcquisitionControl.h"
 #include "AcquisitionCycle.h"
 #include "HardwarePaths.h"
 #include "SimulatedMachine.h"
@@ -14,8 +15,9 @@ class HardwareAcquisition : public AcquisitionRunner {
  public:
   HardwareAcquisition(Model& m, HardwareParts parts)
       : parts_(std::move(parts)),
-        frontEnd_(*parts_.frontEnd),
-        devices_(m, parts_.environment, *parts_.selector, *parts_.commands),
+        events_(m),
+        frontEnd_(*parts_.frontEnd, events_),
+        devices_(m, parts_.environment, *parts_.selector, *parts_.commands, events_),
         paths_(frontEnd_, devices_) {}
 
   bool Start(Model& m) override {
@@ -33,10 +35,7 @@ class HardwareAcquisition : public AcquisitionRunner {
   void SaveDeviceConfig(Model&) override {
     if (devices_.OpenSet()) devices_.SaveDeviceConfig();
   }
-  void Release(Model& m) override {
-    devices_.ReleaseDevice();
-    frontEnd_.stop_THist(m);
-  }
+  void Release(Model& m) override { paths_.Release(m); }
   void CloseDevices(Model&) override { devices_.SaveAcqAndClose(); }
   void ForgetDeviceConfig(Model&) override { devices_.ForgetDeviceConfig(); }
   void SetHooks(AcquisitionHooks* hooks) override {
@@ -52,7 +51,9 @@ class HardwareAcquisition : public AcquisitionRunner {
   void FeedFrontEnd() {
     auto* lib = dynamic_cast<DlFrontEndLibrary*>(parts_.frontEnd.get());
     if (!lib) return;
-    try {
+    // Deliberately not reported: a library without the simulation control
+    // is real hardware, and a missing library is told by the start.
+    (void)Guarded<FrontEndError>([&] {
       using SetFeed = void (*)(void (*)(void*, double, std::int32_t, float*), void*);
       auto set = reinterpret_cast<SetFeed>(lib->Symbol("CorvSim_SetFeed"));
       set(
@@ -61,11 +62,11 @@ class HardwareAcquisition : public AcquisitionRunner {
                 rate, size, std::span<float>(block, static_cast<std::size_t>(size) * 8));
           },
           parts_.machine);
-    } catch (const FrontEndError&) {
-    }
+    });
   }
 
   HardwareParts parts_;
+  ModelDeviceEvents events_;
   FrontEndSource frontEnd_;
   DevicePath devices_;
   HardwarePaths paths_;

@@ -39,7 +39,7 @@ TEST(AcquireAllHardware, EachHardwareFillsTheAverageAndSwitchesOff) {
           },
           &machine);
     }
-    FrontEndSource frontEnd(corv, &b.hooks);
+    FrontEndSource frontEnd(corv, b.events, &b.hooks);
     HardwarePaths paths(frontEnd, *b.path);
     AcquisitionCycle cycle(b.m, paths, &b.hooks);
     ASSERT_TRUE(cycle.Start()) << (b.ui.messages.empty() ? "" : b.ui.messages.back());

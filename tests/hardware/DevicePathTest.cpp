@@ -15,7 +15,7 @@ TEST(SetupDevice, FirstStartShowsTheSearchThenAcquires) {
   b.Configure({{"Other", acqlink::kLogger16, acqlink::StandardModules(acqlink::kLogger16), {}},
                Bench::DeviceFor(2, "Bench 90N")});
   b.selector.name = "Bench 90N";
-  ASSERT_EQ(b.path->SetupDevice(), 0);
+  ASSERT_EQ(b.path->SetupDevice().status(), 0);
   EXPECT_EQ(b.ui.statuses, (std::vector<std::string>{
                                "Looking for Hardware Device", "Querying Hardware Device: Bench 90N",
                                "Initializing Hardware", "Connected to Bench 90N"}));
@@ -31,7 +31,7 @@ TEST(SetupDevice, FirstStartShowsTheSearchThenAcquires) {
   // A later start keeps the open device and only sets it up again.
   b.path->StopDevice();
   b.ui.statuses.clear();
-  ASSERT_EQ(b.path->SetupDevice(), 0);
+  ASSERT_EQ(b.path->SetupDevice().status(), 0);
   EXPECT_EQ(b.selector.shown, 1);
   EXPECT_EQ(b.ui.statuses,
             (std::vector<std::string>{"Looking for Hardware Device", "Connected to Bench 90N"}));
@@ -62,7 +62,7 @@ TEST(SetupDevice, BufferSizeFastTransferAndReadFollowTheBlockRate) {
     b.m.ProjectSetup.Analyzer.BlockSize = c.blockSize;
     b.Configure({Bench::DeviceFor(c.hardware)});
     b.selector.name = "Rig";
-    ASSERT_EQ(b.path->SetupDevice(), 0);
+    ASSERT_EQ(b.path->SetupDevice().status(), 0);
     const auto& t = b.path->OpenSet()->Transfer();
     EXPECT_EQ(t.Values().bufferScans, c.bufferScans);
     EXPECT_EQ(t.Values().fast, c.fast);
@@ -140,7 +140,7 @@ TEST(SetupChannels, ModuleSettingsFollowTheProjectSetup) {
   ch.EUName[2] = " g ";
   b.Configure({Bench::DeviceFor(3)});
   b.selector.name = "Rig";
-  ASSERT_EQ(b.path->SetupDevice(), 0);
+  ASSERT_EQ(b.path->SetupDevice().status(), 0);
   auto& device = b.OpenDevice();
   auto sx7 = device.ModuleItem(9);
   EXPECT_FLOAT_EQ(sx7->OverloadLevelValue(), 80);
@@ -166,7 +166,7 @@ TEST(SetupChannels, ModuleSettingsFollowTheProjectSetup) {
   b.path->StopDevice();
   a.HighPassOption = 0;
   a.AnalysisRate = 20000;
-  ASSERT_EQ(b.path->SetupDevice(), 0);
+  ASSERT_EQ(b.path->SetupDevice().status(), 0);
   EXPECT_EQ(sx7->ChannelItem(2)->Settings().coupling, 0);
   EXPECT_EQ(sx7->ChannelItem(2)->Settings().lowPassFilter, 10);
 }
@@ -178,7 +178,7 @@ TEST(SetupChannels, Sx3HighPassCodesRunOppositeToSx7) {
     b.m.ProjectSetup.Channels.IepeOn[1] = 1;
     b.Configure({Bench::DeviceFor(4)});
     b.selector.name = "Rig";
-    ASSERT_EQ(b.path->SetupDevice(), 0);
+    ASSERT_EQ(b.path->SetupDevice().status(), 0);
     auto& device = b.OpenDevice();
     const auto& s1 = device.ModuleItem(9)->ChannelItem(1)->Settings();
     EXPECT_EQ(s1.highPassSelection, option == 1 ? 0 : 1);
@@ -215,7 +215,7 @@ TEST(ConnectDevice, ChannelCountMismatchIsRejectedAndClosed) {
     Bench b(c.hardware);
     b.Configure({c.device});
     b.selector.name = "Rig";
-    EXPECT_EQ(b.path->SetupDevice(), kDeviceChannelMismatch);
+    EXPECT_EQ(b.path->SetupDevice().status(), kDeviceChannelMismatch);
     EXPECT_EQ(b.ui.messages, std::vector<std::string>{kNotDetectedText});
     EXPECT_EQ(b.ui.icons.back(), MessageIcon::Information);
     EXPECT_FALSE(b.path->OpenSet());
@@ -285,6 +285,67 @@ TEST(SelectAndOpenDevice, LibraryErrorWhileOpeningClosesTheSet) {
   auto set = b.path->SystemObject()->AddDeviceSet();
   EXPECT_EQ(b.path->SelectAndOpenDevice(set), kDeviceNotOpened);
   EXPECT_EQ(set->OpenedCount(), 0);
+  EXPECT_TRUE(b.ui.messages.empty());
+  EXPECT_EQ(b.events.log, std::vector<std::string>{"Device.Open failed (error 77)"});
+}
+
+// The window's list cannot be read: the search ends quietly with -13,
+// whatever the operator chose, and the library's error is logged.
+TEST(SelectAndOpenDevice, AListThatCannotBeReadEndsTheSearch) {
+  struct Case {
+    std::string what;
+    int skip;  // descriptor reads that succeed first
+    std::function<void(DeviceSelection&)> act;
+    long result;
+    int shown;
+  };
+  const Case cases[] = {
+      {"at load", 0, [](DeviceSelection& s) { s.Accept(); }, kDeviceNotOpened, 0},
+      {"refresh, then accept", 1,
+       [](DeviceSelection& s) {
+         s.Refresh();
+         s.Accept();
+       },
+       kDeviceNotOpened, 1},
+      {"refresh, then cancel", 1,
+       [](DeviceSelection& s) {
+         s.Refresh();
+         EXPECT_FALSE(s.ListVisible());
+         s.Cancel();
+       },
+       kDeviceNotOpened, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bench b;
+    b.Configure({Bench::DeviceFor(2)});
+    b.selector.act = c.act;
+    // Load reads the descriptor once to list it and once to select it.
+    b.gate->Fail("DeviceSet.Descriptor", 5, c.skip == 0 ? 0 : 2, 1);
+    auto set = b.path->SystemObject()->AddDeviceSet();
+    EXPECT_EQ(b.path->SelectAndOpenDevice(set), c.result);
+    EXPECT_EQ(b.selector.shown, c.shown);
+    EXPECT_EQ(b.events.log, std::vector<std::string>{"DeviceSet.Descriptor failed (error 5)"});
+    EXPECT_TRUE(b.ui.messages.empty());
+    EXPECT_EQ(set->OpenedCount(), 0);
+  }
+}
+
+TEST(SelectAndOpenDevice, AUtilityThatCannotRunIsTold) {
+  Bench b;
+  b.Configure({Bench::DeviceFor(2)});
+  b.runner.result = -1;
+  int shows = 0;
+  b.selector.act = [&](DeviceSelection& s) {
+    if (++shows == 1)
+      s.RunConfiguration();
+    else
+      s.Cancel();
+  };
+  EXPECT_EQ(b.path->ConnectDevice(), kDeviceSelectionCancelled);
+  EXPECT_EQ(b.ui.messages, std::vector<std::string>{"Unable to run the configuration utility " +
+                                                    ConfigurationUtilityCommand().front() + "."});
+  EXPECT_EQ(shows, 2);  // the search started over
 }
 
 TEST(ConnectDevice, UtilityStartedFromTheWindowStartsTheSearchOver) {
@@ -324,7 +385,7 @@ TEST(DeviceSelection, ListsOnlySupportedKindsAndSelectsTheFirst) {
   s.SelectEntry(1);
   EXPECT_EQ(s.SelectedLabel(), "S20");
   EXPECT_EQ(b.path->SystemObject()->DeviceSetCount(), 1);
-  s.Unload();
+  EXPECT_TRUE(s.Unload().ok());
   EXPECT_EQ(b.path->SystemObject()->DeviceSetCount(), 0);
 
   b.Configure({{"Logger", acqlink::kLogger16, {}, {}}});
@@ -350,7 +411,8 @@ void ConnectSaveRestart(Bench& b, long hardware, const std::string& name = "Rig"
   b.Configure({Bench::DeviceFor(hardware, name)});
   b.selector.name = name;
   ASSERT_EQ(b.path->ConnectDevice(), ChannelCountFor(hardware));
-  ASSERT_TRUE(b.path->SaveDeviceConfig());
+  b.path->SaveDeviceConfig();
+  ASSERT_TRUE(b.events.log.empty());
   b.path->ReleaseDevice();
   b.Restart();
   b.selector.name.clear();
@@ -478,7 +540,7 @@ TEST(DeviceConfig, AFolderThatCannotBeCreatedIsTold) {
     if (saveAcq)
       b.path->SaveAcqAndClose();
     else
-      EXPECT_FALSE(b.path->SaveDeviceConfig());
+      b.path->SaveDeviceConfig();
     EXPECT_EQ(b.ui.statuses.back(), "Unable to create the data folder " + b.m.ProgramFolder +
                                         ": No space left on device.");
     EXPECT_FALSE(b.files.Exists(b.path->DeviceConfigPath()));
@@ -556,7 +618,7 @@ TEST(SetupDevice, LibraryErrorsAndTheirMessages) {
     b.Configure({Bench::DeviceFor(c.hardware)});
     b.selector.name = "Rig";
     b.gate->Fail(c.call, 4242);
-    EXPECT_EQ(b.path->SetupDevice(), c.result);
+    EXPECT_EQ(b.path->SetupDevice().status(), c.result);
     EXPECT_EQ(b.ui.messages, c.messages);
     if (c.result == kDeviceSetupError) {
       EXPECT_TRUE(b.path->OpenSet());  // stays open
@@ -569,7 +631,7 @@ TEST(ReadDeviceBlock, FewerScansThanABlockLeaveEverythingAlone) {
   b.env->time = std::make_shared<acqlink::SteppingTime>(0.0001);
   b.Configure({Bench::DeviceFor(2)});
   b.selector.name = "Rig";
-  ASSERT_EQ(b.path->SetupDevice(), 0);
+  ASSERT_EQ(b.path->SetupDevice().status(), 0);
   std::vector<float> raw(8 * 2048, 7.0f);
   b.ui.statuses.clear();
   EXPECT_EQ(b.path->ReadDeviceBlock(raw), PollResult::None);
@@ -588,7 +650,7 @@ TEST(ReadDeviceBlock, ChannelsComeInScanListOrder) {
   };
   b.Configure({Bench::DeviceFor(5)});
   b.selector.name = "Rig";
-  ASSERT_EQ(b.path->SetupDevice(), 0);
+  ASSERT_EQ(b.path->SetupDevice().status(), 0);
   std::vector<float> raw(8 * 2048, -1.0f);
   ASSERT_EQ(b.path->ReadDeviceBlock(raw), PollResult::Block);
   for (int c = 1; c <= 4; ++c) {

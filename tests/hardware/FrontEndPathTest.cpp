@@ -59,8 +59,10 @@ class FakeFrontEnd : public FrontEndLibrary {
   std::int32_t CallDo32_VB(std::int32_t c) override { return Log("CallDo32_VB", c); }
   std::int32_t ThistFree_VB() override { return Log("ThistFree_VB", 0); }
 
+  // A call named in `missing` fails as a function the library lacks.
   std::int32_t Log(const std::string& name, std::int32_t result) {
     calls.push_back(name);
+    if (name == missing) throw FrontEndError(kFrontEndNoEntryPoint, "no " + name);
     return result;
   }
   struct ChannelCall {
@@ -76,12 +78,13 @@ class FakeFrontEnd : public FrontEndLibrary {
   std::int32_t last = -1;
   std::int32_t initResult = 0;
   std::int32_t trigResult = 0;
+  std::string missing;
 };
 
 struct FrontEndBench {
   Bench b{0};
   FakeFrontEnd lib;
-  FrontEndSource source{lib, &b.hooks};
+  FrontEndSource source{lib, b.events, &b.hooks};
   AcquisitionCycle cycle{b.m, source, &b.hooks};
 
   long Count(const std::string& call) const {
@@ -148,18 +151,21 @@ TEST(FrontEndPath, TriggerFailureEndsTheStartSilently) {
   EXPECT_EQ(f.b.ui.statuses.back(), "Set Trigger Voltage ");
   EXPECT_EQ(f.b.m.AcquisitionOn, kFalse);
   EXPECT_EQ(f.b.hooks.switchedOff, 0);
+  EXPECT_EQ(f.b.events.log, std::vector<std::string>{"SetTrig_VB returned 3"});
 }
 
 TEST(FrontEndPath, MissingLibraryGivesTheInitialisationMessage) {
   Bench b(1);
   DlFrontEndLibrary lib("libcorv-missing.so");
-  FrontEndSource source(lib, &b.hooks);
+  FrontEndSource source(lib, b.events, &b.hooks);
   AcquisitionCycle cycle(b.m, source, &b.hooks);
   EXPECT_FALSE(cycle.Start());
   EXPECT_EQ(b.ui.messages, std::vector<std::string>{"Unable to Initialize Corvane.\nVerify Power "
                                                     "and Data Connection.\n(status error =  53)"});
   EXPECT_EQ(b.ui.statuses.back(), "Analyzer Off");
   source.stop_THist(b.m);  // the main window's unload: nothing to stop, no failure
+  EXPECT_EQ(b.events.log,
+            std::vector<std::string>{"File not found: libcorv-missing.so (error 53)"});
 }
 
 TEST(FrontEndPath, BlocksAreTakenOncePerNumberAndNotWhilePaused) {
@@ -203,6 +209,27 @@ TEST(FrontEndPath, WaitFetchesAndDropsBlocksReportedBeforeTheStart) {
   f.cycle.Step();  // -1, then 3: fetched and dropped
   EXPECT_EQ(f.Count("ThistData_VB"), 1);
   EXPECT_EQ(f.b.m.AvgCount, 0);
+}
+
+// A library that lacks a function of the time history: the acquisition
+// ends with a message instead of the error escaping the cycle, and the
+// time history is still stopped once.
+TEST(FrontEndPath, MissingFunctionWhileAcquiringStopsWithAMessage) {
+  for (const std::string call : {"StartThist_VB", "ThistStatus_VB", "ThistData_VB"}) {
+    SCOPED_TRACE(call);
+    FrontEndBench f;
+    f.lib.script = {0, 0, 1, 2, 3};
+    ASSERT_TRUE(f.cycle.Start());
+    f.lib.missing = call;
+    for (int i = 0; i < 5 && f.b.m.AcquisitionOn; ++i) EXPECT_NO_THROW(f.cycle.Step());
+    EXPECT_EQ(f.b.ui.messages, std::vector<std::string>{"Unable to Read Corvane,  Error = 453"});
+    EXPECT_EQ(f.b.events.stopped, std::vector<std::string>{"no " + call});
+    EXPECT_EQ(f.b.m.AcquisitionOn, kFalse);
+    f.lib.missing.clear();
+    EXPECT_FALSE(f.cycle.Step());
+    EXPECT_EQ(f.Count("ThistFree_VB"), 1);
+    EXPECT_EQ(f.b.ui.statuses.back(), "Analyzer Off");
+  }
 }
 
 }  // namespace

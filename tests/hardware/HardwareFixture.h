@@ -51,8 +51,9 @@ class RecordingRunner : public CommandRunner {
   long RunAndWait(const std::vector<std::string>& command) override {
     commands.push_back(command);
     if (onRun) onRun();
-    return 0;
+    return result;
   }
+  long result = 0;  // -1: the program could not be run
   std::vector<std::vector<std::string>> commands;
   std::function<void()> onRun;
 };
@@ -89,6 +90,25 @@ class Hooks : public AcquisitionHooks {
   bool icpVisible = false;
 };
 
+// The acquisition control's side of DeviceEvents: a failed device switches
+// the acquisition off and HardwareReinit is read and cleared, as the desktop
+// program does; every report is recorded.
+class RecordingEvents : public DeviceEvents {
+ public:
+  explicit RecordingEvents(Model& m) : m_(m) {}
+  void AcquisitionStopped(const DeviceResult& why) override {
+    stopped.push_back(why.text());
+    m_.AcquisitionOn = kFalse;
+  }
+  void Logged(const DeviceResult& failure) override { log.push_back(failure.Describe()); }
+  bool HardwareReinitPending() const override { return m_.HardwareReinit != 0; }
+  void HardwareReinitDone() override { m_.HardwareReinit = kFalse; }
+  std::vector<std::string> stopped, log;
+
+ private:
+  Model& m_;
+};
+
 inline std::string MakeTempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "orvella-hw-XXXXXX").string();
   return mkdtemp(pattern.data());
@@ -105,7 +125,9 @@ struct Bench {
   ScriptedSelector selector;
   RecordingRunner runner;
   Hooks hooks;
-  std::unique_ptr<DevicePath> path = std::make_unique<DevicePath>(m, env, selector, runner, &hooks);
+  RecordingEvents events{m};
+  std::unique_ptr<DevicePath> path =
+      std::make_unique<DevicePath>(m, env, selector, runner, events, &hooks);
 
   explicit Bench(long hardware = 2) {
     SetProjectDefaults(m);
@@ -176,7 +198,7 @@ struct Bench {
 
   // A fresh program run on the same folders (the remembered file stays).
   void Restart() {
-    path = std::make_unique<DevicePath>(m, env, selector, runner, &hooks);
+    path = std::make_unique<DevicePath>(m, env, selector, runner, events, &hooks);
     ui.statuses.clear();
     ui.messages.clear();
     ui.questions.clear();

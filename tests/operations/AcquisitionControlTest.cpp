@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AcquisitionRunner.h"
 #include "OperationsFixture.h"
 
 namespace orvella::test {
@@ -76,6 +77,47 @@ TEST(AcquisitionControl, DisplayTick) {
   f.model.AvgRPM = 1799.6f;
   EXPECT_EQ(RpmLabelText(f.model), "1800. RPM");
   EXPECT_EQ(MainCaption(), "Orvella v4.0.0   ");
+}
+
+// The desktop program's cycle over the analyser path: a device that fails
+// while blocks are read is told once, switches the acquisition off (so the
+// cycle ends instead of polling the failed device again) and is disarmed
+// once; the log (stderr) gets one line.
+TEST(AcquisitionControl, ADeviceFailingWhileAcquiringSwitchesOff) {
+  OperationsFixture f;
+  auto& m = f.model;
+  m.ProjectSetup.Analyzer.Hardware = 2;
+  CheckOneTach(m);
+  ASSERT_EQ(InvalidAcquisitionSetup(m), "");
+  auto gate = std::make_shared<acqlink::ScriptedGate>();
+  NamedDeviceSelector selector(acqlink::kDemoDeviceName);
+  HardwareParts parts;
+  parts.frontEnd = std::make_unique<DlFrontEndLibrary>("libcorv-never-loaded.so");
+  parts.environment = std::make_shared<acqlink::Environment>();
+  parts.environment->devicesPath = f.Path("devices.xml");  // none: the demo analyser
+  parts.environment->time = std::make_shared<acqlink::SteppingTime>(1.0);
+  parts.environment->gate = gate;
+  parts.selector = &selector;
+  parts.commands = std::make_unique<SpawnRunner>();
+  auto runner = MakeHardwareAcquisition(m, std::move(parts));
+
+  m.AcquisitionOn = kTrue;
+  m.AcqContinue = kTrue;
+  ASSERT_TRUE(runner->Start(m)) << (f.ui.messages.empty() ? "" : f.ui.messages.back());
+  ASSERT_TRUE(runner->Step(m));
+  EXPECT_EQ(m.AvgCount, 1);
+  gate->Fail("Transfer.UnreadScans", 3008);
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(runner->Step(m));  // the failing read
+  EXPECT_FALSE(m.AcquisitionOn);
+  EXPECT_FALSE(runner->Step(m));  // the cycle ends and stops the device
+  EXPECT_FALSE(runner->Step(m));
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(f.ui.messages,
+            std::vector<std::string>{"Unable to Read Hardware Device,  Error = 3008"});
+  EXPECT_EQ(log, "orvella: device: Transfer.UnreadScans failed (error 3008)\n");
+  EXPECT_EQ(gate->Count("DeviceSet.Disarm"), 1);
+  runner->Release(m);
 }
 
 }  // namespace

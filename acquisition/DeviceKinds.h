@@ -1,0 +1,54 @@
+// The device kinds of the acquisition library that the program opens, and
+// how each is opened. The kinds are the library's own names (acqlink.h);
+// this table is the one place that says which of them the program accepts.
+#pragma once
+
+#include <algorithm>
+#include <array>
+
+#include "acqlink.h"
+
+namespace orvella {
+
+// The named sequence renames the device and passes the name as connection
+// name and a zero setting before preparing and opening it; the plain one
+// only prepares and opens.
+enum class OpeningSequence { Named, Plain };
+
+struct DeviceKind {
+  long kind;
+  OpeningSequence opening;
+  // Devices of a layout family compare equal by kind alone.
+  bool sameLayoutByKind;
+};
+
+inline constexpr std::array<DeviceKind, 5> kOpenedDeviceKinds = {{
+    {acqlink::kTarvik90N, OpeningSequence::Named, false},
+    {acqlink::kSurgent20, OpeningSequence::Named, false},
+    {acqlink::kSurgent20E, OpeningSequence::Named, false},
+    {acqlink::kPellix3, OpeningSequence::Plain, true},
+    {acqlink::kPellix5, OpeningSequence::Plain, true},
+}};
+
+inline const DeviceKind* FindDeviceKind(long kind) {
+  const auto* it = std::find_if(kOpenedDeviceKinds.begin(), kOpenedDeviceKinds.end(),
+                                [kind](const DeviceKind& k) { return k.kind == kind; });
+  return it != kOpenedDeviceKinds.end() ? it : nullptr;
+}
+
+// Kinds the selection window lists and the program opens.
+inline bool IsSupportedDeviceKind(long kind) {
+  return FindDeviceKind(kind) != nullptr;
+}
+
+inline bool OpensWithName(long kind) {
+  const auto* k = FindDeviceKind(kind);
+  return k != nullptr && k->opening == OpeningSequence::Named;
+}
+
+// The Surgent kinds carry expansion modules from position 9 on.
+inline bool IsSurgentKind(long kind) {
+  return kind == acqlink::kSurgent20 || kind == acqlink::kSurgent20E;
+}
+
+}  // namespace orvella
