@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "HardwareProfile.h"
 #include "ProjectFiles.h"
 #include "SignalProcessing.h"
 #include "Units.h"
@@ -87,14 +88,16 @@ void DevicePath::Status(const std::string& text) {
 
 long DevicePath::SetupDevice() {
   const auto& a = m_.ProjectSetup.Analyzer;
-  const double f = a.AnalysisRate;
-  const long n = a.BlockSize;
-  Single x = static_cast<Single>(2.56 * f) / static_cast<Single>(n);
+  const auto g = GeometryOf(a);
+  const long n = g.samples;
+  const auto scanRate = static_cast<Single>(g.sampleRate);
+  Single x = scanRate / static_cast<Single>(n);
   if (x < 2) x = 2;
   Single k = 1;
-  if (a.Hardware == 5 || a.Hardware == 6) {
-    auto v = static_cast<Single>(2.56 * f);
-    while (v < 27000) {
+  const Single scanRateFloor = HardwareProfileOf(a.Hardware).bufferScanRateFloor;
+  if (scanRateFloor > 0) {
+    auto v = scanRate;
+    while (v < scanRateFloor) {
       k = k + 1;
       v = k * v;
     }
@@ -112,7 +115,7 @@ long DevicePath::SetupDevice() {
       m_.ui().Repaint();
     }
     auto& acquisition = openSet_->Acquisition();
-    acquisition.ScanRate(static_cast<float>(2.56 * f));
+    acquisition.ScanRate(scanRate);
     acquisition.ClockMode(0);
     acquisition.ScansPerBlock(n);
     auto& transfer = openSet_->Transfer();
@@ -176,8 +179,8 @@ long DevicePath::SetupChannels() {
     bool supply = false;
     for (int c = 1; c <= nch; ++c) supply = supply || ch.IepeOn[c] == 1;
     if (supply) {
-      const Single seconds =
-          static_cast<Single>(a.BlockSize) / static_cast<Single>(2.56 * a.AnalysisRate);
+      const auto g = GeometryOf(a);
+      const Single seconds = static_cast<Single>(g.samples) / static_cast<Single>(g.sampleRate);
       IcpChargeBlocks = (a.HighPassOption == 1 ? 5.0f : 55.0f) / seconds;
       Status("Charging ICP Inputs... " + FormatPattern(IcpChargeBlocks, "####0"));
     }
@@ -286,13 +289,14 @@ void DevicePath::DirectSettings(acqlink::Module& module) {
 PollResult DevicePath::ReadDeviceBlock(std::span<float> raw) {
   const auto& a = m_.ProjectSetup.Analyzer;
   const int nch = ChannelCountFor(a.Hardware);
-  const long n = a.BlockSize;
+  const auto g = GeometryOf(a);
+  const long n = g.samples;
   auto& transfer = openSet_->Transfer();
   if (transfer.UnreadScans() < n) {
     m_.ui().Repaint();
     return PollResult::None;
   }
-  const Single rate = static_cast<Single>(2.56 * a.AnalysisRate) / static_cast<Single>(n);
+  const Single rate = static_cast<Single>(g.sampleRate) / static_cast<Single>(n);
   if (rate > 10)
     transfer.ReadFast(n, ScanBuffer);
   else
@@ -579,15 +583,15 @@ bool DevicePath::SameDeviceLayout(acqlink::Device* a, acqlink::Device* b) {
     if (kindA >= 1054 && kindA <= 1055 && kindB >= 1054 && kindB <= 1055 && kindA == kindB)
       return true;
     if (kindA != kindB) return false;
-    const long hardware = m_.ProjectSetup.Analyzer.Hardware;
-    if (kindA == 1038) {
-      if (hardware != 2) return false;
-    } else if (kindA == 4096 || kindA == 32768) {
-      if (hardware != 3 && hardware != 4) return false;
-      const long modules = a->ModuleCount();
-      for (long p = 9; p <= modules; ++p) {
-        const long kind = b->ModuleItem(p)->Kind();
-        if (kind != (hardware == 3 ? kSx7 : kSx3)) return false;
+    // A kind that belongs to a hardware is the same layout only for that
+    // hardware, with the expansion modules it is named after.
+    const auto& profile = HardwareProfileOf(m_.ProjectSetup.Analyzer.Hardware);
+    if (IsHardwareDeviceKind(kindA)) {
+      if (!profile.AcceptsDeviceKind(kindA)) return false;
+      if (profile.expansionModuleKind != 0) {
+        const long modules = a->ModuleCount();
+        for (long p = 9; p <= modules; ++p)
+          if (b->ModuleItem(p)->Kind() != profile.expansionModuleKind) return false;
       }
     }
     const long modules = a->ModuleCount();

@@ -3,15 +3,17 @@
 namespace orvella {
 
 long HardwarePaths::Start(Model& m) {
-  const long hardware = m.ProjectSetup.Analyzer.Hardware;
-  if (IsFrontEnd(hardware)) {
-    active_ = &frontEnd_;
-  } else if (hardware >= 2 && hardware <= 6) {
-    active_ = &deviceSource_;
-  } else {
-    active_ = nullptr;
-    lastStatus_ = -1;  // no such hardware: nothing to start
-    return lastStatus_;
+  switch (HardwareProfileOf(m.ProjectSetup.Analyzer.Hardware).path) {
+    case AcquisitionPath::FrontEnd:
+      active_ = &frontEnd_;
+      break;
+    case AcquisitionPath::DeviceObject:
+      active_ = &deviceSource_;
+      break;
+    case AcquisitionPath::None:
+      active_ = nullptr;
+      lastStatus_ = -1;  // no such hardware: nothing to start
+      return lastStatus_;
   }
   lastStatus_ = active_->Start(m);
   return lastStatus_;

@@ -1,11 +1,12 @@
 // The block source of the acquisition cycle for the project's hardware:
-// the front-end path for Hardware 0 and 1, the acquisition-object path for
-// 2..6, chosen anew at every start.
+// the front-end path or the acquisition-object path, as the hardware's
+// profile says, chosen anew at every start.
 #pragma once
 
 #include "BlockSource.h"
 #include "DevicePath.h"
 #include "FrontEndPath.h"
+#include "HardwareProfile.h"
 
 namespace orvella {
 
@@ -19,7 +20,7 @@ class HardwarePaths : public BlockSource {
   PollResult Poll(Model& m, std::span<float> raw) override;
   void Stop(Model& m) override;
 
-  static bool IsFrontEnd(long hardware) { return hardware == 0 || hardware == 1; }
+  static bool IsFrontEnd(long hardware) { return HardwareProfileOf(hardware).FrontEnd(); }
   // The status the last Start returned (0 success).
   long LastStartStatus() const { return lastStatus_; }
 
