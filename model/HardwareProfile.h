@@ -73,9 +73,9 @@ struct HardwareProfile {
   // the kind every expansion module must be (0: no rule).
   std::span<const long> deviceKinds{};
   long expansionModuleKind = 0;
-  // The transfer buffer is made k times larger, k counting the steps
-  // v = k v (k = 2, 3 ...) that bring the scan rate v to this many scans per
-  // second (0: no such rule, k = 1).
+  // The transfer buffer holds k times a second of blocks, k = 1 plus the
+  // number of steps v = k v (k = 2, 3 ...) that bring the scan rate v to
+  // this many scans per second (0: no such rule, k = 1).
   float bufferScanRateFloor = 0;
 
   bool Known() const { return hardware >= 0; }
