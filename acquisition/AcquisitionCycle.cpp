@@ -49,18 +49,22 @@ AcquisitionCycle::AcquisitionCycle(Model& m, BlockSource& source, AcquisitionHoo
 
 AcquisitionCycle::~AcquisitionCycle() = default;
 
-void AcquisitionCycle::PrepareBuffers(int n) {
+void AcquisitionCycle::PrepareBuffers(const BlockGeometry& g) {
+  const int n = static_cast<int>(g.samples);
   if (n != n_ || !fft_) fft_ = std::make_unique<RealFft>(n);
   n_ = n;
-  lines_ = LinesOfBlockSize(n);
+  lines_ = g.lines;
   lineSetup_ = LineSetup{};
   raw_.assign(static_cast<std::size_t>(n) * kChannels, 0.0f);
   tachWave_.assign(static_cast<std::size_t>(n), 0.0f);
   power_.assign(static_cast<std::size_t>(lines_), 0.0);
   crossings_.positions.reserve(static_cast<std::size_t>(n));
   m_.LiveWave.Redim(static_cast<std::size_t>(n));
-  m_.WaveBlock.Redim(static_cast<std::size_t>(n));
-  m_.SpectrumBlock.Redim(static_cast<std::size_t>(lines_));
+  RedimBlocks(m_, g);
+}
+
+BlockGeometry AcquisitionCycle::Geometry() const {
+  return GeometryOf(n_, m_.ProjectSetup.Analyzer.AnalysisRate);
 }
 
 void AcquisitionCycle::PrepareLines() {
@@ -78,7 +82,7 @@ void AcquisitionCycle::PrepareLines() {
   if (now == lineSetup_) return;
   lineSetup_ = now;
   window_ = CosineWindowOf(a.FFTWindow, FlatTopCoeffs);
-  const auto df = static_cast<Single>(kRateRatio * a.AnalysisRate / n_);
+  const auto df = static_cast<Single>(Geometry().lineSpacing);
   for (int c = 1; c <= kChannels; ++c) {
     kmin_[c] = CutoffLineOf(ch.Integration[c]);
     gains_[c] = ch.ChannelType[c] == kUnused ? std::vector<double>{}
@@ -99,7 +103,7 @@ bool AcquisitionCycle::Start() {
     m_.AcquisitionOn = kFalse;
     return false;
   }
-  PrepareBuffers(m_.ProjectSetup.Analyzer.BlockSize);
+  PrepareBuffers(GeometryOf(m_.ProjectSetup.Analyzer));
   dropped_ = 0;
   m_.FirstBlock = kTrue;
   m_.NewDataReady = kFalse;
@@ -201,7 +205,7 @@ int AcquisitionCycle::CutoffLineOf(int integration) const {
 void AcquisitionCycle::ComputeRPM() {
   const auto& c = m_.ProjectSetup.Channels;
   const int tach = m_.TachChannel;
-  const double fs = kRateRatio * m_.ProjectSetup.Analyzer.AnalysisRate;
+  const double fs = Geometry().sampleRate;
   FindTachCrossings(tachWave_, c.TriggerVolts[tach], c.TriggerSlope[tach] == 1, crossings_);
   blockRpm_ = static_cast<Single>(RpmFromCrossings(crossings_, fs, c.PulsesPerRev[tach]));
   rings_.Rpm[m_.AvgIndex] = blockRpm_;
@@ -213,7 +217,6 @@ void AcquisitionCycle::ComputeRPM() {
 }
 
 void AcquisitionCycle::ProcessBlock() {
-  const auto& a = m_.ProjectSetup.Analyzer;
   const auto& ch = m_.ProjectSetup.Channels;
   // A block is processed with the slot and counters of its intake; values
   // that would index outside the tables are refused.
@@ -222,7 +225,7 @@ void AcquisitionCycle::ProcessBlock() {
     return;
   const int n = n_;
   const int lines = lines_;
-  const auto df = static_cast<Single>(kRateRatio * a.AnalysisRate / n);
+  const auto df = static_cast<Single>(Geometry().lineSpacing);
   const int tach = m_.TachChannel;
   PrepareLines();
 
@@ -306,7 +309,7 @@ void AcquisitionCycle::Extract1x(int c, const std::complex<float>* xr) {
     if (m_.ProjectSetup.Analyzer.FFTWindow == 1) {
       // The line was chosen from this block's own speed, so the 1x
       // frequency lies at most half a line away from it.
-      const auto df = static_cast<Single>(kRateRatio * m_.ProjectSetup.Analyzer.AnalysisRate / n_);
+      const auto df = static_cast<Single>(Geometry().lineSpacing);
       const Single f1 = blockRpm_ / 60.0f;
       const auto delta = static_cast<Single>(std::fabs(f1 - k * df) / df);
       amplitude = static_cast<Single>(power_[k] * ScallopFactor(delta));

@@ -95,7 +95,9 @@ class AcquisitionCycle {
 
  private:
   void Finish();
-  void PrepareBuffers(int n);
+  void PrepareBuffers(const BlockGeometry& g);
+  // The geometry of this acquisition's block size at the set-up's span.
+  BlockGeometry Geometry() const;
   void ComputeRPM();
   void Extract1x(int c, const std::complex<float>* xr);
   void AverageVectors(int c);

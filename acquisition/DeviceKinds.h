@@ -6,9 +6,17 @@
 #include <algorithm>
 #include <array>
 
+#include "HardwareProfile.h"
 #include "acqlink.h"
 
 namespace orvella {
+
+// The hardware profiles name the kinds without linking the library: they
+// must be the library's numbers.
+static_assert(kKindTarvik90N == acqlink::kTarvik90N && kKindSurgent20 == acqlink::kSurgent20 &&
+              kKindSurgent20E == acqlink::kSurgent20E && kKindPellix3 == acqlink::kPellix3 &&
+              kKindPellix5 == acqlink::kPellix5 && kKindModuleSx3 == acqlink::kModuleSx3 &&
+              kKindModuleSx7 == acqlink::kModuleSx7);
 
 // The named sequence renames the device and passes the name as connection
 // name and a zero setting before preparing and opening it; the plain one
@@ -44,11 +52,6 @@ inline bool IsSupportedDeviceKind(long kind) {
 inline bool OpensWithName(long kind) {
   const auto* k = FindDeviceKind(kind);
   return k != nullptr && k->opening == OpeningSequence::Named;
-}
-
-// The Surgent kinds carry expansion modules from position 9 on.
-inline bool IsSurgentKind(long kind) {
-  return kind == acqlink::kSurgent20 || kind == acqlink::kSurgent20E;
 }
 
 }  // namespace orvella

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "DeviceKinds.h"
+#include "HardwareProfile.h"
 #include "ProjectFiles.h"
 #include "SignalProcessing.h"
 #include "Units.h"
@@ -114,14 +115,16 @@ void DevicePath::TellSaveFailure(const DeviceResult& r) {
 
 DeviceResult DevicePath::SetupDevice() {
   const auto& a = m_.ProjectSetup.Analyzer;
-  const double f = a.AnalysisRate;
-  const long n = a.BlockSize;
-  Single x = static_cast<Single>(2.56 * f) / static_cast<Single>(n);
+  const auto g = GeometryOf(a);
+  const long n = g.samples;
+  const auto scanRate = static_cast<Single>(g.sampleRate);
+  Single x = scanRate / static_cast<Single>(n);
   if (x < 2) x = 2;
   Single k = 1;
-  if (a.Hardware == 5 || a.Hardware == 6) {
-    auto v = static_cast<Single>(2.56 * f);
-    while (v < 27000) {
+  const Single scanRateFloor = HardwareProfileOf(a.Hardware).bufferScanRateFloor;
+  if (scanRateFloor > 0) {
+    auto v = scanRate;
+    while (v < scanRateFloor) {
       k = k + 1;
       v = k * v;
     }
@@ -137,7 +140,7 @@ DeviceResult DevicePath::SetupDevice() {
       m_.ui().Repaint();
     }
     auto& acquisition = openSet_->Acquisition();
-    acquisition.ScanRate(static_cast<float>(2.56 * f));
+    acquisition.ScanRate(scanRate);
     acquisition.ClockMode(0);
     acquisition.ScansPerBlock(n);
     auto& transfer = openSet_->Transfer();
@@ -208,8 +211,8 @@ long DevicePath::SetupChannels() {
     bool supply = false;
     for (int c = 1; c <= nch; ++c) supply = supply || ch.IepeOn[c] == 1;
     if (supply) {
-      const Single seconds =
-          static_cast<Single>(a.BlockSize) / static_cast<Single>(2.56 * a.AnalysisRate);
+      const auto g = GeometryOf(a);
+      const Single seconds = static_cast<Single>(g.samples) / static_cast<Single>(g.sampleRate);
       IcpChargeBlocks = (a.HighPassOption == 1 ? 5.0f : 55.0f) / seconds;
       Status("Charging ICP Inputs... " + FormatPattern(IcpChargeBlocks, "####0"));
     }
@@ -323,12 +326,13 @@ void DevicePath::DirectSettings(acqlink::Module& module) {
 PollResult DevicePath::ReadDeviceBlock(std::span<float> raw) {
   const auto& a = m_.ProjectSetup.Analyzer;
   const int nch = ChannelCountFor(a.Hardware);
-  const long n = a.BlockSize;
+  const auto g = GeometryOf(a);
+  const long n = g.samples;
   bool ready = false;
   const DeviceResult read = Guard([&] {
     auto& transfer = openSet_->Transfer();
     if (transfer.UnreadScans() < n) return;
-    const Single rate = static_cast<Single>(2.56 * a.AnalysisRate) / static_cast<Single>(n);
+    const Single rate = static_cast<Single>(g.sampleRate) / static_cast<Single>(n);
     if (rate > 10)
       transfer.ReadFast(n, ScanBuffer);
     else
@@ -654,15 +658,15 @@ bool DevicePath::SameDeviceLayout(acqlink::Device* a, acqlink::Device* b) {
     const long kindB = b->Kind();
     if (kindA != kindB) return false;
     if (const auto* k = FindDeviceKind(kindA); k != nullptr && k->sameLayoutByKind) return true;
-    const long hardware = m_.ProjectSetup.Analyzer.Hardware;
-    if (kindA == acqlink::kTarvik90N) {
-      if (hardware != 2) return false;
-    } else if (IsSurgentKind(kindA)) {
-      if (hardware != 3 && hardware != 4) return false;
-      const long modules = a->ModuleCount();
-      for (long p = 9; p <= modules; ++p) {
-        const long kind = b->ModuleItem(p)->Kind();
-        if (kind != (hardware == 3 ? kSx7 : kSx3)) return false;
+    // A kind that belongs to a hardware is the same layout only for that
+    // hardware, with the expansion modules it is named after.
+    const auto& profile = HardwareProfileOf(m_.ProjectSetup.Analyzer.Hardware);
+    if (IsHardwareDeviceKind(kindA)) {
+      if (!profile.AcceptsDeviceKind(kindA)) return false;
+      if (profile.expansionModuleKind != 0) {
+        const long modules = a->ModuleCount();
+        for (long p = 9; p <= modules; ++p)
+          if (b->ModuleItem(p)->Kind() != profile.expansionModuleKind) return false;
       }
     }
     const long modules = a->ModuleCount();

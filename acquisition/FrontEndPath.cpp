@@ -5,6 +5,7 @@
 
 #include <climits>
 
+#include "HardwareProfile.h"
 #include "Units.h"
 
 namespace orvella {
@@ -136,14 +137,14 @@ long FrontEndSource::InitFrontEnd(Model& m) {
   bool failed = false;
   const DeviceResult called = Guarded<FrontEndError>([&] {
     if (FrontEndInitPending) {
-      Status = a.Hardware == 1 ? lib_.Init32() : lib_.Init32_8ch();
+      Status = HardwareProfileOf(a.Hardware).frontEndSixteen ? lib_.Init32() : lib_.Init32_8ch();
       everCalled_ = true;
       if (Status != 0) failed = true;
       if (!failed) FrontEndInitPending = false;
     }
     if (!failed) {
       double rate = a.AnalysisRate;
-      double ratio = 2.56;
+      double ratio = kRateRatio;
       auto n = static_cast<std::int32_t>(a.BlockSize);
       ui.SetStatus("Set Analysis Frequency: " + FormatStr(rate));
       ui.Repaint();

@@ -4,17 +4,21 @@ namespace orvella {
 
 DeviceResult HardwarePaths::Start(Model& m) {
   const long hardware = m.ProjectSetup.Analyzer.Hardware;
-  if (IsFrontEnd(hardware)) {
-    active_ = &frontEnd_;
-  } else if (hardware >= 2 && hardware <= 6) {
-    active_ = &deviceSource_;
-  } else {
-    active_ = nullptr;
-    auto none =
-        DeviceResult::Failed(-1, "no analyser path for Hardware " + std::to_string(hardware));
-    devices_.Events().Logged(none);
-    lastStatus_ = none.status();
-    return none;
+  switch (HardwareProfileOf(hardware).path) {
+    case AcquisitionPath::FrontEnd:
+      active_ = &frontEnd_;
+      break;
+    case AcquisitionPath::DeviceObject:
+      active_ = &deviceSource_;
+      break;
+    case AcquisitionPath::None: {
+      active_ = nullptr;
+      auto none =
+          DeviceResult::Failed(-1, "no analyser path for Hardware " + std::to_string(hardware));
+      devices_.Events().Logged(none);
+      lastStatus_ = none.status();
+      return none;
+    }
   }
   auto started = active_->Start(m);
   lastStatus_ = started.status();

@@ -1,11 +1,12 @@
 // The block source of the acquisition cycle for the project's hardware:
-// the front-end path for Hardware 0 and 1, the acquisition-object path for
-// 2..6, chosen anew at every start.
+// the front-end path or the acquisition-object path, as the hardware's
+// profile says, chosen anew at every start.
 #pragma once
 
 #include "BlockSource.h"
 #include "DevicePath.h"
 #include "FrontEndPath.h"
+#include "HardwareProfile.h"
 
 namespace orvella {
 
@@ -22,7 +23,7 @@ class HardwarePaths : public BlockSource {
   // closed and the front end's time history stopped and released.
   void Release(Model& m);
 
-  static bool IsFrontEnd(long hardware) { return hardware == 0 || hardware == 1; }
+  static bool IsFrontEnd(long hardware) { return HardwareProfileOf(hardware).FrontEnd(); }
   // The status the last Start returned (0 success).
   long LastStartStatus() const { return lastStatus_; }
 

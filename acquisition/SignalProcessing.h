@@ -10,10 +10,9 @@
 #include <span>
 #include <vector>
 
-namespace orvella {
+#include "BlockGeometry.h"
 
-// Sample rate = kRateRatio x analysis span; lines = BlockSize / kRateRatio.
-constexpr double kRateRatio = 2.56;
+namespace orvella {
 
 // Rounds to the nearest integer, halves to the even neighbour.
 long RoundHalfEven(double v);

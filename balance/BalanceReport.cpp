@@ -142,7 +142,7 @@ void AddSettings(ReportLines& out, const Model& m) {
   out.Empty(2);
   out.Add("ACQUISITION Setup: ");
   out.Add("Analysis Rate: \t" + FormatStr(a.AnalysisRate) + " Hz");
-  out.Add("Spectral Lines:\t" + FormatStr(a.BlockSize / 2.56));
+  out.Add("Spectral Lines:\t" + FormatStr(GeometryOf(a).exactLines));
   out.Add("Averages:      \t" + FormatStr(a.Averages));
   out.Add("FFT Window:    \t" + NameOf(WindowNames, a.FFTWindow));
 

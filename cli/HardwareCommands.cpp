@@ -103,7 +103,7 @@ void Acquire(const AcquireArgs& args) {
   }
 
   const auto& a = m.ProjectSetup.Analyzer;
-  const double blockSeconds = a.BlockSize / (2.56 * a.AnalysisRate);
+  const double blockSeconds = GeometryOf(a).blockSeconds;
   auto env = std::make_shared<acqlink::Environment>();
   env->feed = [&](double rate, int scans, std::span<float> block) {
     machine->NextBlock(rate, scans, block);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "ConfigSession.h"
+#include "HardwareProfile.h"
 #include "Units.h"
 
 namespace orvella {
@@ -30,7 +31,7 @@ int ChannelColumnTwips(int column, int hardware) {
       return 1400;
     case kColIepe:
     case kColCoupling:
-      return hardware == 0 || hardware == 1 ? 0 : 900;
+      return HardwareProfileOf(hardware).iepeAndCoupling ? 900 : 0;
     default:
       return 1000;
   }
@@ -81,7 +82,7 @@ constexpr std::size_t kUnitNameChars = 255;
 
 std::vector<std::string> ConfigSession::RangeTexts() const {
   std::vector<std::string> texts;
-  if (Analyzer.Hardware == 6) return texts;
+  if (!Profile().rangeListShown) return texts;
   for (double v : RangeList()) texts.push_back("+/- " + RangeText(v));
   return texts;
 }
@@ -106,7 +107,6 @@ std::string ConfigSession::CellText(int ch, int column) const {
   if (column == kColNumber) return FormatPattern(ch, "##");
   if (column == kColType) return ChannelTypeName(c.ChannelType[ch]);
   if (c.ChannelType[ch] == kUnused) return {};
-  const int hw = Analyzer.Hardware;
   switch (column) {
     case kColName:
       return Trim(c.ChannelName[ch].str());
@@ -123,7 +123,7 @@ std::string ConfigSession::CellText(int ch, int column) const {
     case kColFsVoltage:
       return "+/- " + FormatMagnitude(c.FullScaleVolts[ch]);
     case kColCoupling:
-      if (hw == 0 || hw == 1) return {};
+      if (!Profile().iepeAndCoupling) return {};
       return c.Coupling[ch] == 2 ? "DC" : "AC";
     case kColMvPerEu:
       return FormatMagnitude(c.EUPerVolt[ch]);
@@ -144,8 +144,9 @@ std::string ConfigSession::CellText(int ch, int column) const {
 
 CellPicture ConfigSession::CellPictureOf(int ch, int column) const {
   if (column != kColIepe || Channels.ChannelType[ch] == kUnused) return CellPicture::None;
-  const int hw = Analyzer.Hardware;
-  if (hw == 0 || hw == 1 || (hw == 6 && ch == ChannelCount())) return CellPicture::None;
+  const auto& p = Profile();
+  if (!p.iepeAndCoupling || (p.lastChannelWithoutIepe && ch == ChannelCount()))
+    return CellPicture::None;
   return Channels.IepeOn[ch] == 1 ? CellPicture::CheckOn : CellPicture::CheckOff;
 }
 
@@ -157,8 +158,7 @@ CellEditor ConfigSession::EditorFor(int ch, int column) const {
     case kColIntegration:
       return IntegrationList(ch).empty() ? CellEditor::None : CellEditor::IntegrationList;
     case kColFsVoltage:
-      return Analyzer.Hardware == 5 || Analyzer.Hardware == 6 ? CellEditor::None
-                                                              : CellEditor::RangeList;
+      return Profile().fixedRange ? CellEditor::None : CellEditor::RangeList;
     case kColName:
     case kColGaugeMin:
     case kColGaugeMax:
@@ -263,13 +263,14 @@ bool ConfigSession::CommitText(int ch, int column, const std::string& text) {
   }
 }
 
-bool ConfigSession::IsTwentyFiveVolts(int ch, bool hardware3Too) const {
-  const int hw = Analyzer.Hardware;
-  return (hw == 2 || (hardware3Too && hw == 3)) && Channels.FullScaleVolts[ch] == 25;
+bool ConfigSession::IsTwentyFiveVolts(int ch, bool locked) const {
+  const auto& p = Profile();
+  return (locked ? p.twentyFiveVoltsLocked : p.dcOnTwentyFiveVolts) &&
+         Channels.FullScaleVolts[ch] == 25;
 }
 
 void ConfigSession::ApplyTwentyFiveVoltRule(int ch) {
-  if (!IsTwentyFiveVolts(ch, true)) return;
+  if (!IsTwentyFiveVolts(ch, false)) return;
   Channels.IepeOn[ch] = 0;
   Channels.Coupling[ch] = 2;
 }
@@ -282,8 +283,8 @@ void ConfigSession::Toggle(const std::vector<int>& channels, int column) {
       case kColIepe:
         if (c.IepeOn[ch] == 1) {
           c.IepeOn[ch] = 0;
-        } else if (c.Coupling[ch] != 2 && !IsTwentyFiveVolts(ch, false) &&
-                   !(Analyzer.Hardware == 6 && ch == ChannelCount())) {
+        } else if (c.Coupling[ch] != 2 && !IsTwentyFiveVolts(ch, true) &&
+                   !(Profile().lastChannelWithoutIepe && ch == ChannelCount())) {
           c.IepeOn[ch] = 1;
         }
         break;
@@ -292,7 +293,7 @@ void ConfigSession::Toggle(const std::vector<int>& channels, int column) {
           c.Coupling[ch] = 1;  // an IEPE sensor is always AC-coupled
         } else if (c.Coupling[ch] != 2) {
           c.Coupling[ch] = 2;
-        } else if (!IsTwentyFiveVolts(ch, false)) {
+        } else if (!IsTwentyFiveVolts(ch, true)) {
           c.Coupling[ch] = 1;
         }
         break;
@@ -354,10 +355,9 @@ void ConfigSession::FollowFirstTach() {
 }
 
 Long ConfigSession::DefaultRangeIndex(int ch) const {
-  const int hw = Analyzer.Hardware;
-  if (hw == 0 || hw == 1) return 11;
-  if ((hw == 2 || hw == 3) && Channels.ChannelType[ch] != kDisplacement) return 1;
-  return 0;
+  const auto& p = Profile();
+  return static_cast<Long>(Channels.ChannelType[ch] == kDisplacement ? p.displacementRangeIndex
+                                                                     : p.defaultRangeIndex);
 }
 
 bool ConfigSession::RangeConsistent(int ch) const {
@@ -376,11 +376,10 @@ void ConfigSession::SetRange(int ch, Long index) {
 }
 
 void ConfigSession::ResetRanges() {
-  const int hw = Analyzer.Hardware;
   const int count = ChannelCount();
   for (int ch = 1; ch <= count; ++ch) SetRange(ch, DefaultRangeIndex(ch));
-  if (hw == 5 || hw == 6)
-    for (int ch = count + 1; ch <= kChannels; ++ch) Channels.ChannelType[ch] = kUnused;
+  // Rows the hardware has no input for are not used.
+  for (int ch = count + 1; ch <= kChannels; ++ch) Channels.ChannelType[ch] = kUnused;
 }
 
 void ConfigSession::CopyRange(int from, int to) {

@@ -3,14 +3,21 @@
 #include <algorithm>
 #include <cmath>
 
+#include "BlockGeometry.h"
+#include "HardwareProfile.h"
 #include "ProjectFiles.h"
 #include "Units.h"
 
 namespace orvella {
 
-const std::array<const char*, 5> HardwareListNames = {
-    "TK-Corvane 8 Channel", "TK-Corvane 16 Channel", "Tarvik 90N", "Surgent 20 with SX-7",
-    "Surgent 20 with SX-3"};
+std::vector<std::string> HardwareListNames() {
+  std::vector<std::string> names;
+  for (const auto& p : HardwareProfiles()) {
+    if (p.listName == nullptr) break;
+    names.emplace_back(p.listName);
+  }
+  return names;
+}
 
 double MilliVoltsPerEU(double euPerVolt) {
   return euPerVolt == 0 ? 0 : 1000.0 / euPerVolt;
@@ -39,54 +46,38 @@ ConfigSession::ConfigSession(Model& m)
 
 // --- Acquisition tab ---------------------------------------------------
 
+const HardwareProfile& ConfigSession::Profile() const {
+  return HardwareProfileOf(Analyzer.Hardware);
+}
+
 int ConfigSession::HardwareIndex() const {
-  const long hw = Analyzer.Hardware;
-  return hw >= 0 && hw < static_cast<long>(HardwareListNames.size()) ? static_cast<int>(hw) : -1;
+  return Profile().listName != nullptr ? static_cast<int>(Analyzer.Hardware) : -1;
 }
 
 std::string ConfigSession::HardwareText() const {
-  const int index = HardwareIndex();
-  if (index >= 0) return HardwareListNames[index];
-  const long hw = Analyzer.Hardware;
-  if (hw >= 0 && hw < static_cast<long>(HardwareNames.size()))
-    return std::string(HardwareNames[hw]) + " (not offered; choose to change)";
-  return "Unknown hardware " + std::to_string(hw) + " (choose to change)";
+  const auto& p = Profile();
+  if (p.listName != nullptr) return p.listName;
+  if (p.Known()) return std::string(p.reportName) + " (not offered; choose to change)";
+  return "Unknown hardware " + std::to_string(Analyzer.Hardware) + " (choose to change)";
 }
 
 std::vector<double> ConfigSession::FrequencyList() const {
-  switch (Analyzer.Hardware) {
-    case 0:
-    case 1:
-      return {10,   20,   50,   100,  200,   500,   800,   1000,  1600, 2000,
-              4000, 5000, 6000, 8000, 10000, 12000, 14000, 16000, 18000};
-    case 2:
-    case 3:
-    case 4:
-      return {10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000};
-    default:
-      return {10,   20,   50,   100,  200,   500,   800,   1000,  1500,  2000,
-              4000, 5000, 6000, 8000, 10000, 12000, 14000, 16000, 18000, 20000};
-  }
+  const auto list = Profile().frequencies;
+  return {list.begin(), list.end()};
 }
 
 std::vector<int> ConfigSession::LinesList() const {
-  std::vector<int> lines = {200, 400, 800};
-  if (Analyzer.Hardware == 1) {
-    if (Analyzer.AnalysisRate > 1500) lines.push_back(1600);
-  } else {
-    lines.push_back(1600);
-    lines.push_back(3200);
-  }
+  std::vector<int> lines;
+  for (const auto& offer : Profile().lines)
+    if (offer.onlyAboveHz == 0 || Analyzer.AnalysisRate > offer.onlyAboveHz)
+      lines.push_back(offer.lines);
   return lines;
 }
 
-namespace {
-
-Long SamplesOfLines(int lines) {
-  return static_cast<Long>(std::lround(lines * 2.56));
+std::vector<double> ConfigSession::RangeList() const {
+  const auto list = Profile().ranges;
+  return {list.begin(), list.end()};
 }
-
-}  // namespace
 
 int ConfigSession::SelectFrequency() {
   const auto list = FrequencyList();
@@ -101,8 +92,8 @@ int ConfigSession::SelectLines() {
   const auto list = LinesList();
   int index = 0;
   for (int i = 0; i < static_cast<int>(list.size()); ++i)
-    if (list[i] * 2.56 <= Analyzer.BlockSize) index = i;
-  Analyzer.BlockSize = SamplesOfLines(list[index]);
+    if (SamplesOfLines(list[i]) <= Analyzer.BlockSize) index = i;
+  Analyzer.BlockSize = static_cast<Long>(SamplesOfLines(list[index]));
   return index;
 }
 
@@ -119,12 +110,12 @@ int ConfigSession::PlanesIndex() const {
 }
 
 bool ConfigSession::HardwareFramesVisible() const {
-  return Analyzer.Hardware >= 2 && Analyzer.Hardware <= 4;
+  return Profile().filterAndOverloadOptions;
 }
 
 void ConfigSession::cmbHardware_Click(int index) {
   Analyzer.Hardware = index;
-  Analyzer.HighPassOption = index == 6 ? 0 : 1;
+  Analyzer.HighPassOption = Profile().defaultHighPassOption;
   ResetRanges();
   SelectFrequency();
   SelectLines();
@@ -132,11 +123,11 @@ void ConfigSession::cmbHardware_Click(int index) {
 
 void ConfigSession::cmbAFreq_Click(double hz) {
   Analyzer.AnalysisRate = hz;
-  if (Analyzer.Hardware == 1) SelectLines();
+  if (Profile().LinesFollowRate()) SelectLines();
 }
 
 void ConfigSession::cmbBSize_Click(int lines) {
-  Analyzer.BlockSize = SamplesOfLines(lines);
+  Analyzer.BlockSize = static_cast<Long>(SamplesOfLines(lines));
 }
 
 bool ConfigSession::SetAverages(const std::string& text) {
@@ -184,8 +175,9 @@ void ConfigSession::CommitCutoff(int column, const std::string& text) {
 }
 
 std::string ConfigSession::DerivedText() const {
-  const double n = Analyzer.BlockSize;
-  const auto t = static_cast<Single>(n / (2.56 * Analyzer.AnalysisRate));
+  const auto g = GeometryOf(Analyzer);
+  const double n = static_cast<double>(g.samples);
+  const auto t = static_cast<Single>(g.blockSeconds);
   std::string s = "NOTE:  \n";
   s += " Valid RPM Range:                   " + FormatPattern(120 / t, "#####0.") + " - " +
        FormatPattern(60 * n / 24 / t, "#####0.") + " RPM\n";
@@ -250,7 +242,7 @@ bool ConfigSession::Apply(ConfigHooks& hooks) {
   bool iepeChanged = false;
   for (int ch = 1; ch <= kChannels; ++ch) iepeChanged |= Channels.IepeOn[ch] != iepeSnapshot_[ch];
   if (iepeChanged || Analyzer.HighPassOption != highPassSnapshot_) m_.HardwareReinit = kTrue;
-  if (Analyzer.Hardware != hardwareSnapshot_) hooks.ForgetDeviceConfig(m_);
+  if (hardwareSnapshot_ != Analyzer.Hardware) hooks.ForgetDeviceConfig(m_);
 
   // The set-up is applied even when it could not be stored; the operator
   // has been told.

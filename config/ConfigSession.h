@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "HardwareProfile.h"
 #include "ProjectModel.h"
 
 namespace orvella {
@@ -74,7 +75,7 @@ bool TachColumnCentred(int column);
 extern const std::array<const char*, kTachColumns> TachColumnHeaders;
 
 // The texts of the hardware box; its list index is the Hardware value.
-extern const std::array<const char*, 5> HardwareListNames;
+std::vector<std::string> HardwareListNames();
 
 // mV/EU from EU/V and back (1000 / x; 0 stays 0 so nothing becomes infinite).
 double MilliVoltsPerEU(double euPerVolt);
@@ -132,9 +133,9 @@ class ConfigSession {
   bool Apply(ConfigHooks& hooks);
 
   // --- Input Channels tab ----------------------------------------------
-  int ChannelCount() const { return ChannelCountFor(Analyzer.Hardware); }
-  std::vector<double> RangeList() const { return HardwareRanges(Analyzer.Hardware); }
-  // "+/- " texts of the range list (empty on hardware 6).
+  int ChannelCount() const { return Profile().channels; }
+  std::vector<double> RangeList() const;
+  // "+/- " texts of the range list (empty where the list is not shown).
   std::vector<std::string> RangeTexts() const;
   std::vector<std::string> TypeList() const;
   std::vector<std::string> IntegrationList(int channel) const;
@@ -170,8 +171,13 @@ class ConfigSession {
   int TachCount() const;
   int ResponseCount() const;
 
+  // The profile of the working copy's hardware.
+  const HardwareProfile& Profile() const;
+
  private:
-  bool IsTwentyFiveVolts(int channel, bool hardware3Too) const;
+  // The channel is on 25 V on a hardware with a 25 V rule: the rule after a
+  // range change, or (locked) the one that also blocks IEPE and AC.
+  bool IsTwentyFiveVolts(int channel, bool locked) const;
   void ApplyTwentyFiveVoltRule(int channel);
   // The range a channel takes on a hardware change.
   Long DefaultRangeIndex(int channel) const;

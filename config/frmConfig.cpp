@@ -137,7 +137,7 @@ QWidget* frmConfig::BuildAcquisitionTab() {
 
   auto* frameHardware = new QGroupBox("Hardware");
   cmbHardware_ = NamedCombo("cmbHardware");
-  for (const char* name : HardwareListNames) cmbHardware_->addItem(name);
+  for (const auto& name : HardwareListNames()) cmbHardware_->addItem(Q(name));
   (new QVBoxLayout(frameHardware))->addWidget(cmbHardware_);
   connect(cmbHardware_, &QComboBox::activated, this, &frmConfig::cmbHardware_Click);
 
@@ -328,7 +328,7 @@ void frmConfig::cmbAFreq_Click(int index) {
   const auto list = session_.FrequencyList();
   if (index < 0 || index >= static_cast<int>(list.size())) return;
   session_.cmbAFreq_Click(list[index]);
-  if (session_.Analyzer.Hardware == 1) FillLinesList();
+  if (session_.Profile().LinesFollowRate()) FillLinesList();
   RefreshDerived();
 }
 

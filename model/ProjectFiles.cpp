@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "HardwareProfile.h"
 #include "Records.h"
 #include "Units.h"
 #include "Version.h"
@@ -96,9 +97,7 @@ void DecodePart(Model& m, const Image* image, int part) {
         DecodeRunData(Slice(*image, kRunDataOffset, kRunDataSize), m.RunData);
         break;
       case 3: {
-        const long samples = m.ProjectSetup.Analyzer.BlockSize;
-        m.WaveBlock.Redim(static_cast<std::size_t>(std::clamp<long>(samples, 0, 8192)));
-        m.SpectrumBlock.Redim(static_cast<std::size_t>(LinesOfBlockSize(m.WaveBlock.rows())));
+        RedimBlocks(m, StoredBlockGeometry(m.ProjectSetup.Analyzer));
         const int slot = CurrentSlot(m);
         if (slot >= 0 && slot < kRunSlots) {
           FillBlock(m.WaveBlock,
@@ -434,8 +433,8 @@ bool LoadProject(Model& m) {
   } else {
     if (m.ProjectSetup.VersionMajor == 0 && m.ProjectSetup.VersionMinor == 0)
       ConvertOldLayout(m, bytes);
-    if (m.ProjectSetup.Analyzer.Hardware < 0 || m.ProjectSetup.Analyzer.Hardware > 6)
-      m.ProjectSetup.Analyzer.Hardware = 2;
+    if (!HardwareProfileOf(m.ProjectSetup.Analyzer.Hardware).Known())
+      m.ProjectSetup.Analyzer.Hardware = kDefaultHardware;
   }
   UpdateDerivedFactors(m);
   ResizeBlocks(m);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "BlockGeometry.h"
+#include "HardwareProfile.h"
 #include "Units.h"
 #include "Version.h"
 
@@ -16,13 +18,6 @@ const std::array<const char*, 4> IntegrationUnitNames = {"g -> ips -> mils", "g 
                                                          "g -> mm/s -> micr", "g -> mm/s -> mm"};
 const std::array<const char*, 4> WindowNames = {"None", "Hanning", "Flat Top", "Blackman Harris"};
 const std::array<Single, 3> FlatTopCoeffs = {0.28106391f, 0.52089721f, 0.19803990f};
-const std::array<const char*, 7> HardwareNames = {"Tarvik Corvane 4 or 8 Channel",
-                                                  "Tarvik Corvane 16 Channel",
-                                                  "Tarvik 90N",
-                                                  "Surgent 20 with SX-7",
-                                                  "Surgent 20 with SX-3",
-                                                  "Pellix 3",
-                                                  "Pellix 5"};
 
 std::string ChannelTypeName(int type) {
   if (type >= 0 && type <= 2) return ChannelTypeNames[type];
@@ -49,10 +44,6 @@ int SlotOfStep(int step) {
   return static_cast<int>(std::nearbyint(step / 2.0));
 }
 
-int LinesOfBlockSize(long blockSize) {
-  return static_cast<int>(std::nearbyint(static_cast<double>(blockSize) / 2.56));
-}
-
 void StampVersion(Integer& major, Integer& minor, Integer& revision) {
   major = kVersionMajor;
   minor = kVersionMinor;
@@ -60,43 +51,17 @@ void StampVersion(Integer& major, Integer& minor, Integer& revision) {
 }
 
 int ChannelCountFor(int hardware) {
-  if (hardware == 5) return 4;
-  if (hardware == 6) return 5;
-  return 8;
+  return HardwareProfileOf(hardware).channels;
 }
 
-const std::vector<double>& HardwareRanges(int hardware) {
-  static const std::vector<double> kFrontEnd = {0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1,
-                                                2,    5,    10,   15,  20,  25};
-  static const std::vector<double> kWide = {25, 5, 2.5, 1, 0.5, 0.25, 0.1, 0.05, 0.025};
-  static const std::vector<double> kNarrow = {5, 2.5, 1, 0.5, 0.25, 0.1, 0.05, 0.025};
-  static const std::vector<double> kTen = {10};
-  static const std::vector<double> kForty = {40};
-  static const std::vector<double> kNone;
-  switch (hardware) {
-    case 0:
-    case 1:
-      return kFrontEnd;
-    case 2:
-    case 3:
-      return kWide;
-    case 4:
-      return kNarrow;
-    case 5:
-      return kTen;
-    case 6:
-      return kForty;
-    default:
-      return kNone;
-  }
+std::span<const double> HardwareRanges(int hardware) {
+  return HardwareProfileOf(hardware).ranges;
 }
 
 namespace {
 
 double DefaultFullScale(long hardware) {
-  if (hardware == 5) return 10;
-  if (hardware == 6) return 40;
-  return 5;
+  return HardwareProfileOf(hardware).defaultFullScale;
 }
 
 std::string NumberedName(const char* prefix, int ch) {
@@ -123,7 +88,7 @@ void SetProjectDefaults(Model& m) {
   a.CutoffDouble = 15.0f;
   a.CutoffNone = 3.0f;
   a.HighPassOption = 1;
-  a.Hardware = 2;
+  a.Hardware = kDefaultHardware;
   // The level a load gives a project that has none, so that a new project
   // shows what its file reads back as.
   a.OverloadPercent = 90.0f;
@@ -145,7 +110,7 @@ void SetProjectDefaults(Model& m) {
   c.ChannelType[2] = kAcceleration;
   for (int ch = 3; ch <= 8; ++ch) c.ChannelType[ch] = kUnused;
 
-  const bool rangeIndexed = a.Hardware == 5 || a.Hardware == 6;
+  const bool rangeIndexed = HardwareProfileOf(a.Hardware).fixedRange;
   for (int ch = 1; ch <= 8; ++ch) {
     switch (c.ChannelType[ch]) {
       case kAcceleration:
@@ -247,18 +212,20 @@ void RepairLoadedProject(Model& m) {
   if (a.OverloadOn < 0 || a.OverloadOn > 1) a.OverloadOn = 0;
   if (!(a.OverloadPercent >= 50 && a.OverloadPercent <= 100)) a.OverloadPercent = 90.0f;
   if (a.UnitsSystem < 0 || a.UnitsSystem > 3) a.UnitsSystem = 0;
+  // A hardware with one fixed range reads it back on every channel; on the
+  // others a value above the largest range any of them offers is refused.
+  const auto& profile = HardwareProfileOf(a.Hardware);
   for (int ch = 1; ch <= 8; ++ch) {
-    if (a.Hardware == 5) {
-      c.FullScaleVolts[ch] = 10;
-    } else if (a.Hardware == 6) {
-      c.FullScaleVolts[ch] = 40;
+    if (profile.fixedRange) {
+      c.FullScaleVolts[ch] = profile.ranges[0];
     } else if (c.FullScaleVolts[ch] > 25) {
-      c.FullScaleVolts[ch] = 5;
+      c.FullScaleVolts[ch] = profile.defaultFullScale;
     }
   }
-  // The stored block areas hold at most 8192 samples per channel; a larger
-  // block size would overwrite the next run's data and cannot be acquired.
-  if (a.BlockSize > 8192) a.BlockSize = 2048;
+  // The stored block areas hold at most kMaxBlockSamples per channel; a
+  // larger block size would overwrite the next run's data and cannot be
+  // acquired.
+  if (a.BlockSize > kMaxBlockSamples) a.BlockSize = 2048;
 }
 
 void CheckOneTach(Model& m) {
@@ -278,11 +245,18 @@ void CheckOneTach(Model& m) {
   }
 }
 
+BlockGeometry StoredBlockGeometry(const AnalyzerSetup& a) {
+  return GeometryOf(std::clamp<long>(a.BlockSize, 0, kMaxBlockSamples), a.AnalysisRate);
+}
+
+void RedimBlocks(Model& m, const BlockGeometry& g) {
+  m.WaveBlock.Redim(static_cast<std::size_t>(std::max<long>(g.samples, 0)));
+  m.SpectrumBlock.Redim(static_cast<std::size_t>(std::max(g.lines, 0)));
+}
+
 void ResizeBlocks(Model& m, bool checkTach) {
   if (checkTach) CheckOneTach(m);
-  const long samples = std::clamp<long>(m.ProjectSetup.Analyzer.BlockSize, 0, 8192);
-  m.WaveBlock.Redim(static_cast<std::size_t>(samples));
-  m.SpectrumBlock.Redim(static_cast<std::size_t>(LinesOfBlockSize(samples)));
+  RedimBlocks(m, StoredBlockGeometry(m.ProjectSetup.Analyzer));
 }
 
 void ClearRun(Model& m, int slot) {

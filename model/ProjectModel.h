@@ -11,9 +11,11 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "BlockGeometry.h"
 #include "Services.h"
 #include "Types.h"
 
@@ -206,7 +208,6 @@ extern const std::array<const char*, 3> IntegrationNames;
 extern const std::array<const char*, 4> IntegrationUnitNames;
 extern const std::array<const char*, 4> WindowNames;
 extern const std::array<Single, 3> FlatTopCoeffs;
-extern const std::array<const char*, 7> HardwareNames;
 
 // The name of a channel type ("Acceleration" … "Unused"), "" for an invalid type.
 std::string ChannelTypeName(int type);
@@ -266,18 +267,22 @@ std::string DefaultProgramFolder();
 
 // Run slot of an operation step: step / 2 rounded with halves to even.
 int SlotOfStep(int step);
-// Spectral lines of a block size: BlockSize / 2.56 rounded with halves to even.
-int LinesOfBlockSize(long blockSize);
 
 void SetProjectDefaults(Model& m);
 void RepairLoadedProject(Model& m);
 void CheckOneTach(Model& m);
+// The geometry of the stored blocks: the set-up's, with the block size held
+// within 0..kMaxBlockSamples.
+BlockGeometry StoredBlockGeometry(const AnalyzerSetup& a);
+// WaveBlock and SpectrumBlock sized for a geometry (8 channels each), zeroed.
+void RedimBlocks(Model& m, const BlockGeometry& g);
+// RedimBlocks for the stored geometry of the set-up, after checking that
+// there is one Tach channel.
 void ResizeBlocks(Model& m, bool checkTach = true);
+// The hardware's channel count and full-scale ranges (index 0 first, as
+// RangeIndex counts), read from its HardwareProfile.
 int ChannelCountFor(int hardware);
-// The full-scale ranges (volts) a hardware offers, index 0 first; RangeIndex
-// indexes this list and the acquisition devices offer their ranges in the
-// same order. Hardware 6 has the one range 40 V.
-const std::vector<double>& HardwareRanges(int hardware);
+std::span<const double> HardwareRanges(int hardware);
 void SetStep(Model& m, int direction);
 void ClearRun(Model& m, int slot);
 void ClearPlaneWeights(Model& m, int plane);

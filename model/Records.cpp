@@ -5,18 +5,23 @@
 #include <cstring>
 #include <type_traits>
 
+#include "BlockGeometry.h"
 #include "Encoding.h"
 
 namespace orvella {
+
+// A slot's wave area holds the largest block: 8 channels of 4-byte samples.
+static_assert(kWaveSlotSize == kMaxBlockSamples * 8 * 4);
 
 std::uint64_t WaveOffsetOfSlot(int slot) {
   return static_cast<std::uint64_t>(slot) * kWaveSlotSize + kWaveOffset;
 }
 
+// A slot's spectrum area holds the lines of the largest block as its wave
+// area holds the samples: 8 channels of 4-byte values.
 std::uint64_t SpectrumOffsetOfSlot(int slot) {
-  return static_cast<std::uint64_t>(
-             std::llround(slot * static_cast<double>(kWaveSlotSize) / 2.56)) +
-         kSpectrumOffset;
+  const auto slotBytes = static_cast<std::uint64_t>(LinesOfSamples(kMaxBlockSamples)) * 8 * 4;
+  return static_cast<std::uint64_t>(slot) * slotBytes + kSpectrumOffset;
 }
 
 namespace {

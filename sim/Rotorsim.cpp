@@ -165,7 +165,7 @@ AnalyserSetup AnalyserSetupOf(const Model& m) {
   AnalyserSetup s;
   const auto& a = m.ProjectSetup.Analyzer;
   const auto& c = m.ProjectSetup.Channels;
-  s.sampleRate = 2.56 * a.AnalysisRate;
+  s.sampleRate = GeometryOf(a).sampleRate;
   s.blockSize = a.BlockSize;
   s.tachChannel = 0;
   for (int ch = 1; ch <= 8; ++ch) {
@@ -220,7 +220,8 @@ void Rotorsim::NextBlock(std::span<float> out) {
 
   std::normal_distribution<double> gauss(0.0, 1.0);
   double rpm = machineDesc_.rpm;
-  if (machineDesc_.rpmJitter > 0) rpm = std::max(rpm + machineDesc_.rpmJitter * gauss(random_), 1e-3);
+  if (machineDesc_.rpmJitter > 0)
+    rpm = std::max(rpm + machineDesc_.rpmJitter * gauss(random_), 1e-3);
   const double revsPerSample = rpm / 60 / setup_.sampleRate;
 
   // The reference is where the edge the trigger fires on passes the level the
@@ -272,7 +273,8 @@ std::complex<double> Rotorsim::Response(std::size_t sensor) const {
 void Rotorsim::InstallWeight(int plane, double mass, double degrees) {
   if (plane < 1 || plane > kMaxPlanes) Fail("planes are numbered 1 to 7");
   std::lock_guard lock(mutex_);
-  if (machineDesc_.weights.size() < static_cast<std::size_t>(plane)) machineDesc_.weights.resize(plane);
+  if (machineDesc_.weights.size() < static_cast<std::size_t>(plane))
+    machineDesc_.weights.resize(plane);
   machineDesc_.weights[static_cast<std::size_t>(plane - 1)].push_back({mass, degrees});
 }
 

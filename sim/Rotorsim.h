@@ -78,7 +78,7 @@ struct AnalyserSetup {
   std::vector<double> euPerVolt = std::vector<double>(8, 1.0);  // channels 1..8
 };
 
-// The analyser set-up of a project: fs = 2.56 x AnalysisRate, BlockSize, the
+// The analyser set-up of a project: its block geometry's sample rate, BlockSize, the
 // tach channel's trigger and every channel's EUPerVolt.
 AnalyserSetup AnalyserSetupOf(const Model& m);
 

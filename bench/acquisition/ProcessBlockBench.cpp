@@ -55,7 +55,7 @@ void BM_ProcessBlock(benchmark::State& state) {
   }
   // 300 Hz running speed with a once-per-revolution pulse, sensors with 1x,
   // 2x and noise.
-  const double fs = 2.56 * a.AnalysisRate;
+  const double fs = GeometryOf(a).sampleRate;
   std::mt19937 random(1);
   std::normal_distribution<float> noise(0, 0.01f);
   auto raw = cycle.RawBlock();

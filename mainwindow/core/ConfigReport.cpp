@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "HardwareProfile.h"
 #include "Units.h"
 
 namespace orvella {
@@ -38,9 +39,9 @@ std::string ConfigReportText(const Model& m, Date now) {
   add("");
   add("ACQUISITION CONFIGURATION ------------- ");
   add("");
-  add("Hardware Device:    " + NameOf(HardwareNames, a.Hardware));
+  add("Hardware Device:    " + std::string(HardwareProfileOf(a.Hardware).reportName));
   add("Analysis Rate:      " + FormatStr(a.AnalysisRate) + " Hz");
-  add("Spectral Lines:     " + FormatStr(a.BlockSize / 2.56));
+  add("Spectral Lines:     " + FormatStr(GeometryOf(a).exactLines));
   add("Averages:           " + FormatStr(a.Averages));
   add("Cutoff -No Int:     " + StrSingle(a.CutoffNone) + " Hz");
   add("Cutoff -Single Int: " + StrSingle(a.CutoffSingle) + " Hz");

@@ -64,7 +64,7 @@ int DisplayIntegrator::Integrate(const Model& m, int ch, std::span<double> out) 
   const auto& c = m.ProjectSetup.Channels;
   const auto& an = m.ProjectSetup.Analyzer;
   if (!(an.AnalysisRate > 0)) return 0;
-  const double fs = 2.56 * an.AnalysisRate;
+  const double fs = GeometryOf(an).sampleRate;
   const double dt = 1 / fs;
   const std::size_t n = static_cast<std::size_t>(n_);
 

@@ -11,8 +11,6 @@ namespace orvella::plotcore {
 
 namespace {
 
-constexpr double kRateRatio = 2.56;
-
 bool ValidChannel(int ch) {
   return ch >= 1 && ch <= kChannels;
 }
@@ -151,14 +149,15 @@ void LiveDisplays::SetupPolarPlot() {
 
 void LiveDisplays::SetupTimePlot() {
   const auto& a = m_.ProjectSetup.Analyzer;
-  const int n = static_cast<int>(a.BlockSize);
+  const auto g = GeometryOf(a);
+  const int n = static_cast<int>(g.samples);
   time_.xCaption = "Seconds";
-  if (a.AnalysisRate > 0) time_.axes.x = {0, n / (kRateRatio * a.AnalysisRate)};
+  if (a.AnalysisRate > 0) time_.axes.x = {0, n / g.sampleRate};
   if (ReferenceChannel == 0) return;
   const double r = m_.ProjectSetup.Channels.RangeHigh[ReferenceChannel];
   time_.axes.y = {-r, r};
   time_.hasTraces = true;
-  time_.dx = a.AnalysisRate > 0 ? 1 / (kRateRatio * a.AnalysisRate) : 1;
+  time_.dx = a.AnalysisRate > 0 ? 1 / g.sampleRate : 1;
   for (int ch = 1; ch <= kChannels; ++ch) {
     time_.values[ch].assign(static_cast<std::size_t>(std::max(n, 0)), 0.0);
     time_.traceVisible[ch] = false;
@@ -181,7 +180,7 @@ void LiveDisplays::SetupSpectrumPlot() {
   if (ReferenceChannel != 0)
     spectrum_.axes.y = {0, m_.ProjectSetup.Channels.RangeHigh[ReferenceChannel]};
   spectrum_.hasTraces = true;
-  const int lines = LinesOfBlockSize(a.BlockSize);
+  const int lines = GeometryOf(a).lines;
   for (int ch = 1; ch <= kChannels; ++ch) {
     spectrum_.values[ch].assign(static_cast<std::size_t>(std::max(lines, 0)), 0.0);
     spectrum_.traceVisible[ch] = false;
@@ -348,7 +347,7 @@ void LiveDisplays::PlotTime() {
   if (!time_.hasTraces) return;
   const auto& c = m_.ProjectSetup.Channels;
   const auto& an = m_.ProjectSetup.Analyzer;
-  const double dt = an.AnalysisRate > 0 ? 1 / (kRateRatio * an.AnalysisRate) : 1;
+  const double dt = an.AnalysisRate > 0 ? 1 / GeometryOf(an).sampleRate : 1;
   const std::size_t n = time_.values[1].size();
   double dataMax = 0, dataMin = 0, instMax = 0, instMin = 0;
   time_.dx = dt;
@@ -400,8 +399,8 @@ void LiveDisplays::PlotSpectrum() {
   const auto& c = m_.ProjectSetup.Channels;
   const auto& an = m_.ProjectSetup.Analyzer;
   const bool cpm = m_.DisplayPrefs.FrequencyUnits != 0;
-  const double n = static_cast<double>(an.BlockSize);
-  double df = n > 0 ? kRateRatio * an.AnalysisRate / n : 1;
+  const auto g = GeometryOf(an);
+  double df = g.samples > 0 ? g.lineSpacing : 1;
   if (cpm) df *= 60;
   spectrum_.dx = df;
   const std::size_t lines = spectrum_.values[1].size();

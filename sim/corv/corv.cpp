@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "BlockGeometry.h"
 #include "MachineFeed.h"
 
 namespace {
@@ -21,7 +22,7 @@ struct FrontEnd {
   bool initialised = false;
   int32_t initResult = 0;
   double rate = 1000;
-  double ratio = 2.56;
+  double ratio = orvella::kRateRatio;
   int32_t blockSize = 2048;
   bool running = false;
   std::chrono::steady_clock::time_point startedAt{};
