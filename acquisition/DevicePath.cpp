@@ -16,7 +16,15 @@ constexpr long kSx7 = acqlink::kModuleSx7;
 constexpr long kDirect = acqlink::kModuleDirect;
 
 bool NamedSequence(long kind) {
-  return kind == 1038 || kind == 4096 || kind == 32768;
+  return kind == 1038 || kind == 4096 || kind == 32768 || acqlink::IsLiveKind(kind);
+}
+
+// The library's number, and for the real inputs what the operator must
+// change (a rate the interface cannot deliver, a recording that ended).
+std::string ErrorText(const char* text, const acqlink::Error& e) {
+  std::string full = text + std::to_string(e.number);
+  if (acqlink::HasOperatorReason(e.number)) full += std::string("\n\n") + e.what();
+  return full;
 }
 
 // A module channel beyond the eighth has no row in the channel table.
@@ -132,7 +140,7 @@ long DevicePath::SetupDevice() {
     openSet_->Arm();
     return 0;
   } catch (const acqlink::Error& e) {
-    m_.ui().ShowMessage("Unable to Setup Hardware Device,  Error = " + std::to_string(e.number),
+    m_.ui().ShowMessage(ErrorText("Unable to Setup Hardware Device,  Error = ", e),
                         MessageIcon::None);
     return kDeviceSetupError;
   }
@@ -638,7 +646,7 @@ PollResult DeviceBlockSource::Poll(Model& m, std::span<float> raw) {
   try {
     return path_.ReadDeviceBlock(raw);
   } catch (const acqlink::Error& e) {
-    m.ui().ShowMessage("Unable to Read Hardware Device,  Error = " + std::to_string(e.number),
+    m.ui().ShowMessage(ErrorText("Unable to Read Hardware Device,  Error = ", e),
                        MessageIcon::None);
     m.AcquisitionOn = kFalse;
     return PollResult::None;

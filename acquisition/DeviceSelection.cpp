@@ -3,7 +3,8 @@
 namespace orvella {
 
 bool IsSupportedDeviceKind(long kind) {
-  return kind == 1038 || kind == 1054 || kind == 1055 || kind == 4096 || kind == 32768;
+  return kind == 1038 || kind == 1054 || kind == 1055 || kind == 4096 || kind == 32768 ||
+         acqlink::IsLiveKind(kind);
 }
 
 DeviceSelection::DeviceSelection(acqlink::System& system, CommandRunner& runner)
