@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <complex>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -126,7 +127,7 @@ class SoundWork : public ::testing::Test {
     }
   }
 
-  std::string dir;
+  std::string dir, project_;
   Rotor rotor;
   std::vector<float> signals;
 };
@@ -157,6 +158,71 @@ TEST_F(SoundWork, AudioInterfaceAndRecordingGiveTheSynthesisedOneXAtTwoAnalysisR
       EXPECT_NEAR(card["amp1x"].get<double>(), take["amp1x"].get<double>(), 1e-4);
       EXPECT_NEAR(card["phase1x"].get<double>(), take["phase1x"].get<double>(), 1e-3);
     }
+  }
+}
+
+// A fan with one plane and two sensors: its unbalance is a mass the plane
+// can cancel. Initial, trial and trim runs are recordings; the program
+// acquires each through a recording device and saves it, the trial
+// solution comes from its balance report, and the trim recording is made
+// with that correction on the fan.
+TEST_F(SoundWork, OnePlaneFanJobFromThreeRecordingsRemovesTheVibration) {
+  using C = std::complex<double>;
+  const auto deg = [](double d) { return d * kTwoPi / 360; };
+  const std::vector<C> influence = {std::polar(0.02, deg(110)), std::polar(0.008, deg(200))};
+  const C unbalance = std::polar(20.0, deg(130));  // grams
+  const C trial = std::polar(10.0, deg(0));        // removed after the trial run
+  const auto record = [&](const std::string& name, C weight) {
+    Rotor r = rotor;
+    for (std::size_t s = 0; s < 2; ++s) {
+      const C v = influence[s] * (unbalance + weight);
+      r.sensors[s] = {std::abs(v), std::arg(v) * 360 / kTwoPi};
+    }
+    const std::string wav = dir + "/" + name + ".wav";
+    WriteWav24(wav, Synthesize(r, 10.0, 48000), 3, 48000);
+    ASSERT_EQ(Config("add " + name + " recording --file " + wav + " --volts 1,2,1").exit, 0);
+  };
+  const auto acquire = [&](const std::string& device, int step) {
+    const ProgramRun r = Cli("acquire " + project_ + " --device " + device + " --fast --step " +
+                             std::to_string(step) + " --save");
+    EXPECT_EQ(r.exit, 0) << r.err;
+    return r.exit == 0 ? LastBlock(r) : nlohmann::json();
+  };
+
+  project_ = MakeProject("fan", 1000);
+  {
+    RecordingOperator ui;
+    DiskFileStore files;
+    SystemClock clock;
+    Model m(ui, files, clock, dir + "/data/orvella");
+    m.ProjectPath = project_;
+    ASSERT_TRUE(LoadProject(m));
+    m.RunData.TrialWeights[1].Weight[0] = 10;
+    m.RunData.TrialWeights[1].Angle[0] = 0;
+    m.RunData.TrialWeights[1].KeepTrialWeight = 0;
+    ASSERT_TRUE(SaveProjectPart(m, 2));
+  }
+  record("initial", 0);
+  record("trial", trial);
+  const nlohmann::json initial = acquire("initial", 0);
+  acquire("trial", 2);
+  const ProgramRun report = Cli("report " + project_);
+  ASSERT_EQ(report.exit, 0) << report.err;
+  // "ADD:\t2.178 @ 195°"
+  const std::size_t at = report.out.find("ADD:\t");
+  ASSERT_NE(at, std::string::npos) << report.out;
+  double mass = 0, angle = 0;
+  ASSERT_EQ(std::sscanf(report.out.c_str() + at, "ADD:\t%lf @ %lf", &mass, &angle), 2);
+  EXPECT_NEAR(mass, 20, 0.2);
+  EXPECT_NEAR(angle, 310, 1.5);
+
+  record("trim", std::polar(mass, deg(angle)));
+  const nlohmann::json trim = acquire("trim", 4);
+  ASSERT_FALSE(trim.is_null());
+  for (int s = 0; s < 2; ++s) {
+    const double before = initial["channels"][s]["amp1x"].get<double>();
+    const double after = trim["channels"][s]["amp1x"].get<double>();
+    EXPECT_LT(after, 0.05 * before) << "channel " << s + 2 << ": " << before << " -> " << after;
   }
 }
 
