@@ -16,6 +16,7 @@
 #include "ProjectFiles.h"
 #include "RotorSignals.h"
 #include "Units.h"
+#include "WavFile.h"
 
 namespace orvella::testing {
 namespace {
@@ -159,6 +160,44 @@ TEST_F(SoundWork, AudioInterfaceAndRecordingGiveTheSynthesisedOneXAtTwoAnalysisR
       EXPECT_NEAR(card["phase1x"].get<double>(), take["phase1x"].get<double>(), 1e-3);
     }
   }
+}
+
+// What `record` writes replays as the same blocks: the recording is at the
+// analyser's rate, so the replay needs no resampling and every number of
+// every block comes back exactly.
+TEST_F(SoundWork, RecordWritesWhatTheDeviceDeliveredAndItReplaysTheSame) {
+  ASSERT_EQ(Config("add Card audio --pcm rotor --inputs 3 --volts 1,2,1").exit, 0);
+  const std::string project = MakeProject("rotor", 1000);
+  const std::string wav = dir + "/take.wav";
+  const ProgramRun rec = Cli("record " + project + " --device Card --fast --blocks 5 --out " + wav);
+  ASSERT_EQ(rec.exit, 0) << rec.err;
+  const acqlink::WavInfo info = acqlink::ProbeWav(wav);
+  EXPECT_EQ(info.rate, 2560);
+  EXPECT_EQ(info.channels, 8);
+  EXPECT_EQ(info.frames, 5 * 2048);
+
+  ASSERT_EQ(Config("add Replay recording --file " + wav).exit, 0);
+  const ProgramRun live = Cli("acquire " + project + " --device Card --fast --blocks 5");
+  const ProgramRun replay = Cli("acquire " + project + " --device Replay --fast --blocks 5");
+  ASSERT_EQ(live.exit, 0) << live.err;
+  ASSERT_EQ(replay.exit, 0) << replay.err;
+  EXPECT_EQ(replay.out, live.out);
+  // A sixth block is not in the recording: the replay ends and says so.
+  const ProgramRun beyond = Cli("acquire " + project + " --device Replay --fast --blocks 6");
+  EXPECT_EQ(beyond.exit, 1);
+  EXPECT_NE(beyond.err.find("orvella-cli: acquisition stopped after 5 blocks: Unable to Read "
+                            "Hardware Device,  Error = 3010: the recording " +
+                            wav + " has ended"),
+            std::string::npos)
+      << beyond.err;
+
+  // Refused: a folder as --out; a span whose sample rate is not whole.
+  EXPECT_EQ(Cli("record " + project + " --device Card --fast --blocks 1 --out " + dir).exit, 2);
+  const std::string slow = MakeProject("slow", 10);
+  const ProgramRun odd = Cli("record " + slow + " --device Card --fast --blocks 1 --out " + wav);
+  EXPECT_EQ(odd.exit, 1);
+  EXPECT_NE(odd.err.find("needs a whole sample rate"), std::string::npos) << odd.err;
+  EXPECT_EQ(acqlink::ProbeWav(wav).frames, 5 * 2048) << "a refused recording leaves the file";
 }
 
 // A fan with one plane and two sensors: its unbalance is a mass the plane
