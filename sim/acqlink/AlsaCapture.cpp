@@ -180,6 +180,8 @@ std::string InputsText(const CaptureDeviceInfo& info) {
 }
 
 std::string RatesText(const CaptureDeviceInfo& info) {
+  if (info.rates.size() > 4)
+    return std::to_string(info.rates.front()) + " to " + std::to_string(info.rates.back()) + " Hz";
   std::string text;
   for (unsigned r : info.rates) text += (text.empty() ? "" : ", ") + std::to_string(r);
   return text.empty() ? "no common rate" : text + " Hz";

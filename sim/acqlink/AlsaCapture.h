@@ -44,7 +44,8 @@ struct CaptureDeviceInfo {
 // out.
 std::vector<CaptureDeviceInfo> ListCaptureDevices();
 
-// "2 inputs", "1-8 inputs"; "44100, 48000 Hz".
+// "2 inputs", "1-8 inputs"; "44100, 48000 Hz" (or "8000 to 192000 Hz"
+// when it takes more than four of the common rates).
 std::string InputsText(const CaptureDeviceInfo& info);
 std::string RatesText(const CaptureDeviceInfo& info);
 
