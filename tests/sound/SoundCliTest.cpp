@@ -50,6 +50,11 @@ class SoundWork : public ::testing::Test {
     WriteWav24(dir + "/rotor.wav", signals, 3, 48000);
   }
   void TearDown() override {
+    // ORVELLA_KEEP_TEST_FILES keeps the recordings and projects to look at.
+    if (std::getenv("ORVELLA_KEEP_TEST_FILES") != nullptr) {
+      std::printf("kept %s\n", dir.c_str());
+      return;
+    }
     std::error_code ec;
     fs::remove_all(dir, ec);
   }
@@ -209,7 +214,8 @@ TEST_F(SoundWork, OnePlaneFanJobFromThreeRecordingsRemovesTheVibration) {
   using C = std::complex<double>;
   const auto deg = [](double d) { return d * kTwoPi / 360; };
   const std::vector<C> influence = {std::polar(0.02, deg(110)), std::polar(0.008, deg(200))};
-  const C unbalance = std::polar(20.0, deg(130));  // grams
+  // Grams; the report's rounding of the correction leaves a little.
+  const C unbalance = std::polar(20.3, deg(131.4));
   const C trial = std::polar(10.0, deg(0));        // removed after the trial run
   const auto record = [&](const std::string& name, C weight) {
     Rotor r = rotor;
@@ -252,15 +258,17 @@ TEST_F(SoundWork, OnePlaneFanJobFromThreeRecordingsRemovesTheVibration) {
   ASSERT_NE(at, std::string::npos) << report.out;
   double mass = 0, angle = 0;
   ASSERT_EQ(std::sscanf(report.out.c_str() + at, "ADD:\t%lf @ %lf", &mass, &angle), 2);
-  EXPECT_NEAR(mass, 20, 0.2);
-  EXPECT_NEAR(angle, 310, 1.5);
+  EXPECT_NEAR(mass, 20.3, 0.2);
+  EXPECT_NEAR(angle, 311.4, 1.5);
 
   record("trim", std::polar(mass, deg(angle)));
   const nlohmann::json trim = acquire("trim", 4);
   ASSERT_FALSE(trim.is_null());
+  EXPECT_NEAR(trim["rpm"].get<double>(), 1800, 2);
   for (int s = 0; s < 2; ++s) {
     const double before = initial["channels"][s]["amp1x"].get<double>();
     const double after = trim["channels"][s]["amp1x"].get<double>();
+    EXPECT_GT(after, 0);
     EXPECT_LT(after, 0.05 * before) << "channel " << s + 2 << ": " << before << " -> " << after;
   }
 }
