@@ -62,7 +62,12 @@ std::string DeviceSelection::AddCaptureDevice(int row) {
     std::string base = card.description.empty() ? card.pcm : card.description;
     for (char& ch : base)
       if (ch == '\t' || ch == '\r' || ch == '\n') ch = ' ';
-    base = base.substr(0, 56);
+    if (base.size() > 56) {
+      // Cut at a character boundary of the UTF-8 text.
+      std::size_t cut = 56;
+      while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+      base.resize(cut);
+    }
     std::string name = base;
     const auto taken = [&](const std::string& n) {
       for (const auto& d : devices)
