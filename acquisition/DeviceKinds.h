@@ -30,12 +30,16 @@ struct DeviceKind {
   bool sameLayoutByKind;
 };
 
-inline constexpr std::array<DeviceKind, 5> kOpenedDeviceKinds = {{
+inline constexpr std::array<DeviceKind, 7> kOpenedDeviceKinds = {{
     {acqlink::kTarvik90N, OpeningSequence::Named, false},
     {acqlink::kSurgent20, OpeningSequence::Named, false},
     {acqlink::kSurgent20E, OpeningSequence::Named, false},
     {acqlink::kPellix3, OpeningSequence::Plain, true},
     {acqlink::kPellix5, OpeningSequence::Plain, true},
+    // Sound-card inputs and recordings: analysers of no hardware of their
+    // own, taken by the eight-channel acquisition-object path.
+    {acqlink::kAudioInterface, OpeningSequence::Named, false},
+    {acqlink::kRecording, OpeningSequence::Named, false},
 }};
 
 inline const DeviceKind* FindDeviceKind(long kind) {

@@ -17,6 +17,14 @@ constexpr long kSx3 = acqlink::kModuleSx3;
 constexpr long kSx7 = acqlink::kModuleSx7;
 constexpr long kDirect = acqlink::kModuleDirect;
 
+// The library's number, and for the real inputs what the operator must
+// change (a rate the interface cannot deliver, a recording that ended).
+std::string ErrorText(const char* text, const DeviceResult& r) {
+  std::string full = text + std::to_string(r.libraryError());
+  if (acqlink::HasOperatorReason(r.libraryError())) full += "\n\n" + r.text();
+  return full;
+}
+
 // A module channel beyond the eighth has no row in the channel table.
 struct NoTableRow {};
 
@@ -161,8 +169,7 @@ DeviceResult DevicePath::SetupDevice() {
   });
   if (!set.ok()) {
     // The device set stays open: the next start sets it up again.
-    const std::string text =
-        "Unable to Setup Hardware Device,  Error = " + std::to_string(set.libraryError());
+    const std::string text = ErrorText("Unable to Setup Hardware Device,  Error = ", set);
     m_.ui().ShowMessage(text, MessageIcon::None);
     return DeviceResult::Failed(kDeviceSetupError, text, set.libraryError());
   }
@@ -340,8 +347,7 @@ PollResult DevicePath::ReadDeviceBlock(std::span<float> raw) {
     ready = true;
   });
   if (!read.ok()) {
-    const std::string text =
-        "Unable to Read Hardware Device,  Error = " + std::to_string(read.libraryError());
+    const std::string text = ErrorText("Unable to Read Hardware Device,  Error = ", read);
     m_.ui().ShowMessage(text, MessageIcon::None);
     events_.AcquisitionStopped(read);
     return PollResult::None;

@@ -62,6 +62,56 @@ void DeviceSelection::FillDeviceList() {
   if (listVisible_) SelectEntry(0);
 }
 
+void DeviceSelection::FillCaptureList() {
+  capture_ = ListCapture ? ListCapture() : std::vector<acqlink::CaptureDeviceInfo>{};
+}
+
+std::string DeviceSelection::AddCaptureDevice(int row) {
+  if (row < 0 || static_cast<std::size_t>(row) >= capture_.size() || !loaded_)
+    return "no sound card chosen";
+  const auto& card = capture_[static_cast<std::size_t>(row)];
+  try {
+    const std::string path = system_.Env()->devicesPath;
+    auto devices = acqlink::ReadDevices(path);
+    // Named after the card, made unique and kept to the device name rule.
+    std::string base = card.description.empty() ? card.pcm : card.description;
+    for (char& ch : base)
+      if (ch == '\t' || ch == '\r' || ch == '\n') ch = ' ';
+    if (base.size() > 56) {
+      // Cut at a character boundary of the UTF-8 text.
+      std::size_t cut = 56;
+      while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+      base.resize(cut);
+    }
+    std::string name = base;
+    const auto taken = [&](const std::string& n) {
+      for (const auto& d : devices)
+        if (d.name == n) return true;
+      return false;
+    };
+    for (int i = 2; taken(name); ++i) name = base + " (" + std::to_string(i) + ")";
+    acqlink::DeviceConfig d{
+        name, acqlink::kAudioInterface, acqlink::StandardModules(acqlink::kAudioInterface), {}};
+    d.pcm = card.pcm;
+    // Every input of a card with up to 8, else the first two.
+    d.inputs =
+        card.maxInputs >= 1 && card.maxInputs <= 8 ? card.maxInputs : acqlink::kDefaultAudioInputs;
+    devices.push_back(d);
+    acqlink::WriteDevices(path, devices);
+    // A fresh device set lists the devices configured now; it stays the
+    // last set of the system object, as the window's own.
+    const long count = system_.DeviceSetCount();
+    if (count > 0) system_.RemoveDeviceSet(count);
+    set_ = system_.AddDeviceSet();
+    FillDeviceList();
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+      if (entries_[i].name == name) SelectEntry(static_cast<int>(i));
+    return {};
+  } catch (const acqlink::Error& e) {
+    return e.what();
+  }
+}
+
 void DeviceSelection::SelectEntry(int row) {
   if (row < 0 || static_cast<std::size_t>(row) >= entries_.size() || !set_) return;
   acqlink::DeviceDescriptor d;

@@ -12,6 +12,7 @@
 
 #include "DeviceKinds.h"
 #include "DeviceResult.h"
+#include "AlsaCapture.h"
 #include "RunAndWait.h"
 #include "acqlink.h"
 
@@ -28,6 +29,10 @@ struct DevSelTexts {
   static constexpr const char* kWarning =
       "No configured hardware devices found.  Use Alk Configuration utility to add a "
       "configuration.";
+  // The sound cards of this machine, which the window can add as analysers.
+  static constexpr const char* kCaptureTitle = "Sound cards on this computer:";
+  static constexpr const char* kAddCapture = "Add as A&nalyzer";
+  static constexpr const char* kNoCapture = "No ALSA capture device found.";
 };
 
 class DeviceSelection {
@@ -68,6 +73,19 @@ class DeviceSelection {
   const std::string& SelectedLabel() const { return selectedLabel_; }
   bool AcceptEnabled() const { return acceptEnabled_; }
 
+  // The ALSA capture devices of this machine; the window fills the list
+  // when it opens and on Refresh (opening each device takes a moment, so
+  // a selection answered without the window does not).
+  void FillCaptureList();
+  const std::vector<acqlink::CaptureDeviceInfo>& CaptureDevices() const { return capture_; }
+  // Configures the capture device of a row (0-based) as an audio-interface
+  // analyser named after it, lists it and selects it. Returns "" or the
+  // reason it could not be added.
+  std::string AddCaptureDevice(int row);
+  // Lists the capture devices (default: ALSA's); tests put their own here.
+  std::function<std::vector<acqlink::CaptureDeviceInfo>()> ListCapture =
+      acqlink::ListCaptureDevices;
+
   int SelResult = kCancelled;
   std::string SelDeviceName;
   long SelDeviceKind = -1;
@@ -88,6 +106,7 @@ class DeviceSelection {
   int selectedRow_ = -1;
   std::string selectedLabel_ = DevSelTexts::kNone;
   bool acceptEnabled_ = false;
+  std::vector<acqlink::CaptureDeviceInfo> capture_;
 };
 
 // Shows the selection window modally and returns when it has been hidden.

@@ -1,14 +1,19 @@
 // One whole acquisition of a stored project on its hardware: the hardware
 // path of the project's Hardware with the simulated machine on the
-// analyser's inputs. Status texts go to stderr as they change, one JSON line
-// per block taken to stdout; nothing is saved.
+// analyser's inputs, or a configured audio interface or recording. Status
+// texts go to stderr as they change, one JSON line per block taken to
+// stdout; with --save the run is stored as "Save Data" does. `record`
+// takes the same blocks and writes them to a WAV file instead.
 #include "HardwareCommands.h"
 
 #include <charconv>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -21,6 +26,8 @@
 #include "HardwarePaths.h"
 #include "MachineFeed.h"
 #include "ProjectFiles.h"
+#include "RunRecording.h"
+#include "WavFile.h"
 
 namespace orvella::cli {
 
@@ -36,9 +43,18 @@ class StatusPrintingOperator : public PrintingOperator {
   }
   void ShowMessage(const std::string& text, MessageIcon icon) override {
     PrintingOperator::ShowMessage(text, icon);
-    message = text.substr(0, text.find('\n'));
+    // One line: a reason after a blank line follows a colon.
+    message.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text.compare(i, 2, "\n\n") == 0) {
+        message += ": ";
+        ++i;
+      } else {
+        message += text[i] == '\n' ? ' ' : text[i];
+      }
+    }
   }
-  std::string message;  // first line of the last message
+  std::string message;  // the last message on one line
 
  private:
   std::string last_;
@@ -67,14 +83,26 @@ void FeedBlock(void* user, double rate, std::int32_t n, float* block) {
 }
 
 struct AcquireArgs {
-  std::string project, machine, device;
+  std::string project, machine, device, out;
   long blocks = 0;
+  int step = -1;
   bool fast = false;
+  bool save = false;
 };
 
-void Acquire(const AcquireArgs& args) {
+// Called with the model and the raw block (8 channels x BlockSize volts,
+// channel 1 first) of every block taken.
+using BlockTaken = std::function<void(const Model&, std::span<const float>)>;
+
+void Acquire(const AcquireArgs& args, const BlockTaken& taken_block = {}) {
   StatusPrintingOperator ui;
-  ReadOnlyFileStore files;  // the run is not saved
+  std::unique_ptr<FileStore> store;
+  if (args.save) {
+    store = std::make_unique<DiskFileStore>();
+  } else {
+    store = std::make_unique<ReadOnlyFileStore>();  // the run is not saved
+  }
+  FileStore& files = *store;
   SystemClock clock;
   Model m(ui, files, clock, DefaultProgramFolder());
   m.ProjectPath = ProjectPathFromArgument(args.project);
@@ -83,6 +111,12 @@ void Acquire(const AcquireArgs& args) {
   if (!files.ReadAll(file, &error))
     throw CommandError("cannot read " + file + ": " + std::strerror(error));
   LoadProject(m);
+  if (args.step >= 0) {
+    const int last = 2 * m.RunData.PlaneCount + 3;
+    if (args.step > last)
+      throw CommandError("--step must be 0 to " + std::to_string(last) + " for this project");
+    m.RunData.CurrentStep = static_cast<Integer>(args.step);
+  }
   const std::string invalid = InvalidAcquisitionSetup(m);
   if (!invalid.empty()) throw CommandError(invalid.substr(0, invalid.find('\n')));
 
@@ -160,6 +194,7 @@ void Acquire(const AcquireArgs& args) {
       continue;
     }
     ++taken;
+    if (taken_block) taken_block(m, cycle.RawBlock());
     const auto& r = m.RunData.Results[cycle.RunSlot()];
     nlohmann::ordered_json channels = nlohmann::ordered_json::array();
     for (int c = 1; c <= kChannels; ++c) {
@@ -174,10 +209,65 @@ void Acquire(const AcquireArgs& args) {
     std::cout << line.dump() << std::endl;
   }
   const bool stoppedEarly = !m.AcquisitionOn;
+  const long overruns = devices.OpenSet() ? devices.OpenSet()->Overruns() : 0;
   m.AcquisitionOn = kFalse;
   cycle.Step();  // switch off
+  if (overruns > 0)
+    std::cerr << "audio overruns: " << overruns << " (each recovered, no block spans one)\n";
   if (stoppedEarly && taken < wanted)
-    throw CommandError("acquisition stopped after " + std::to_string(taken) + " blocks");
+    throw CommandError("acquisition stopped after " + std::to_string(taken) + " blocks" +
+                       (ui.message.empty() ? std::string() : ": " + ui.message));
+  if (!args.save) return;
+  if (m.AvgCount < a.Averages)
+    throw CommandError("--save needs a full average: " + std::to_string(a.Averages) + " blocks, " +
+                       std::to_string(m.AvgCount) + " were taken");
+  if (!SaveData(m).saved)
+    throw CommandError(ui.message.empty() ? "cannot save the run" : ui.message);
+}
+
+// Writes the blocks taken as a float32 WAV, one channel per analyser
+// channel, at the analyser's sample rate.
+void Record(const AcquireArgs& args) {
+  if (std::filesystem::exists(args.out) && std::filesystem::is_directory(args.out))
+    throw UsageError("--out names a folder: " + args.out);
+  std::unique_ptr<acqlink::WavWriter> wav;
+  std::vector<float> frames;
+  const auto write = [&](const Model& m, std::span<const float> raw) {
+    const long n = m.ProjectSetup.Analyzer.BlockSize;
+    if (!wav) {
+      const double rate = 2.56 * m.ProjectSetup.Analyzer.AnalysisRate;
+      if (std::abs(rate - std::round(rate)) > 1e-6)
+        throw CommandError("a recording needs a whole sample rate: 2.56 x " +
+                           std::to_string(static_cast<long>(m.ProjectSetup.Analyzer.AnalysisRate)) +
+                           " Hz is not (choose an analysis span of 50 Hz or more)");
+      wav = std::make_unique<acqlink::WavWriter>(args.out, static_cast<int>(std::lround(rate)),
+                                                 kChannels);
+    }
+    frames.resize(static_cast<std::size_t>(n) * kChannels);
+    for (long s = 0; s < n; ++s)
+      for (int c = 0; c < kChannels; ++c)
+        frames[static_cast<std::size_t>(s * kChannels + c)] =
+            raw[static_cast<std::size_t>(c * n + s)];
+    wav->Write(frames);
+  };
+  // A recording that did not complete is removed.
+  const auto removePartial = [&] {
+    if (!wav) return;
+    wav.reset();
+    std::error_code ec;
+    std::filesystem::remove(args.out, ec);
+  };
+  try {
+    Acquire(args, write);
+    if (wav) wav->Close();
+  } catch (const acqlink::Error& e) {
+    removePartial();
+    throw CommandError(e.what());
+  } catch (...) {
+    removePartial();
+    throw;
+  }
+  std::cout << args.out << '\n';
 }
 
 }  // namespace
@@ -197,7 +287,25 @@ void RegisterHardwareCommands(CLI::App& app) {
   acquire->add_option("--device", args->device,
                       "configured device to choose when the device selection asks");
   acquire->add_flag("--fast", args->fast, "run faster than real time");
+  acquire->add_option("--step", args->step, "operation step, 0 or more (default: the stored step)")
+      ->check(WholeNumber(0, INT_MAX));
+  acquire->add_flag("--save", args->save, "store the run as \"Save Data\" does");
   acquire->callback([args] { Acquire(*args); });
+
+  auto rec = std::make_shared<AcquireArgs>();
+  auto* record = app.add_subcommand(
+      "record",
+      "Acquire a stored project on its hardware and write the blocks to a WAV file (float32 "
+      "volts, the analyser's sample rate, one channel per analyser channel)");
+  record->add_option("PATH", rec->project, "project path")->required();
+  record->add_option("--device", rec->device, "configured device to record from");
+  record->add_option("--blocks", rec->blocks, "blocks to record, 1 or more")
+      ->required()
+      ->check(WholeNumber(1));
+  record->add_option("--out", rec->out, "WAV file to write")->required();
+  record->add_option("--machine", rec->machine, "machine description (JSON); default: demo");
+  record->add_flag("--fast", rec->fast, "run faster than real time");
+  record->callback([rec] { Record(*rec); });
 }
 
 }  // namespace orvella::cli

@@ -1,10 +1,13 @@
 #include "frmDevSel.h"
 
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTreeWidget>
 
 namespace orvella {
 
@@ -35,6 +38,29 @@ frmDevSel::frmDevSel(DeviceSelection& selection, const QIcon& icon, QWidget* par
   grid->addWidget(Label1, 4, 0);
   grid->addWidget(lblSelDev, 4, 1, 1, 2);
 
+  lblCapture = new QLabel(DevSelTexts::kCaptureTitle, this);
+  tvCapture = new QTreeWidget(this);
+  tvCapture->setRootIsDecorated(false);
+  tvCapture->setHeaderLabels({"ALSA device", "Inputs", "Rates", "Description"});
+  tvCapture->header()->setStretchLastSection(true);
+  btnAddCapture = new QPushButton(DevSelTexts::kAddCapture, this);
+  btnAddCapture->setEnabled(false);
+  grid->addWidget(lblCapture, 5, 0, 1, 3);
+  grid->addWidget(tvCapture, 6, 0, 1, 2);
+  grid->addWidget(btnAddCapture, 6, 2, Qt::AlignTop);
+  connect(tvCapture, &QTreeWidget::currentItemChanged, this,
+          [this] { btnAddCapture->setEnabled(tvCapture->currentItem() != nullptr); });
+  connect(btnAddCapture, &QPushButton::clicked, this, [this] {
+    auto* item = tvCapture->currentItem();
+    if (item == nullptr) return;
+    const std::string failure = sel_.AddCaptureDevice(tvCapture->indexOfTopLevelItem(item));
+    if (!failure.empty()) {
+      QMessageBox::information(this, "Orvella", QString::fromStdString(failure));
+      return;
+    }
+    FillDeviceList();
+  });
+
   sel_.Hide = [this] { hide(); };
   connect(lbDevices, &QListWidget::currentRowChanged, this, [this](int row) {
     sel_.SelectEntry(row);
@@ -51,12 +77,33 @@ frmDevSel::frmDevSel(DeviceSelection& selection, const QIcon& icon, QWidget* par
   connect(btnRefresh, &QPushButton::clicked, this, [this] {
     sel_.Refresh();
     FillDeviceList();
+    sel_.FillCaptureList();
+    FillCaptureList();
   });
   connect(btnConfig, &QPushButton::clicked, this, [this] {
     sel_.RunConfiguration();
     done(Rejected);
   });
   FillDeviceList();
+  sel_.FillCaptureList();
+  FillCaptureList();
+  resize(720, 400);
+}
+
+void frmDevSel::FillCaptureList() {
+  tvCapture->clear();
+  for (const auto& c : sel_.CaptureDevices()) {
+    auto* item = new QTreeWidgetItem(tvCapture);
+    item->setText(0, QString::fromStdString(c.pcm));
+    item->setText(1, QString::fromStdString(acqlink::InputsText(c)));
+    item->setText(2, QString::fromStdString(acqlink::RatesText(c)));
+    item->setText(3, QString::fromStdString(c.description));
+  }
+  if (sel_.CaptureDevices().empty())
+    new QTreeWidgetItem(tvCapture, QStringList{DevSelTexts::kNoCapture});
+  for (int col = 0; col < 3; ++col) tvCapture->resizeColumnToContents(col);
+  btnAddCapture->setEnabled(false);
+  tvCapture->setEnabled(!sel_.CaptureDevices().empty());
 }
 
 void frmDevSel::FillDeviceList() {

@@ -10,6 +10,7 @@
 class QLabel;
 class QListWidget;
 class QPushButton;
+class QTreeWidget;
 
 namespace orvella {
 
@@ -28,6 +29,11 @@ class frmDevSel : public QDialog {
   QPushButton* btnCancel = nullptr;
   QPushButton* btnRefresh = nullptr;
   QPushButton* btnConfig = nullptr;
+  // The sound cards of this computer, and the button that configures the
+  // chosen one as an analyser.
+  QLabel* lblCapture = nullptr;
+  QTreeWidget* tvCapture = nullptr;
+  QPushButton* btnAddCapture = nullptr;
 
   // F1 opens the help; set by the main window.
   std::function<void()> ShowHelp;
@@ -38,6 +44,7 @@ class frmDevSel : public QDialog {
 
  private:
   void FillDeviceList();
+  void FillCaptureList();
   void ShowState();
   DeviceSelection& sel_;
 };

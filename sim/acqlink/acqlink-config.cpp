@@ -3,11 +3,20 @@
 // (the library's devices file). With a subcommand it does that one thing;
 // without one it reads the same commands line by line from its input, so
 // the device selection window can start it and wait until it is done.
+//
+// Besides the simulated analysers it configures the real inputs: an audio
+// interface (an ALSA capture PCM, `add NAME audio --pcm PCM`) and a WAV
+// recording (`add NAME recording --file FILE.wav`); `capture` lists the
+// capture PCMs this machine offers.
 #include <unistd.h>
+
 #include <CLI/CLI.hpp>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 
+#include "AlsaCapture.h"
+#include "WavFile.h"
 #include "acqlink.h"
 
 namespace {
@@ -33,7 +42,15 @@ void List(const std::vector<acqlink::DeviceConfig>& devices) {
       std::cout << "unreadable (kept as it is in the file)\n";
       continue;
     }
-    std::cout << acqlink::KindName(d.kind) << " (" << d.kind << ")\t" << ModulesText(d) << '\n';
+    std::cout << acqlink::KindName(d.kind) << " (" << d.kind << ")\t" << ModulesText(d);
+    if (d.kind == acqlink::kAudioInterface)
+      std::cout << "\tpcm " << d.pcm << ", "
+                << (d.inputs > 0 ? d.inputs : acqlink::kDefaultAudioInputs) << " inputs";
+    if (d.kind == acqlink::kRecording)
+      std::cout << "\tfile " << d.file << (d.loop ? ", in a loop" : ", once");
+    if (acqlink::IsLiveKind(d.kind))
+      std::cout << ", volts " << (d.volts.empty() ? "1" : acqlink::VoltsText(d.volts));
+    std::cout << '\n';
   }
 }
 
@@ -71,14 +88,45 @@ struct Commands {
   std::string file = acqlink::DefaultDevicesPath();
   std::string name, other, kind, expansion = "sx7";
   int expansions = 1;
+  std::string pcm, wav, volts;
+  int inputs = 0;
+  bool loop = false;
+
+  // The settings of an audio interface or a recording, checked.
+  void LiveSettings(acqlink::DeviceConfig& d) const {
+    if (!acqlink::ParseVolts(volts, d.volts))
+      throw Failure("--volts takes 1 to 8 numbers above 0 separated by commas, not \"" + volts +
+                    "\"");
+    if (d.kind == acqlink::kAudioInterface) {
+      if (pcm.empty()) throw Failure("an audio device needs --pcm (see: acqlink-config capture)");
+      if (!wav.empty() || loop) throw Failure("--file and --loop are for recording devices");
+      if (inputs < 0 || inputs > 8) throw Failure("--inputs must be 1 to 8");
+      d.pcm = pcm;
+      d.inputs = inputs;
+    } else if (d.kind == acqlink::kRecording) {
+      if (wav.empty()) throw Failure("a recording device needs --file FILE.wav");
+      if (!pcm.empty() || inputs != 0) throw Failure("--pcm and --inputs are for audio devices");
+      // The recording must be readable now; it is replayed from its full path.
+      const acqlink::WavInfo info = acqlink::ProbeWav(wav);
+      if (!volts.empty() && d.volts.size() > static_cast<std::size_t>(info.channels))
+        throw Failure("--volts has " + std::to_string(d.volts.size()) + " values for " +
+                      std::to_string(info.channels) + " channels");
+      d.file = std::filesystem::absolute(wav).lexically_normal().string();
+      d.loop = loop;
+    } else if (!pcm.empty() || !wav.empty() || !volts.empty() || inputs != 0 || loop) {
+      throw Failure(
+          "--pcm, --inputs, --file, --loop and --volts are for audio and recording devices");
+    }
+  }
 
   void Run(CLI::App& app) {
     auto devices = acqlink::ReadDevices(file);
     if (app.got_subcommand("list")) {
       List(devices);
     } else if (app.got_subcommand("kinds")) {
-      for (long k : {acqlink::kTarvik90N, acqlink::kSurgent20, acqlink::kSurgent20E,
-                     acqlink::kPellix3, acqlink::kPellix5, acqlink::kLogger16})
+      for (long k :
+           {acqlink::kTarvik90N, acqlink::kSurgent20, acqlink::kSurgent20E, acqlink::kPellix3,
+            acqlink::kPellix5, acqlink::kLogger16, acqlink::kAudioInterface, acqlink::kRecording})
         std::cout << acqlink::KindName(k) << '\t' << k << '\n';
     } else if (app.got_subcommand("add")) {
       CheckName(name);
@@ -90,8 +138,16 @@ struct Commands {
       const long ex = expansion == "sx3" ? acqlink::kModuleSx3 : acqlink::kModuleSx7;
       if (expansion != "sx3" && expansion != "sx7") throw Failure("--expansion is sx7 or sx3");
       if (expansions < 0 || expansions > 8) throw Failure("--expansions must be 0 to 8");
-      devices.push_back({name, k, acqlink::StandardModules(k, ex, expansions), {}});
+      acqlink::DeviceConfig d{name, k, acqlink::StandardModules(k, ex, expansions), {}};
+      LiveSettings(d);
+      devices.push_back(d);
       acqlink::WriteDevices(file, devices);
+    } else if (app.got_subcommand("capture")) {
+      const auto found = acqlink::ListCaptureDevices();
+      if (found.empty()) std::cout << "no ALSA capture device found\n";
+      for (const auto& c : found)
+        std::cout << c.pcm << '\t' << acqlink::InputsText(c) << '\t' << acqlink::RatesText(c)
+                  << '\t' << c.description << '\n';
     } else if (app.got_subcommand("remove")) {
       devices.erase(Find(devices, name));
       acqlink::WriteDevices(file, devices);
@@ -116,6 +172,12 @@ void Define(CLI::App& app, Commands& c) {
   add->add_option("KIND", c.kind, "kind name or code")->required();
   add->add_option("--expansion", c.expansion, "expansion modules of a Surgent: sx7 or sx3");
   add->add_option("--expansions", c.expansions, "number of expansion modules, 0 to 8");
+  add->add_option("--pcm", c.pcm, "audio: the ALSA capture PCM (hw:1, plughw:CARD=USB ...)");
+  add->add_option("--inputs", c.inputs, "audio: inputs captured, 1 to 8 (default 2)");
+  add->add_option("--file", c.wav, "recording: the WAV file replayed");
+  add->add_flag("--loop", c.loop, "recording: replay in a loop (default: once)");
+  add->add_option("--volts", c.volts, "audio, recording: volts at full scale per input: V1,V2,...");
+  app.add_subcommand("capture", "List the ALSA capture devices: PCM, inputs, rates, description");
   auto* remove = app.add_subcommand("remove", "Remove a configured device");
   remove->add_option("NAME", c.name)->required();
   auto* rename = app.add_subcommand("rename", "Rename a configured device");

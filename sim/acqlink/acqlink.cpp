@@ -17,6 +17,7 @@
 #include <pugixml.hpp>
 #include <sstream>
 
+#include "LiveInput.h"
 #include "MachineFeed.h"
 
 namespace acqlink {
@@ -146,6 +147,31 @@ std::vector<ModuleConfig> ReadModules(pugi::xml_node node) {
   return modules;
 }
 
+// The settings of an audio interface or a recording; false when a value
+// cannot be read.
+bool ReadLiveSettings(pugi::xml_node node, DeviceConfig& d) {
+  if (!ParseVolts(node.attribute("volts").value(), d.volts)) return false;
+  d.pcm = node.attribute("pcm").value();
+  d.file = node.attribute("file").value();
+  d.loop = node.attribute("loop").as_bool(false);
+  long inputs = 0;
+  if (node.attribute("inputs") &&
+      (!ParseLong(node.attribute("inputs").value(), inputs) || inputs < 1 || inputs > 8))
+    return false;
+  d.inputs = static_cast<int>(inputs);
+  if (d.kind == kAudioInterface && d.pcm.empty()) return false;
+  if (d.kind == kRecording && d.file.empty()) return false;
+  return true;
+}
+
+void WriteLiveSettings(pugi::xml_node node, const DeviceConfig& d) {
+  if (!d.pcm.empty()) node.append_attribute("pcm") = d.pcm.c_str();
+  if (d.inputs > 0) node.append_attribute("inputs") = d.inputs;
+  if (!d.file.empty()) node.append_attribute("file") = d.file.c_str();
+  if (d.loop) node.append_attribute("loop") = true;
+  if (!d.volts.empty()) node.append_attribute("volts") = VoltsText(d.volts).c_str();
+}
+
 // Loads an XML file; Error(kErrFile) with a one-line reason otherwise.
 void LoadDocument(pugi::xml_document& doc, const std::string& path) {
   std::error_code ec;
@@ -220,6 +246,38 @@ double Environment::Now() {
 
 // ---- configured devices ----------------------------------------------------
 
+bool IsLiveKind(long kind) {
+  return kind == kAudioInterface || kind == kRecording;
+}
+
+bool ParseVolts(const std::string& text, std::vector<double>& volts) {
+  volts.clear();
+  if (text.empty()) return true;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find(',', start), text.size());
+    const std::string item = text.substr(start, end - start);
+    double v = 0;
+    const auto [ptr, ec] = std::from_chars(item.data(), item.data() + item.size(), v);
+    if (item.empty() || ec != std::errc() || ptr != item.data() + item.size() ||
+        !std::isfinite(v) || v <= 0 || volts.size() >= 8)
+      return false;
+    volts.push_back(v);
+    start = end + 1;
+  }
+  return true;
+}
+
+std::string VoltsText(const std::vector<double>& volts) {
+  std::string text;
+  for (double v : volts) {
+    char item[32];
+    const auto end = std::to_chars(item, item + sizeof item, v).ptr;
+    text += (text.empty() ? "" : ",") + std::string(item, end);
+  }
+  return text;
+}
+
 std::vector<ModuleConfig> StandardModules(long kind, long expansionKind, int expansions) {
   std::vector<ModuleConfig> modules;
   const int expansionChannels = expansionKind == kModuleSx3 ? 4 : 8;
@@ -258,19 +316,28 @@ std::string KindName(long kind) {
       return "p5";
     case kLogger16:
       return "logger";
+    case kAudioInterface:
+      return "audio";
+    case kRecording:
+      return "recording";
     default:
       return std::to_string(kind);
   }
 }
 
 long KindFromName(const std::string& name) {
-  for (long k : {kTarvik90N, kSurgent20, kSurgent20E, kPellix3, kPellix5, kLogger16})
+  for (long k : {kTarvik90N, kSurgent20, kSurgent20E, kPellix3, kPellix5, kLogger16,
+                 kAudioInterface, kRecording})
     if (name == KindName(k) || name == std::to_string(k)) return k;
   return -1;
 }
 
 std::vector<DeviceConfig> DefaultDevices() {
-  return {{kDemoDeviceName, kTarvik90N, StandardModules(kTarvik90N), {}}};
+  DeviceConfig demo;
+  demo.name = kDemoDeviceName;
+  demo.kind = kTarvik90N;
+  demo.modules = StandardModules(kTarvik90N);
+  return {demo};
 }
 
 std::string DefaultDevicesPath() {
@@ -311,6 +378,12 @@ std::vector<DeviceConfig> ReadDevices(const std::string& path) {
       d.stored = xml.str();
       d.kind = kUnreadableKind;
       d.modules.clear();
+    } else if (!ReadLiveSettings(node, d)) {
+      std::ostringstream xml;
+      node.print(xml, "", pugi::format_raw);
+      d.stored = xml.str();
+      d.kind = kUnreadableKind;
+      d.modules.clear();
     } else if (d.modules.empty()) {
       d.modules = StandardModules(d.kind);
     }
@@ -334,6 +407,7 @@ void WriteDevices(const std::string& path, const std::vector<DeviceConfig>& devi
     auto node = root.append_child("device");
     node.append_attribute("name") = d.name.c_str();
     node.append_attribute("kind") = static_cast<long long>(d.kind);
+    WriteLiveSettings(node, d);
     WriteModules(node, d.modules);
   }
   SaveDocument(doc, path);
@@ -352,6 +426,8 @@ std::vector<double> RangesOf(long deviceKind, long moduleKind) {
   }
   switch (deviceKind) {
     case kTarvik90N:
+    case kAudioInterface:
+    case kRecording:
       return kWideRanges;
     case kPellix3:
       return {10};
@@ -607,6 +683,7 @@ void Device::Open() {
   const DeviceConfig* config = owner->Configured(target, kind_);
   if (config == nullptr) Throw(kErrDeviceNotFound, "no configured device \"" + target + "\"");
   TakeLayout(config->modules);
+  config_ = *config;
   open_ = true;
   for (const auto& d : owner->opened_)
     if (d.get() == this) return;
@@ -734,6 +811,7 @@ long TransferSettings::UnreadScans() {
   env_->Check("Transfer.UnreadScans");
   DeviceSet& set = *owner_;
   if (!set.armed_) return 0;
+  if (set.live_) return set.live_->Available();
   const double rate = set.acquisition_.scanRate_;
   const auto acquired = static_cast<long long>(std::floor((env_->Now() - set.armedAt_) * rate));
   const long long buffer = std::max<long>(values_.bufferScans, 1);
@@ -762,7 +840,25 @@ long TransferSettings::Copy(long scans, std::span<float> out) {
   const long count = std::min(scans, UnreadScans());
   if (count < 0 || static_cast<std::size_t>(count) * width > out.size())
     Throw(kErrBadValue, "the array is too small for the scans");
+  if (set.live_) {
+    set.liveScans_.resize(static_cast<std::size_t>(count) * kLiveInputs);
+    set.live_->Take(count, set.liveScans_);
+  }
   for (long s = 0; s < count; ++s) {
+    if (set.live_) {
+      const float* scan = set.liveScans_.data() + static_cast<std::size_t>(s) * kLiveInputs;
+      for (std::size_t p = 0; p < width; ++p) {
+        const Channel& ch = *list[p];
+        const int input = ch.Input();
+        double v = input >= 1 && input <= kLiveInputs ? scan[input - 1] : 0.0;
+        const auto& st = ch.Settings();
+        v = v * st.scale + st.offset;
+        const double full = ch.SelectedVolts();
+        out[static_cast<std::size_t>(s) * width + p] =
+            static_cast<float>(std::clamp(v, -full, full));
+      }
+      continue;
+    }
     if (set.feedPos_ >= set.feedScans_) set.NextFeedBlock();
     for (std::size_t p = 0; p < width; ++p) {
       const Channel& ch = *list[p];
@@ -878,6 +974,37 @@ void DeviceSet::Arm() {
   if (acquisition_.scanList_->channels_.empty()) Throw(kErrBadValue, "the scan list is empty");
   if (!(acquisition_.scanRate_ > 0) || acquisition_.scansPerBlock_ < 1)
     Throw(kErrBadValue, "scan rate and scans per block must be set");
+  live_.reset();
+  for (const auto& d : opened_) {
+    if (!d->IsOpen() || !IsLiveKind(d->kind_)) continue;
+    const LiveSetup setup{acquisition_.scanRate_, acquisition_.scansPerBlock_,
+                          transfer_.Values().bufferScans};
+    const DeviceConfig& config = d->config_;
+    if (d->kind_ == kAudioInterface) {
+      const int inputs = config.inputs > 0 ? config.inputs : kDefaultAudioInputs;
+      // The interface runs at 48 kHz where it can, faster when the span
+      // needs it; a rate it cannot reach is refused when it is opened.
+      const auto preferred =
+          static_cast<unsigned>(std::max(48000.0, std::ceil(acquisition_.scanRate_ / 2.56 / 0.45)));
+      std::unique_ptr<CaptureStream> stream;
+      try {
+        stream = env_->openCapture ? env_->openCapture(config, inputs, preferred)
+                                   : OpenAlsaCapture(config.pcm, inputs, preferred);
+      } catch (const Error& e) {
+        if (HasOperatorReason(e.number)) throw;
+        Throw(kErrInputFailed, e.what());
+      }
+      live_ = MakeAudioInput(config, setup, std::move(stream));
+    } else {
+      try {
+        live_ = MakeRecordingInput(config, setup, env_);
+      } catch (const Error& e) {
+        if (HasOperatorReason(e.number)) throw;
+        Throw(kErrInputFailed, e.what());
+      }
+    }
+    break;
+  }
   armed_ = true;
   armedAt_ = env_->Now();
   consumed_ = 0;
@@ -889,6 +1016,11 @@ void DeviceSet::Arm() {
 void DeviceSet::Disarm() {
   env_->Check("DeviceSet.Disarm");
   armed_ = false;
+  live_.reset();
+}
+
+long DeviceSet::Overruns() const {
+  return live_ ? live_->Overruns() : 0;
 }
 
 void DeviceSet::NextFeedBlock() {
@@ -946,7 +1078,10 @@ std::shared_ptr<DeviceSet> System::AddDeviceSet() {
 
 void System::Close() {
   env_->Check("System.Close");
-  for (auto& s : sets_) s->armed_ = false;
+  for (auto& s : sets_) {
+    s->armed_ = false;
+    s->live_.reset();
+  }
 }
 
 void System::Save(const std::string& path, const std::vector<std::shared_ptr<DeviceSet>>& sets) {

@@ -33,6 +33,11 @@ constexpr long kSurgent20E = 32768;
 constexpr long kPellix3 = 1054;
 constexpr long kPellix5 = 1055;
 constexpr long kLogger16 = 1071;  // a data logger: the library opens it, the program does not
+// Real inputs offered as 8-channel analysers: an ALSA capture PCM, and a
+// WAV recording replayed.
+constexpr long kAudioInterface = 2001;
+constexpr long kRecording = 2002;
+bool IsLiveKind(long kind);
 
 // Module kinds.
 constexpr long kModuleSx3 = 1114140;
@@ -50,6 +55,12 @@ constexpr long kErrNotArmed = 3005;
 constexpr long kErrFile = 3006;
 constexpr long kErrBadValue = 3007;
 constexpr long kErrNotOpen = 3008;
+// Errors of the real inputs; their text says what the operator must change.
+constexpr long kErrRateUnsupported = 3009;  // the interface's rate is too low
+constexpr long kErrInputFailed = 3010;      // cannot open or read it, a recording ended
+inline bool HasOperatorReason(long number) {
+  return number == kErrRateUnsupported || number == kErrInputFailed;
+}
 
 struct Error : std::runtime_error {
   Error(long number, const std::string& what) : std::runtime_error(what), number(number) {}
@@ -131,8 +142,22 @@ struct DeviceConfig {
   // be read (a kind "abc", a number too large): it is written back exactly
   // as it was (under its current name) and never offered as a device.
   std::string stored;
+  // Audio interfaces: the capture PCM and how many of its inputs are
+  // captured (0: two).
+  std::string pcm = {};
+  int inputs = 0;
+  // Recordings: the WAV file, replayed once or in a loop.
+  std::string file = {};
+  bool loop = false;
+  // Volts at digital full scale per input, input 1 first (missing: 1.0).
+  std::vector<double> volts = {};
 };
 constexpr long kUnreadableKind = -1;
+constexpr int kDefaultAudioInputs = 2;
+// "1,0.5,2" and back: volts at full scale per input. Parsing fails unless
+// every value is a finite number above 0 and there are at most 8.
+bool ParseVolts(const std::string& text, std::vector<double>& volts);
+std::string VoltsText(const std::vector<double>& volts);
 
 // The one rule for device names, in the file and on the command line.
 constexpr const char* kDeviceNameRule =
@@ -164,16 +189,24 @@ void WriteDevices(const std::string& path, const std::vector<DeviceConfig>& devi
 // device kind, in the order the instruments list them.
 std::vector<double> RangesOf(long deviceKind, long moduleKind);
 
+class CaptureStream;
+
 struct Environment {
   std::string devicesPath = DefaultDevicesPath();
   std::shared_ptr<TimeSource> time;  // null: real time
   BlockFeed feed;                    // null: the library's demo machine
   std::shared_ptr<CallGate> gate;    // null: nothing fails
+  // Opens an audio interface's capture (null: ALSA). Tests put a stream of
+  // their own here.
+  std::function<std::unique_ptr<CaptureStream>(const DeviceConfig&, int inputs,
+                                               unsigned preferredRate)>
+      openCapture;
   // Throws the gate's error for a call, if any.
   void Check(std::string_view call) const;
   double Now();
 };
 
+class LiveInput;
 class System;
 class DeviceSet;
 class Device;
@@ -335,6 +368,8 @@ class Device : public std::enable_shared_from_this<Device> {
   std::vector<ModuleConfig> Layout() const;
   void TakeLayout(const std::vector<ModuleConfig>& modules);
   std::string Connection() const { return connection_; }
+  // The configured device this device was opened as.
+  const DeviceConfig& Config() const { return config_; }
 
  private:
   friend class DeviceSet;
@@ -346,6 +381,7 @@ class Device : public std::enable_shared_from_this<Device> {
   std::string connection_;
   bool prepared_ = false;
   bool open_ = false;
+  DeviceConfig config_;
   std::vector<std::shared_ptr<Module>> modules_;
   ItemList inputs_, outputs_, counters_, ports_;
 };
@@ -438,6 +474,8 @@ class DeviceSet : public std::enable_shared_from_this<DeviceSet> {
   TransferSettings& Transfer() { return transfer_; }
   ItemList& Clocks() { return clocks_; }
   ItemList& Triggers() { return triggers_; }
+  // Overruns of an armed audio interface so far (each one recovered).
+  long Overruns() const;
 
  private:
   friend class System;
@@ -460,6 +498,8 @@ class DeviceSet : public std::enable_shared_from_this<DeviceSet> {
   int feedScans_ = 0;
   int feedPos_ = 0;
   std::function<void(double, int, std::span<float>)> demo_;
+  std::unique_ptr<LiveInput> live_;  // an armed audio interface or recording
+  std::vector<float> liveScans_;
 };
 
 class System {

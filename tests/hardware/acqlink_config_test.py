@@ -47,6 +47,7 @@ UNREADABLE = {
     "Letters": '<device name="Letters" kind="abc" />',
     "Huge": '<device name="Huge" kind="99999999999999999999" />',
     "Module": '<device name="Module" kind="1038"><module kind="1" channels="x" /></device>',
+    "Volts": '<device name="Volts" kind="2001" pcm="hw:1" volts="1,-2" />',
 }
 
 
@@ -65,7 +66,7 @@ write_devices("devices.xml", GOOD, *UNREADABLE.values())
 before = devices_of("devices.xml")
 r = run("--file", "devices.xml", "list")
 check(r.returncode == 0, f"list: {r.stderr!r}")
-check(r.stdout.count("unreadable") == 3, f"list: {r.stdout!r}")
+check(r.stdout.count("unreadable") == 4, f"list: {r.stdout!r}")
 for args in (["add", "New", "90n"], ["rename", "Good", "Better"], ["rename", "Letters", "Abc"],
              ["remove", "New"]):
     r = run("--file", "devices.xml", *args)
@@ -75,7 +76,8 @@ check(after["Abc"].get("kind") == "abc", f"Letters kind: {ET.tostring(after['Abc
 check(after["Huge"].get("kind") == "99999999999999999999", "Huge kind")
 check(after["Module"][0].get("channels") == "x", "Module channels")
 check(after["Better"].get("kind") == before["Good"].get("kind"), "Good kind")
-check(sorted(after) == ["Abc", "Better", "Huge", "Module"], f"devices: {sorted(after)}")
+check(after["Volts"].get("volts") == "1,-2", "Volts volts")
+check(sorted(after) == ["Abc", "Better", "Huge", "Module", "Volts"], f"devices: {sorted(after)}")
 
 # Errors: one line with the tool's name and what was wrong; 1 for a bad
 # file or value, 2 for a usage error.
@@ -93,6 +95,19 @@ errors = [
     (["--file", "devices.xml", "bogus"], 2, "bogus"),
     (["--file", "devices.xml", "add"], 2, "NAME"),
     (["--file", "devices.xml", "add", "X", "90n", "--expansions", "many"], 2, "many"),
+    # Audio interfaces and recordings.
+    (["--file", "devices.xml", "add", "X", "audio"], 1, "an audio device needs --pcm"),
+    (["--file", "devices.xml", "add", "X", "audio", "--pcm", "hw:1", "--volts", "1,0"], 1,
+     "--volts takes 1 to 8 numbers above 0"),
+    (["--file", "devices.xml", "add", "X", "audio", "--pcm", "hw:1", "--volts", "1,nan"], 1,
+     "--volts takes 1 to 8 numbers above 0"),
+    (["--file", "devices.xml", "add", "X", "audio", "--pcm", "hw:1", "--inputs", "9"], 1,
+     "--inputs must be 1 to 8"),
+    (["--file", "devices.xml", "add", "X", "recording"], 1, "a recording device needs --file"),
+    (["--file", "devices.xml", "add", "X", "recording", "--file", "broken.xml"], 1,
+     "broken.xml: "),
+    (["--file", "devices.xml", "add", "X", "90n", "--pcm", "hw:1"], 1,
+     "are for audio and recording devices"),
 ]
 for args, code, text in errors:
     one_line_error(run(*args), code, text, " ".join(args))
