@@ -288,7 +288,7 @@ void RegisterBalanceCommands(CLI::App& app) {
   AddDateOption(coefficients, std::shared_ptr<std::string>(coeffArgs, &coeffArgs->date));
   coefficients->callback([coeffArgs] {
     const std::string project = ProjectPathFromArgument(coeffArgs->path) + ".orv";
-    RefuseOutputOverInput(coeffArgs->out, "--out", {{project, "PATH"}});
+    RefuseOutputOverInput(coeffArgs->out, "--out", {{"PATH", project}});
     WriteOutput(coeffArgs->out, CoefficientsOfProject(coeffArgs->path, coeffArgs->runout,
                                                       DateOption(coeffArgs->date)));
   });
@@ -303,7 +303,7 @@ void RegisterBalanceCommands(CLI::App& app) {
   exportCommand->add_option("--csv", exportArgs->csv, "CSV file to write")->required();
   exportCommand->callback([exportArgs] {
     const std::string project = ProjectPathFromArgument(exportArgs->path) + ".orv";
-    RefuseOutputOverInput(exportArgs->csv, "--csv", {{project, "PATH"}});
+    RefuseOutputOverInput(exportArgs->csv, "--csv", {{"PATH", project}});
     LoadedProject loaded(exportArgs->path);
     WriteOutput(exportArgs->csv, RunDataCsv(loaded.m));
   });
