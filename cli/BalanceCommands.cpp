@@ -15,6 +15,12 @@
 #include "RunDataCsv.h"
 #include "SolutionChecks.h"
 #include "StoredCoefficients.h"
+
+#ifdef ORVELLA_CLI_PDF
+#include <QGuiApplication>
+
+#include "ReportPdf.h"
+#endif
 #include "Units.h"
 
 namespace orvella::cli {
@@ -134,6 +140,26 @@ StoredCoefficients ReadCoefficientsFile(const std::string& file) {
   }
 }
 
+void WritePdf(const std::string& file, const std::string& text, const Model& m,
+              const BalanceSolution& s) {
+#ifdef ORVELLA_CLI_PDF
+  // Fonts need a GUI application; no display is needed. It lives until the
+  // program exits.
+  if (QGuiApplication::instance() == nullptr) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "orvella-cli";
+    static char* argv[] = {name, nullptr};
+    new QGuiApplication(argc, argv);
+  }
+  std::string error;
+  if (!WriteReportPdf(file, text, m, s, &error)) throw CommandError(error);
+#else
+  (void)file, (void)text, (void)m, (void)s;
+  throw CommandError("--pdf: this orvella-cli was built without Qt");
+#endif
+}
+
 void WriteOutput(const std::string& file, const std::string& text) {
   DiskFileStore files;
   if (!files.WriteAll(file, std::vector<std::uint8_t>(text.begin(), text.end())))
@@ -182,6 +208,7 @@ std::string BalanceReportOfProject(const std::string& path, const ReportOptions&
     if (!problem.empty()) throw UsageError("--iso-grade: " + problem);
     text += IsoReportSection(iso, EvaluateIso(iso, ResidualMasses(m, solution)));
   }
+  if (!o.pdfFile.empty()) WritePdf(o.pdfFile, text, m, solution);
   return BalanceReportFileText(text);
 }
 
@@ -205,7 +232,7 @@ std::string ConfigReportOfProject(const std::string& path, std::optional<Date> d
 
 void RegisterBalanceCommands(CLI::App& app) {
   struct ReportArgs {
-    std::string path, date, coefficients, weightUnit = "g";
+    std::string path, date, coefficients, weightUnit = "g", pdf;
     bool trim = false, runout = false, minmax = false, yes = false;
     std::vector<std::string> maxWeight, radius, bearing;
     double grade = 0, rotorMass = 0, speed = 0;
@@ -221,6 +248,9 @@ void RegisterBalanceCommands(CLI::App& app) {
   report->add_option("--coefficients", args->coefficients,
                      "solve from the influence coefficients in FILE (needs only the initial run)");
   report->add_flag("--yes", args->yes, "use stored coefficients measured at another speed");
+  report->add_option("--pdf", args->pdf,
+                     "write the report with the polar plot of the corrections to a PDF file "
+                     "instead of printing it");
   report->add_flag("--minmax", args->minmax, "minimise the worst sensor instead of least squares");
   report->add_option("--max-weight", args->maxWeight, "largest correction mass of a plane, P=W");
   auto* grade = report->add_option("--iso-grade", args->grade,
@@ -244,6 +274,11 @@ void RegisterBalanceCommands(CLI::App& app) {
     o.runout = args->runout;
     o.date = DateOption(args->date);
     o.coefficientsFile = args->coefficients;
+    o.pdfFile = args->pdf;
+    if (!o.pdfFile.empty()) {
+      const std::string project = ProjectPathFromArgument(args->path) + ".orv";
+      RefuseOutputOverInput(o.pdfFile, "--pdf", {{"PATH", project}});
+    }
     o.acceptSpeed = args->yes;
     o.solver.minMax = args->minmax;
     for (const auto& text : args->maxWeight) {
@@ -272,7 +307,8 @@ void RegisterBalanceCommands(CLI::App& app) {
       iso.bearingDistanceMm = perPlane(args->bearing, "--bearing-distance", true);
       o.iso = iso;
     }
-    std::cout << BalanceReportOfProject(args->path, o) << std::flush;
+    const std::string text = BalanceReportOfProject(args->path, o);
+    if (o.pdfFile.empty()) std::cout << text << std::flush;
   });
 
   struct CoefficientArgs {

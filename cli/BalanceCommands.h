@@ -33,6 +33,7 @@ struct ReportOptions {
   std::string coefficientsFile;  // "": the project's own trial runs
   bool acceptSpeed = false;      // use coefficients measured at another speed
   std::optional<IsoInputs> iso;  // needs trim
+  std::string pdfFile;           // also write the report with its polar plot as PDF
 };
 std::string BalanceReportOfProject(const std::string& path, const ReportOptions& options);
 

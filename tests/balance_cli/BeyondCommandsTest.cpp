@@ -287,3 +287,33 @@ TEST(ParsePlaneValue, AcceptsPlaneEqualsPositiveValue) {
 
 }  // namespace
 }  // namespace orvella
+
+namespace orvella {
+namespace {
+
+#ifdef ORVELLA_CLI_PDF
+// The PDF holds the report's text and a last page with the plot's labels;
+// read back with pdftotext.
+TEST_F(BeyondCommands, ReportAsPdfWithThePolarPlot) {
+  cli::ReportOptions o;
+  o.solver.minMax = true;
+  o.pdfFile = (folder_ / "report.pdf").string();
+  const std::string text = Report(o);
+  const std::string pdf = Slurp(o.pdfFile);
+  ASSERT_EQ(pdf.substr(0, 5), "%PDF-");
+  const auto txt = folder_ / "report.txt";
+  ASSERT_EQ(std::system(("pdftotext -layout '" + o.pdfFile + "' '" + txt.string() + "'").c_str()),
+            0);
+  const std::string back = Slurp(txt);
+  for (const char* expected : {"TRIAL Balance Solution:", "INFLUENCE Coefficients:",
+                               "Minimise the worst sensor", "(1):", "(2):"})
+    EXPECT_NE(back.find(expected), std::string::npos) << expected << "\n" << back;
+  EXPECT_FALSE(std::filesystem::exists(o.pdfFile + ".~pdf"));
+  // A folder that cannot be written to: an error, no file.
+  o.pdfFile = (folder_ / "missing" / "report.pdf").string();
+  EXPECT_EQ(Error(o), "cannot write " + o.pdfFile);
+}
+#endif
+
+}  // namespace
+}  // namespace orvella
