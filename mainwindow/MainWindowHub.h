@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "BalanceCalcs.h"
+#include "BalanceExtras.h"
 #include "ConfigSession.h"
 #include "WindowHost.h"
 #include "WindowHub.h"
@@ -100,6 +101,8 @@ class MainWindowHub : public WindowHub {
   std::unique_ptr<Clipboard> ownClipboard_;
   // The working state of the last solution; never stored.
   BalanceSolution solution_;
+  BalanceExtras extras_;
+  SolverOutcome outcome_;
 
   QPointer<frmToolkit> toolkit_;
   QPointer<frmBWeights> weights_;
