@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -33,6 +34,7 @@
 #include "PlotArea.h"
 #include "ProjectFiles.h"
 #include "ReportLauncher.h"
+#include "RunDataCsv.h"
 #include "SimulatedMachineWindow.h"
 #include "StepRules.h"
 #include "Units.h"
@@ -329,6 +331,22 @@ void frmMain::BuildMenus() {
   mnuFile_[5] = item(file, "mnuFile", 5, "Save &As...", {}, fileClick);
   mnuFile_[6] = separator(file);
   mnuFile_[7] = item(file, "mnuFile", 7, "&Print Screen...", QKeySequence("Ctrl+P"), fileClick);
+  // Every run's speed and readings as CSV, for a spreadsheet.
+  auto* exportCsv = file->addAction("&Export Run Data (CSV)...");
+  exportCsv->setObjectName("mnuExportCsv");
+  connect(exportCsv, &QAction::triggered, this, [this] {
+    Model& m = model();
+    const QString name = QFileDialog::getSaveFileName(
+        this, "Export Run Data", QString::fromStdString(m.ProjectPath + ".csv"),
+        "CSV files (*.csv);;All files (*)");
+    if (name.isEmpty()) return;
+    const std::string text = RunDataCsv(m);
+    if (!m.files().WriteAll(name.toStdString(),
+                            std::vector<std::uint8_t>(text.begin(), text.end())))
+      m.ui().ShowMessage(
+          SaveFailureText("the run data", name.toStdString(), m.files().WriteError()),
+          MessageIcon::Exclamation);
+  });
   mnuFile_[8] = separator(file);
   for (int i = 9; i <= 13; ++i) {
     mnuFile_[i] = item(file, "mnuFile", i, "", {}, fileClick);
