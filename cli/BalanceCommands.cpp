@@ -153,7 +153,7 @@ void WritePdf(const std::string& file, const std::string& text, const Model& m,
     new QGuiApplication(argc, argv);
   }
   std::string error;
-  if (!WriteReportPdf(file, text, m, s, &error)) throw CommandError(error);
+  if (!WriteReportPdf(file, text, &m, &s, &error)) throw CommandError(error);
 #else
   (void)file, (void)text, (void)m, (void)s;
   throw CommandError("--pdf: this orvella-cli was built without Qt");

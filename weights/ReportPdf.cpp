@@ -63,8 +63,8 @@ void DrawPolar(QPainter& p, const QRectF& area, const Model& m, const BalanceSol
 
 }  // namespace
 
-bool WriteReportPdf(const std::string& file, const std::string& reportText, const Model& m,
-                    const BalanceSolution& s, std::string* error) {
+bool WriteReportPdf(const std::string& file, const std::string& reportText, const Model* m,
+                    const BalanceSolution* s, std::string* error) {
   // Written beside the target and renamed over it, so a failed write
   // leaves any older PDF whole.
   const QString target = QString::fromStdString(file);
@@ -101,16 +101,18 @@ bool WriteReportPdf(const std::string& file, const std::string& reportText, cons
       p.drawText(QRectF(0, y, area.width(), lineHeight), line, option);
       y += lineHeight;
     }
-    writer.newPage();
-    QFont heading = font;
-    heading.setPointSizeF(12);
-    heading.setBold(true);
-    p.setFont(heading);
-    p.drawText(QPointF(0, QFontMetricsF(heading, &writer).ascent()),
-               m.TrimMode != 0 ? "Trim Balance Solution" : "Trial Balance Solution");
-    p.setFont(font);
-    const double side = std::min(area.width(), area.height() - 3 * lineHeight);
-    DrawPolar(p, QRectF((area.width() - side) / 2, 3 * lineHeight, side, side), m, s);
+    if (m != nullptr && s != nullptr) {
+      writer.newPage();
+      QFont heading = font;
+      heading.setPointSizeF(12);
+      heading.setBold(true);
+      p.setFont(heading);
+      p.drawText(QPointF(0, QFontMetricsF(heading, &writer).ascent()),
+                 m->TrimMode != 0 ? "Trim Balance Solution" : "Trial Balance Solution");
+      p.setFont(font);
+      const double side = std::min(area.width(), area.height() - 3 * lineHeight);
+      DrawPolar(p, QRectF((area.width() - side) / 2, 3 * lineHeight, side, side), *m, *s);
+    }
     if (!p.end()) {
       if (error != nullptr) *error = "cannot write " + file;
       QFile::remove(temporary);

@@ -11,7 +11,9 @@
 namespace orvella {
 
 // Writes the PDF; false with `error` set when the file cannot be written.
-bool WriteReportPdf(const std::string& file, const std::string& reportText, const Model& m,
-                    const BalanceSolution& s, std::string* error);
+// Without a model and solution (a report read back from its file) the plot
+// page is left out.
+bool WriteReportPdf(const std::string& file, const std::string& reportText, const Model* m,
+                    const BalanceSolution* s, std::string* error);
 
 }  // namespace orvella
