@@ -39,7 +39,8 @@ double Number(const Json& j, const char* key) {
 BalanceExtras ExtrasFromJson(const Json& doc) {
   BalanceExtras e;
   const Json solver = doc.is_object() ? doc.value("solver", Json::object()) : Json::object();
-  e.solver.minMax = solver.is_object() && solver.value("method", "") == "minmax";
+  e.solver.minMax = solver.is_object() && solver.contains("method") &&
+                    solver["method"].is_string() && solver["method"] == "minmax";
   e.solver.maxWeight = Numbers(solver, "max_weight");
   const Json iso = doc.is_object() ? doc.value("iso", Json::object()) : Json::object();
   e.iso.grade = Number(iso, "grade");

@@ -102,14 +102,15 @@ Json CoefficientsToJson(const StoredCoefficients& k) {
 }
 
 StoredCoefficients CoefficientsFromJson(const Json& j) {
-  if (!j.is_object() || Field<std::string>(j, "format") != kFormat)
+  if (!j.is_object() || !j.contains("format") || !j["format"].is_string() || j["format"] != kFormat)
     throw std::runtime_error("not a coefficients file");
   const int version = Field<int>(j, "version");
   if (version < 1 || version > kVersion)
     throw std::runtime_error("version " + std::to_string(version) + " is not supported");
   StoredCoefficients k;
   k.date = Field<std::string>(j, "date");
-  k.project = j.value("project", "");
+  if (j.contains("project") && j["project"].is_string())
+    k.project = j["project"].get<std::string>();
   k.rpm = Field<double>(j, "rpm");
   k.planes = Field<int>(j, "planes");
   if (k.planes < 1 || k.planes > kMaxPlanes) throw std::runtime_error("\"planes\" out of range");

@@ -26,7 +26,9 @@ BalxDocument LoadBalx(const Model& m) {
     return doc;
   }
   auto json = nlohmann::ordered_json::parse(bytes->begin(), bytes->end(), nullptr, false);
-  if (json.is_discarded() || !json.is_object() || json.value("format", "") != kFormat) {
+  const bool ours = json.is_object() && json.contains("format") && json["format"].is_string() &&
+                    json["format"] == kFormat;
+  if (json.is_discarded() || !ours) {
     doc.error = file + " is not a balancing options file.";
   } else if (!json.contains("version") || !json["version"].is_number_integer() ||
              json["version"].get<int>() > kVersion) {
