@@ -52,9 +52,9 @@ struct Rotor {
   std::vector<std::vector<sim::Vec>> influence;  // [sensor][plane]
 
   sim::MachineSpec Spec(const std::vector<Cplx>& unbalance, double noise, unsigned seed) const {
-    sim::MachineSpec spec;
-    spec.rpm = 1800;
-    spec.seed = seed;
+    sim::MachineSpec desc;
+    desc.rpm = 1800;
+    desc.seed = seed;
     for (std::size_t s = 0; s < influence.size(); ++s) {
       sim::SensorSpec sensor;
       sensor.channel = static_cast<int>(s) + 2;
@@ -66,10 +66,10 @@ struct Rotor {
       }
       sensor.initial = {std::abs(initial), std::arg(initial) / kDeg};
       sensor.noise = noise * std::abs(initial);
-      spec.sensors.push_back(sensor);
+      desc.sensors.push_back(sensor);
     }
-    spec.weights.resize(unbalance.size());
-    return spec;
+    desc.weights.resize(unbalance.size());
+    return desc;
   }
 };
 
@@ -96,8 +96,8 @@ class Job {
     SetStep(m, 0);
   }
 
-  void Mount(const sim::MachineSpec& spec) {
-    machine = std::make_unique<sim::Rotorsim>(spec, sim::AnalyserSetupOf(m));
+  void Mount(const sim::MachineSpec& desc) {
+    machine = std::make_unique<sim::Rotorsim>(desc, sim::AnalyserSetupOf(m));
   }
 
   void Run() {
