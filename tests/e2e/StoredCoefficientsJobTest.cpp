@@ -51,7 +51,8 @@ using Cplx = std::complex<double>;
 struct Rotor {
   std::vector<std::vector<sim::Vec>> influence;  // [sensor][plane]
 
-  sim::MachineSpec Spec(const std::vector<Cplx>& unbalance, double noise, unsigned seed) const {
+  sim::MachineSpec Description(const std::vector<Cplx>& unbalance, double noise,
+                               unsigned seed) const {
     sim::MachineSpec desc;
     desc.rpm = 1800;
     desc.seed = seed;
@@ -170,7 +171,7 @@ TEST(StoredCoefficientsJob, OneRunRebalancesAfterTheUnbalanceChanges) {
 
     // The first job measures the coefficients; they go through the file.
     Job first(c.planes, c.sensors);
-    first.Mount(rotor.Spec(unbalance(), c.noise, c.seed));
+    first.Mount(rotor.Description(unbalance(), c.noise, c.seed));
     BalanceSolution trial;
     first.TrialJob(trial);
     if (HasFatalFailure()) return;
@@ -181,7 +182,7 @@ TEST(StoredCoefficientsJob, OneRunRebalancesAfterTheUnbalanceChanges) {
     // Months later the unbalance is another; one initial run and the stored
     // coefficients balance it.
     Job second(c.planes, c.sensors);
-    second.Mount(rotor.Spec(unbalance(), c.noise, c.seed + 100));
+    second.Mount(rotor.Description(unbalance(), c.noise, c.seed + 100));
     second.Run();
     if (HasFatalFailure()) return;
     ASSERT_EQ(SpeedQuestion(second.m, stored), "");
