@@ -216,8 +216,8 @@ std::string BalanceReportFileText(const std::string& reportText) {
 }
 
 bool WriteBalanceReport(Model& m, const BalanceSolution& s, const std::string& fileName,
-                        Clipboard& clipboard) {
-  const std::string text = BalanceReportText(m, s, m.clock().Now().date);
+                        Clipboard& clipboard, const std::string& sections) {
+  const std::string text = BalanceReportText(m, s, m.clock().Now().date) + sections;
   if (m.DisplayPrefs.ReportViewer == 0) {
     const std::string file = BalanceReportFileText(text);
     if (!m.files().WriteAll(fileName, std::vector<std::uint8_t>(file.begin(), file.end())))

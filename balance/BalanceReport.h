@@ -21,8 +21,9 @@ std::string BalanceReportFileText(const std::string& reportText);
 // Builds the report with the model's clock, writes it to fileName when the
 // report viewer preference is the text viewer (0), and puts it on the
 // clipboard. Returns false, leaving the clipboard unchanged, when the file
-// cannot be written; the calling command reports that.
+// cannot be written; the calling command reports that. `sections` (CR LF
+// lines) follow the report: what the balancing options add.
 bool WriteBalanceReport(Model& m, const BalanceSolution& s, const std::string& fileName,
-                        Clipboard& clipboard);
+                        Clipboard& clipboard, const std::string& sections = "");
 
 }  // namespace orvella

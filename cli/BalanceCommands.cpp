@@ -1,6 +1,8 @@
 #include "BalanceCommands.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -9,7 +11,16 @@
 #include "CliSupport.h"
 #include "ConfigReport.h"
 #include "ProjectFiles.h"
+#include "ReportSections.h"
+#include "RunDataCsv.h"
 #include "SolutionChecks.h"
+#include "StoredCoefficients.h"
+
+#ifdef ORVELLA_CLI_PDF
+#include <QGuiApplication>
+
+#include "ReportPdf.h"
+#endif
 #include "Units.h"
 
 namespace orvella::cli {
@@ -87,15 +98,130 @@ Date ParseReportDate(const std::string& text) {
 
 std::string BalanceReportOfProject(const std::string& path, bool trim, bool runout,
                                    std::optional<Date> date) {
+  ReportOptions options;
+  options.trim = trim;
+  options.runout = runout;
+  options.date = date;
+  return BalanceReportOfProject(path, options);
+}
+
+std::pair<int, double> ParsePlaneValue(const std::string& text, const std::string& option,
+                                       bool allowZero) {
+  const UsageError bad(option + ": \"" + text + "\" is not PLANE=VALUE (plane 1 to 7, value " +
+                       (allowZero ? "0 or more)" : "more than 0)"));
+  const auto eq = text.find('=');
+  if (eq == std::string::npos) throw bad;
+  try {
+    std::size_t used = 0;
+    const int plane = std::stoi(text.substr(0, eq), &used);
+    if (used != eq || plane < 1 || plane > kMaxPlanes) throw bad;
+    const std::string number = text.substr(eq + 1);
+    const double value = std::stod(number, &used);
+    if (used != number.size() || !std::isfinite(value) || value < 0 || (!allowZero && value == 0))
+      throw bad;
+    return {plane, value};
+  } catch (const std::logic_error&) {
+    throw bad;
+  }
+}
+
+namespace {
+
+StoredCoefficients ReadCoefficientsFile(const std::string& file) {
+  RequireInputFile(file, "--coefficients");
+  DiskFileStore files;
+  int error = 0;
+  const auto bytes = files.ReadAll(file, &error);
+  if (!bytes) throw CommandError("cannot read " + file + ": " + std::strerror(error));
+  try {
+    return ParseCoefficientsText(std::string(bytes->begin(), bytes->end()));
+  } catch (const std::runtime_error& e) {
+    throw CommandError(file + ": " + e.what());
+  }
+}
+
+void WritePdf(const std::string& file, const std::string& text, const Model& m,
+              const BalanceSolution& s) {
+#ifdef ORVELLA_CLI_PDF
+  // Fonts need a GUI application; no display is needed. It lives until the
+  // program exits.
+  if (QGuiApplication::instance() == nullptr) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "orvella-cli";
+    static char* argv[] = {name, nullptr};
+    new QGuiApplication(argc, argv);
+  }
+  std::string error;
+  if (!WriteReportPdf(file, text, &m, &s, &error)) throw CommandError(error);
+#else
+  (void)file, (void)text, (void)m, (void)s;
+  throw CommandError("--pdf: this orvella-cli was built without Qt");
+#endif
+}
+
+void WriteOutput(const std::string& file, const std::string& text) {
+  DiskFileStore files;
+  if (!files.WriteAll(file, std::vector<std::uint8_t>(text.begin(), text.end())))
+    throw CommandError("cannot write " + file + ": " + std::strerror(files.WriteError()));
+}
+
+}  // namespace
+
+std::string BalanceReportOfProject(const std::string& path, const ReportOptions& o) {
+  if (o.iso && !o.trim)
+    throw UsageError("--iso-grade: the verdict is on the trim solution; give --trim");
   LoadedProject project(path);
   Model& m = project.m;
-  m.TrimMode = trim ? kTrue : kFalse;
+  m.TrimMode = o.trim ? kTrue : kFalse;
+  m.RunoutCompOn = o.runout ? kTrue : kFalse;
+  const int planes = std::clamp<int>(m.RunData.PlaneCount, 1, kMaxPlanes);
+  for (std::size_t i = static_cast<std::size_t>(planes); i < o.solver.maxWeight.size(); ++i)
+    if (o.solver.maxWeight[i] > 0)
+      throw UsageError("--max-weight: the project has " + std::to_string(planes) +
+                       " balance plane(s), not " + std::to_string(i + 1));
+  BalanceSolution solution;
+  std::vector<Complex> reference;
+  std::optional<StoredCoefficients> stored;
+  if (!o.coefficientsFile.empty()) {
+    stored = ReadCoefficientsFile(o.coefficientsFile);
+    const std::string question = SpeedQuestion(m, *stored);
+    if (!question.empty() && !o.acceptSpeed) throw CommandError(question + " (--yes uses them)");
+    if (!CalcStoredSolution(m, *stored, solution)) throw CommandError(project.Messages());
+    reference = StoredReference(m, solution);
+  } else {
+    if (!CheckSolutionData(m) || !CalcBalanceSolution(m, solution))
+      throw CommandError(project.Messages());
+    reference = SolutionReference(m, solution);
+  }
+  SolverOutcome outcome;
+  if (o.solver.Used()) outcome = ApplySolverOptions(m, solution, reference, o.solver);
+
+  const Date now = o.date ? *o.date : m.clock().Now().date;
+  std::string text = BalanceReportText(m, solution, now);
+  if (stored) text += CoefficientSourceSection(*stored, o.coefficientsFile);
+  if (o.solver.Used()) text += SolverReportSection(m, o.solver, outcome);
+  if (o.iso) {
+    IsoInputs iso = *o.iso;
+    if (!(iso.speedRpm > 0)) iso.speedRpm = m.RunData.Results[planes + 1].RPM;
+    const std::string problem = CheckIsoInputs(iso, planes);
+    if (!problem.empty()) throw UsageError("--iso-grade: " + problem);
+    text += IsoReportSection(iso, EvaluateIso(iso, ResidualMasses(m, solution)));
+  }
+  if (!o.pdfFile.empty()) WritePdf(o.pdfFile, text, m, solution);
+  return BalanceReportFileText(text);
+}
+
+std::string CoefficientsOfProject(const std::string& path, bool runout, std::optional<Date> date) {
+  LoadedProject project(path);
+  Model& m = project.m;
+  m.TrimMode = kFalse;
   m.RunoutCompOn = runout ? kTrue : kFalse;
   BalanceSolution solution;
   if (!CheckSolutionData(m) || !CalcBalanceSolution(m, solution))
     throw CommandError(project.Messages());
   const Date now = date ? *date : m.clock().Now().date;
-  return BalanceReportFileText(BalanceReportText(m, solution, now));
+  return CoefficientsText(CoefficientsOfSolution(m, solution, now));
 }
 
 std::string ConfigReportOfProject(const std::string& path, std::optional<Date> date) {
@@ -106,8 +232,10 @@ std::string ConfigReportOfProject(const std::string& path, std::optional<Date> d
 
 void RegisterBalanceCommands(CLI::App& app) {
   struct ReportArgs {
-    std::string path, date;
-    bool trim = false, runout = false;
+    std::string path, date, coefficients, weightUnit = "g", pdf;
+    bool trim = false, runout = false, minmax = false, yes = false;
+    std::vector<std::string> maxWeight, radius, bearing;
+    double grade = 0, rotorMass = 0, speed = 0;
   };
   auto args = std::make_shared<ReportArgs>();
   auto* report = app.add_subcommand(
@@ -117,9 +245,103 @@ void RegisterBalanceCommands(CLI::App& app) {
   report->add_flag("--runout", args->runout, "with runout compensation");
   report->add_option("--date", args->date,
                      "report date \"dd-mmm-yyyy hh:mm:ss\" in place of the current time");
-  report->callback([args] {
-    const std::optional<Date> date = DateOption(args->date);
-    std::cout << BalanceReportOfProject(args->path, args->trim, args->runout, date) << std::flush;
+  report->add_option("--coefficients", args->coefficients,
+                     "solve from the influence coefficients in FILE (needs only the initial run)");
+  report->add_flag("--yes", args->yes, "use stored coefficients measured at another speed");
+  report->add_option("--pdf", args->pdf,
+                     "write the report with the polar plot of the corrections to a PDF file "
+                     "instead of printing it");
+  report->add_flag("--minmax", args->minmax, "minimise the worst sensor instead of least squares");
+  report->add_option("--max-weight", args->maxWeight, "largest correction mass of a plane, P=W");
+  auto* grade = report->add_option("--iso-grade", args->grade,
+                                   "ISO 21940-11 balance quality grade G (mm/s), with --trim");
+  report->add_option("--rotor-mass", args->rotorMass, "rotor mass in kg")->needs(grade);
+  report->add_option("--radius", args->radius, "correction radius of a plane in mm, P=R")
+      ->needs(grade);
+  report->add_option("--speed", args->speed, "service speed in RPM (default: the trim run's)")
+      ->needs(grade);
+  report
+      ->add_option("--bearing-distance", args->bearing,
+                   "distance from the centre of mass to plane P's bearing in mm, P=D")
+      ->needs(grade);
+  report
+      ->add_option("--weight-unit", args->weightUnit, "unit of the correction masses: g, oz or kg")
+      ->check(CLI::IsMember({"g", "oz", "kg"}))
+      ->needs(grade);
+  report->callback([args, grade] {
+    ReportOptions o;
+    o.trim = args->trim;
+    o.runout = args->runout;
+    o.date = DateOption(args->date);
+    o.coefficientsFile = args->coefficients;
+    o.pdfFile = args->pdf;
+    if (!o.pdfFile.empty()) {
+      const std::string project = ProjectPathFromArgument(args->path) + ".orv";
+      RefuseOutputOverInput(o.pdfFile, "--pdf", {{"PATH", project}});
+    }
+    o.acceptSpeed = args->yes;
+    o.solver.minMax = args->minmax;
+    for (const auto& text : args->maxWeight) {
+      const auto [plane, w] = ParsePlaneValue(text, "--max-weight");
+      o.solver.maxWeight.resize(std::max<std::size_t>(o.solver.maxWeight.size(), plane), 0.0);
+      o.solver.maxWeight[static_cast<std::size_t>(plane - 1)] = w;
+    }
+    if (grade->count() > 0) {
+      IsoInputs iso;
+      iso.grade = args->grade;
+      iso.rotorMassKg = args->rotorMass;
+      iso.speedRpm = args->speed;
+      iso.gramsPerWeightUnit = args->weightUnit == "oz"   ? 28.35
+                               : args->weightUnit == "kg" ? 1000
+                                                          : 1;
+      auto perPlane = [](const std::vector<std::string>& texts, const char* option, bool zero) {
+        std::vector<double> values;
+        for (const auto& text : texts) {
+          const auto [plane, v] = ParsePlaneValue(text, option, zero);
+          values.resize(std::max<std::size_t>(values.size(), plane), -1.0);
+          values[static_cast<std::size_t>(plane - 1)] = v;
+        }
+        return values;
+      };
+      iso.radiusMm = perPlane(args->radius, "--radius", false);
+      iso.bearingDistanceMm = perPlane(args->bearing, "--bearing-distance", true);
+      o.iso = iso;
+    }
+    const std::string text = BalanceReportOfProject(args->path, o);
+    if (o.pdfFile.empty()) std::cout << text << std::flush;
+  });
+
+  struct CoefficientArgs {
+    std::string path, out, date;
+    bool runout = false;
+  };
+  auto coeffArgs = std::make_shared<CoefficientArgs>();
+  auto* coefficients = app.add_subcommand(
+      "coefficients", "Store the influence coefficients of a project's trial solution in a file");
+  coefficients->add_option("PATH", coeffArgs->path, "project path")->required();
+  coefficients->add_option("--out", coeffArgs->out, "coefficients file to write")->required();
+  coefficients->add_flag("--runout", coeffArgs->runout, "with runout compensation");
+  AddDateOption(coefficients, std::shared_ptr<std::string>(coeffArgs, &coeffArgs->date));
+  coefficients->callback([coeffArgs] {
+    const std::string project = ProjectPathFromArgument(coeffArgs->path) + ".orv";
+    RefuseOutputOverInput(coeffArgs->out, "--out", {{"PATH", project}});
+    WriteOutput(coeffArgs->out, CoefficientsOfProject(coeffArgs->path, coeffArgs->runout,
+                                                      DateOption(coeffArgs->date)));
+  });
+
+  struct ExportArgs {
+    std::string path, csv;
+  };
+  auto exportArgs = std::make_shared<ExportArgs>();
+  auto* exportCommand =
+      app.add_subcommand("export", "Write every run's speed and vibration readings as CSV");
+  exportCommand->add_option("PATH", exportArgs->path, "project path")->required();
+  exportCommand->add_option("--csv", exportArgs->csv, "CSV file to write")->required();
+  exportCommand->callback([exportArgs] {
+    const std::string project = ProjectPathFromArgument(exportArgs->path) + ".orv";
+    RefuseOutputOverInput(exportArgs->csv, "--csv", {{"PATH", project}});
+    LoadedProject loaded(exportArgs->path);
+    WriteOutput(exportArgs->csv, RunDataCsv(loaded.m));
   });
 
   auto configPath = std::make_shared<std::string>();

@@ -4,11 +4,13 @@
 #include <optional>
 #include <string>
 
+#include "IsoVerdict.h"
+#include "SolverOptions.h"
 #include "Types.h"
 
 namespace orvella::cli {
 
-// `report PATH [--trim] [--runout] [--date ...]` and `config-report PATH [--date ...]`.
+// `report`, `coefficients`, `export` and `config-report`.
 void RegisterBalanceCommands(CLI::App& app);
 
 // "dd-mmm-yyyy hh:mm:ss" (English month abbreviation, any letter case) as a
@@ -21,6 +23,28 @@ Date ParseReportDate(const std::string& text);
 // operator would have seen when there is no solution. Changes no file.
 std::string BalanceReportOfProject(const std::string& path, bool trim, bool runout,
                                    std::optional<Date> date);
+
+// What `report` may add to the solution: stored coefficients in place of
+// the trial runs, the worst-sensor solver or weight limits, the ISO verdict.
+struct ReportOptions {
+  bool trim = false, runout = false;
+  std::optional<Date> date;
+  SolverOptions solver;
+  std::string coefficientsFile;  // "": the project's own trial runs
+  bool acceptSpeed = false;      // use coefficients measured at another speed
+  std::optional<IsoInputs> iso;  // needs trim
+  std::string pdfFile;           // also write the report with its polar plot as PDF
+};
+std::string BalanceReportOfProject(const std::string& path, const ReportOptions& options);
+
+// The trial solution's influence coefficients as the coefficients file
+// holds them.
+std::string CoefficientsOfProject(const std::string& path, bool runout, std::optional<Date> date);
+
+// "P=V" with a plane 1..planes and a value above 0 (or 0 and above with
+// allowZero); throws UsageError naming the option otherwise.
+std::pair<int, double> ParsePlaneValue(const std::string& text, const std::string& option,
+                                       bool allowZero = false);
 
 // The configuration report of a stored project. Changes no file.
 std::string ConfigReportOfProject(const std::string& path, std::optional<Date> date);

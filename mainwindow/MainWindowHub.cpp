@@ -162,12 +162,17 @@ void MainWindowHub::SetupBWeights() {
 }
 
 void MainWindowHub::CalcBalanceSolution() {
-  if (orvella::CalcBalanceSolution(m_, solution_)) windows_.Open(ChildWindow::Solution);
+  // The balancing options of the companion file (solver, weight limits)
+  // apply to every solution the window shows.
+  extras_ = LoadBalanceExtras(m_);
+  if (CalcSolutionWithExtras(m_, solution_, extras_, outcome_))
+    windows_.Open(ChildWindow::Solution);
 }
 
 bool MainWindowHub::ShowBalanceReport() {
   const std::string file = m_.ProjectPath + ".txt";
-  if (WriteBalanceReport(m_, solution_, file, *services_.clipboard)) return true;
+  const std::string sections = ExtrasReportSections(m_, solution_, extras_, outcome_);
+  if (WriteBalanceReport(m_, solution_, file, *services_.clipboard, sections)) return true;
   m_.ui().ShowMessage("The balance report could not be written to\n" + file,
                       MessageIcon::Exclamation);
   return false;

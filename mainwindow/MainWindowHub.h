@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "BalanceCalcs.h"
+#include "BalanceExtras.h"
 #include "ChildWindowOwner.h"
 #include "ConfigSession.h"
 #include "WindowHost.h"
@@ -96,6 +97,8 @@ class MainWindowHub : public WindowHub {
   std::unique_ptr<Clipboard> ownClipboard_;
   // The working state of the last solution; never stored.
   BalanceSolution solution_;
+  BalanceExtras extras_;
+  SolverOutcome outcome_;
 
   QPointer<frmToolkit> toolkit_;
   QPointer<frmBWeights> weights_;

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,6 +33,7 @@
 #include "PlotArea.h"
 #include "ProjectFiles.h"
 #include "ReportLauncher.h"
+#include "RunDataCsv.h"
 #include "SimulatedMachineWindow.h"
 #include "StepRules.h"
 #include "Units.h"
@@ -669,6 +671,18 @@ void frmMain::ApplyDisplayColours() {
 
 void frmMain::RefreshDataGrid() {
   gridData()->RefreshDataGrid();
+}
+
+void frmMain::ExportRunData() {
+  Model& m = model();
+  const QString name = QFileDialog::getSaveFileName(
+      this, "Export Run Data", QString::fromStdString(m.ProjectPath + ".csv"),
+      "CSV files (*.csv);;All files (*)");
+  if (name.isEmpty()) return;
+  const std::string text = RunDataCsv(m);
+  if (!m.files().WriteAll(name.toStdString(), std::vector<std::uint8_t>(text.begin(), text.end())))
+    m.ui().ShowMessage(SaveFailureText("the run data", name.toStdString(), m.files().WriteError()),
+                       MessageIcon::Exclamation);
 }
 
 }  // namespace orvella

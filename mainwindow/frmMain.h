@@ -116,6 +116,8 @@ class frmMain : public QMainWindow, private StepWindows, private HubOwner {
   void mnuPUmtgFile_Click(int index);
 
   void PrintScreen();
+  // File > Export Run Data: every run's speed and readings as CSV.
+  void ExportRunData();
   void CopyScreen();
   // Puts the picture of a region of the window (the plots or the data) on
   // the clipboard.

@@ -79,6 +79,8 @@ std::vector<Command> frmMain::CommandRows() {
        {},
        none,
        [this] { PrintScreen(); }},
+      // Every run's speed and readings as CSV, for a spreadsheet.
+      {M::File, 16, "&Export Run Data (CSV)...", none, 0, {}, none, [this] { ExportRunData(); }},
       Separator(M::File, 8),
   };
   // The recently used projects; ShowRecentProjects gives them captions.

@@ -443,7 +443,7 @@ bool LoadProject(Model& m) {
 
 void CopyProjectFiles(Model& m, const std::string& source) {
   auto& files = m.files();
-  for (const char* ext : {".orv", ".dpref", ".pset"}) {
+  for (const char* ext : {".orv", ".dpref", ".pset", ".balx"}) {
     if (files.Exists(source + ext) && !files.Copy(source + ext, m.ProjectPath + ext))
       m.ui().ShowMessage(
           SaveFailureText("a copy of " + source + ext, m.ProjectPath + ext, files.WriteError()),

@@ -47,6 +47,7 @@ main.png main-window.png 1000
 plots/plots.png live-plots.png 1000
 weights/weights-plane1.png trial-weights.png 700
 job/solution.png solution.png 760
+weights/solution-options.png solution-options.png 700
 job/machine-simulator.png machine-simulator.png 580
 job/trim-run.png trim-run.png 1000
 config/config-hw2-tab0.png configuration-acquisition.png 800

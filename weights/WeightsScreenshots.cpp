@@ -3,11 +3,13 @@
 // balance locations, also on a dark plot background: weights-screenshots FOLDER.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QPixmap>
 #include <complex>
 #include <cstdio>
 
 #include "BalanceCalcs.h"
+#include "BalanceExtras.h"
 #include "ProjectFiles.h"
 #include "ProjectModel.h"
 #include "Units.h"
@@ -151,5 +153,40 @@ int main(int argc, char** argv) {
   solution.show();
   app.processEvents();
   ok = ok && Save(solution, folder + "/solution-dark.png");
+  solution.close();
+
+  // The trim solution with the balancing options in use: the worst-sensor
+  // solver, a limit on plane 1 and the ISO inputs, kept in a companion
+  // file beside a project in the output folder.
+  m.DisplayPrefs.BackgroundColor = 0x00FFFFFF;
+  m.DisplayPrefs.TraceColor[1] = 0x000000FF;
+  m.ProjectPath = (folder + "/Fan-options").toStdString();
+  {
+    orvella::DiskFileStore disk;
+    const std::string balx =
+        R"({"format": "orvella-balx", "version": 1,)"
+        R"( "solver": {"method": "minmax", "max_weight": [8.0, 0.0]},)"
+        R"( "iso": {"grade": 2.5, "rotor_mass_kg": 180.0, "service_rpm": 0.0,)"
+        R"( "radius_mm": [250.0, 250.0], "bearing_distance_mm": [], "grams_per_weight_unit": 1.0}})";
+    disk.WriteAll(m.ProjectPath + ".balx", std::vector<std::uint8_t>(balx.begin(), balx.end()));
+  }
+  auto& trim = m.RunData.Results[3];
+  trim.RPM = 1790;
+  const Cplx left[] = {Polar(0.021, 110), Polar(0.034, 200), Polar(0.015, 20)};
+  for (int j = 0; j < 3; ++j) {
+    trim.Amp1x[j + 2] = static_cast<float>(std::abs(left[j]));
+    double deg = std::arg(left[j]) * 180.0 / orvella::kPi;
+    trim.Phase1x[j + 2] = static_cast<float>(deg < 0 ? deg + 360 : deg);
+    trim.Overall[j + 2] = trim.Amp1x[j + 2] * 1.3f;
+  }
+  m.TrimMode = orvella::kTrue;
+  m.RunData.CurrentStep = 7;
+  orvella::SolverOutcome outcome;
+  if (!orvella::CalcSolutionWithExtras(m, s, orvella::LoadBalanceExtras(m), outcome)) return 1;
+  orvella::frmSolution options(m, s, host, launcher);
+  options.show();
+  app.processEvents();
+  ok = ok && Save(options, folder + "/solution-options.png");
+  QFile::remove(QString::fromStdString(m.ProjectPath + ".balx"));
   return ok ? 0 : 1;
 }

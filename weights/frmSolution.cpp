@@ -14,6 +14,7 @@
 #include "PolarGeometry.h"
 #include "PolarPlot.h"
 #include "ProjectFiles.h"
+#include "SolutionOptionsPanel.h"
 #include "StoredColour.h"
 #include "WeightsUi.h"
 
@@ -86,6 +87,8 @@ frmSolution::frmSolution(Model& m, BalanceSolution& s, WeightsWindowHost& host,
           [this](int row, int column) { gridSolution_Click(row, column); });
 
   cwgBal = new PolarPlot(this);
+  pnlOptions = new SolutionOptionsPanel(
+      m_, s_, [this] { host_.CalcBalanceSolution(); }, this);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
@@ -93,6 +96,7 @@ frmSolution::frmSolution(Model& m, BalanceSolution& s, WeightsWindowHost& host,
   layout->addWidget(Toolbar1);
   layout->addWidget(lblKeep);
   layout->addWidget(gridSolution);
+  layout->addWidget(pnlOptions);
   layout->addWidget(cwgBal, 1);
 
   Form_Load();
@@ -157,6 +161,7 @@ void frmSolution::UpdateGridSolution() {
     if (ShowsSplit(m_, s_, p)) colours.push_back(c);
   }
   cwgBal->SetArrows(CorrectionArrows(m_, s_), colours);
+  pnlOptions->ShowSolution();
 }
 
 void frmSolution::ShowMarks() {

@@ -28,6 +28,7 @@ class QToolButton;
 namespace orvella {
 
 class PolarPlot;
+class SolutionOptionsPanel;
 
 class frmSolution : public QWidget {
  public:
@@ -55,6 +56,8 @@ class frmSolution : public QWidget {
   std::array<QToolButton*, 3> cmdSolRpt{};
   QToolBar* Toolbar1 = nullptr;
   PolarPlot* cwgBal = nullptr;
+  // Worst-sensor solver, weight limits, ISO verdict, Save Coefficients.
+  SolutionOptionsPanel* pnlOptions = nullptr;
   // The pictures of the two hidden buttons, used as marks in the grid.
   std::array<QIcon, 2> cmdSol;  // 0 yes, 1 no
 

@@ -13,6 +13,8 @@
 #include <QSaveFile>
 #include <QVBoxLayout>
 
+#include "ReportPdf.h"
+
 namespace orvella {
 
 namespace {
@@ -25,6 +27,13 @@ QString AskSaveName(QWidget* parent, const QString& suggested) {
 bool AskPrinter(QWidget* parent, QPrinter& printer) {
   QPrintDialog dialog(&printer, parent);
   return dialog.exec() == QDialog::Accepted;
+}
+
+QString AskPdfName(QWidget* parent, const QString& suggested) {
+  QString name = suggested;
+  if (name.endsWith(".txt", Qt::CaseInsensitive)) name.chop(4);
+  return QFileDialog::getSaveFileName(parent, "Save Report as PDF", name + ".pdf",
+                                      "PDF Files (*.pdf);;All Files (*)");
 }
 
 void Warn(QWidget* parent, const QString& text) {
@@ -41,8 +50,10 @@ frmReportView::frmReportView(const QString& path, QWidget* owner, ReportViewDial
       txtReport_(new QPlainTextEdit(this)),
       cmdCopy_(new QPushButton("&Copy", this)),
       cmdSaveAs_(new QPushButton("Save &As...", this)),
-      cmdPrint_(new QPushButton("&Print...", this)) {
+      cmdPrint_(new QPushButton("&Print...", this)),
+      cmdPdf_(new QPushButton("P&DF...", this)) {
   if (!dialogs_.saveName) dialogs_.saveName = AskSaveName;
+  if (!dialogs_.pdfName) dialogs_.pdfName = AskPdfName;
   if (!dialogs_.printer) dialogs_.printer = AskPrinter;
   if (!dialogs_.warn) dialogs_.warn = Warn;
   setObjectName("frmReportView");
@@ -66,17 +77,21 @@ frmReportView::frmReportView(const QString& path, QWidget* owner, ReportViewDial
   txtReport_->setPlainText(text);
   cmdCopy_->setToolTip("Copy the whole report to the clipboard");
   auto* close = new QPushButton("Close", this);
-  for (auto* b : {cmdCopy_, cmdSaveAs_, cmdPrint_, close}) b->setAutoDefault(false);
+  for (auto* b : {cmdCopy_, cmdSaveAs_, cmdPrint_, cmdPdf_, close}) b->setAutoDefault(false);
+  cmdPdf_->setToolTip("Save the report as a PDF file");
+  cmdPdf_->setEnabled(!bytes_.isEmpty());
   cmdSaveAs_->setEnabled(!bytes_.isEmpty());
   connect(cmdCopy_, &QPushButton::clicked, this, &frmReportView::cmdCopy_Click);
   connect(cmdSaveAs_, &QPushButton::clicked, this, &frmReportView::cmdSaveAs_Click);
   connect(cmdPrint_, &QPushButton::clicked, this, &frmReportView::cmdPrint_Click);
+  connect(cmdPdf_, &QPushButton::clicked, this, &frmReportView::cmdPdf_Click);
   connect(close, &QPushButton::clicked, this, &QDialog::close);
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(cmdCopy_);
   buttons->addWidget(cmdSaveAs_);
   buttons->addWidget(cmdPrint_);
+  buttons->addWidget(cmdPdf_);
   buttons->addStretch();
   buttons->addWidget(close);
   auto* layout = new QVBoxLayout(this);
@@ -113,6 +128,14 @@ void frmReportView::cmdPrint_Click() {
   QPrinter printer;
   if (!dialogs_.printer(this, printer)) return;
   txtReport_->document()->print(&printer);
+}
+
+void frmReportView::cmdPdf_Click() {
+  const QString target = dialogs_.pdfName(this, path_);
+  if (target.isEmpty()) return;
+  std::string error;
+  if (!WriteReportPdf(target.toStdString(), bytes_.toStdString(), nullptr, nullptr, &error))
+    dialogs_.warn(this, "The report could not be saved to\n" + target);
 }
 
 }  // namespace orvella

@@ -21,6 +21,8 @@ struct ReportViewDialogs {
   std::function<QString(QWidget*, const QString& suggested)> saveName;
   // Sets `printer` up; false when cancelled.
   std::function<bool(QWidget*, QPrinter& printer)> printer;
+  // The PDF file to write, or "" when cancelled.
+  std::function<QString(QWidget*, const QString& suggested)> pdfName;
   // A failure the operator is told of.
   std::function<void(QWidget*, const QString&)> warn;
 };
@@ -39,12 +41,14 @@ class frmReportView : public QDialog {
   void cmdCopy_Click();
   void cmdSaveAs_Click();
   void cmdPrint_Click();
+  void cmdPdf_Click();
 
   QPlainTextEdit* txtReport() const { return txtReport_; }
   QLabel* lblFile() const { return lblFile_; }
   QPushButton* cmdCopy() const { return cmdCopy_; }
   QPushButton* cmdSaveAs() const { return cmdSaveAs_; }
   QPushButton* cmdPrint() const { return cmdPrint_; }
+  QPushButton* cmdPdf() const { return cmdPdf_; }
 
  private:
   QString path_;
@@ -55,6 +59,7 @@ class frmReportView : public QDialog {
   QPushButton* cmdCopy_;
   QPushButton* cmdSaveAs_;
   QPushButton* cmdPrint_;
+  QPushButton* cmdPdf_;
 };
 
 }  // namespace orvella

@@ -587,6 +587,22 @@ class AuxiliaryWindowsTest : public QObject {
     QFile printed(pdf);
     QVERIFY(printed.open(QIODevice::ReadOnly));
     QVERIFY(printed.read(5) == "%PDF-");
+
+    // PDF writes the report to a PDF file named after it, or says why not.
+    QString pdfTo = QString::fromStdString(p.f.Path("report.pdf")), pdfSuggested;
+    dialogs.pdfName = [&](QWidget*, const QString& s) {
+      pdfSuggested = s;
+      return pdfTo;
+    };
+    frmReportView withPdf(path, nullptr, dialogs);
+    QTest::mouseClick(withPdf.cmdPdf(), Qt::LeftButton);
+    QCOMPARE(pdfSuggested, path);
+    QFile written(pdfTo);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(written.read(5) == "%PDF-");
+    pdfTo = QString::fromStdString(p.f.Path("no/such/folder/report.pdf"));
+    QTest::mouseClick(withPdf.cmdPdf(), Qt::LeftButton);
+    QCOMPARE(warnings.back(), "The report could not be saved to\n" + pdfTo);
   }
 
   void reportWindowSaysWhenTheFileCannotBeRead() {

@@ -250,6 +250,7 @@ class frmMainTest : public QObject {
         "  mnuFile_5 \"Save &As...\" \n"
         "  ----\n"
         "  mnuFile_7 \"&Print Screen...\" Ctrl+P\n"
+        "  mnuFile_16 \"&Export Run Data (CSV)...\" \n"
         "  ----\n"
         "  mnuFile_9 \"<dir>/data/ORVEL\" \n"
         "  mnuFile_10 \"\"  disabled hidden\n"

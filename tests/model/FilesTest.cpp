@@ -246,8 +246,12 @@ TEST(ProjectFiles, NewProjectCopiesTheOpenOneAndClearsItsRuns) {
   m.RunData.CurrentStep = 2;
   SaveProjectPart(m, 1);
   SaveProjectPart(m, 2);
+  // The balancing options beside the project go with it.
+  const std::string options = R"({"format": "orvella-balx", "version": 1})";
+  f.Write("src.balx", std::vector<std::uint8_t>(options.begin(), options.end()));
   m.ProjectPath = f.Path("copy");
   OpenProject(m, true, f.Path("src"));
+  EXPECT_TRUE(std::filesystem::exists(f.Path("copy.balx")));
   EXPECT_EQ(m.ProjectSetup.Channels.ChannelName[2].trimmed(), "Outboard H");
   EXPECT_EQ(m.RunData.CurrentStep, 0);
   EXPECT_EQ(m.RunData.Results[0].Amp1x[2], 0);

@@ -1,0 +1,127 @@
+#include "BalanceExtras.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ReportSections.h"
+#include "Units.h"
+
+namespace orvella {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+int PlaneCountOf(const Model& m) {
+  return std::clamp<int>(m.RunData.PlaneCount, 1, kMaxPlanes);
+}
+
+// A list of numbers of at most 7 entries; anything else reads as empty.
+std::vector<double> Numbers(const Json& j, const char* key) {
+  std::vector<double> out;
+  if (!j.is_object() || !j.contains(key) || !j[key].is_array()) return out;
+  for (const Json& v : j[key]) {
+    if (out.size() == static_cast<std::size_t>(kMaxPlanes)) break;
+    const double d = v.is_number() ? v.get<double>() : 0.0;
+    out.push_back(std::isfinite(d) && d > 0 ? d : 0.0);
+  }
+  return out;
+}
+
+double Number(const Json& j, const char* key) {
+  if (!j.is_object() || !j.contains(key) || !j[key].is_number()) return 0;
+  const double d = j[key].get<double>();
+  return std::isfinite(d) && d > 0 ? d : 0;
+}
+
+}  // namespace
+
+BalanceExtras ExtrasFromJson(const Json& doc) {
+  BalanceExtras e;
+  const Json solver = doc.is_object() ? doc.value("solver", Json::object()) : Json::object();
+  e.solver.minMax = solver.is_object() && solver.contains("method") &&
+                    solver["method"].is_string() && solver["method"] == "minmax";
+  e.solver.maxWeight = Numbers(solver, "max_weight");
+  const Json iso = doc.is_object() ? doc.value("iso", Json::object()) : Json::object();
+  e.iso.grade = Number(iso, "grade");
+  e.iso.rotorMassKg = Number(iso, "rotor_mass_kg");
+  e.iso.speedRpm = Number(iso, "service_rpm");
+  e.iso.radiusMm = Numbers(iso, "radius_mm");
+  e.iso.bearingDistanceMm = Numbers(iso, "bearing_distance_mm");
+  const double grams = Number(iso, "grams_per_weight_unit");
+  e.iso.gramsPerWeightUnit = grams > 0 ? grams : 1;
+  return e;
+}
+
+void ExtrasToJson(const BalanceExtras& e, Json& doc) {
+  Json& solver = doc["solver"];
+  if (!solver.is_object()) solver = Json::object();
+  solver["method"] = e.solver.minMax ? "minmax" : "least-squares";
+  solver["max_weight"] = e.solver.maxWeight;
+  Json& iso = doc["iso"];
+  if (!iso.is_object()) iso = Json::object();
+  iso["grade"] = e.iso.grade;
+  iso["rotor_mass_kg"] = e.iso.rotorMassKg;
+  iso["service_rpm"] = e.iso.speedRpm;
+  iso["radius_mm"] = e.iso.radiusMm;
+  iso["bearing_distance_mm"] = e.iso.bearingDistanceMm;
+  iso["grams_per_weight_unit"] = e.iso.gramsPerWeightUnit;
+}
+
+BalanceExtras LoadBalanceExtras(const Model& m) {
+  return ExtrasFromJson(LoadBalx(m).json);
+}
+
+bool SaveBalanceExtras(Model& m, const BalanceExtras& e) {
+  BalxDocument doc = LoadBalx(m);
+  ExtrasToJson(e, doc.json);
+  return SaveBalx(m, doc);
+}
+
+bool CalcSolutionWithExtras(Model& m, BalanceSolution& s, const BalanceExtras& e,
+                            SolverOutcome& outcome) {
+  outcome = SolverOutcome();
+  if (!CalcBalanceSolution(m, s)) return false;
+  if (e.solver.Used()) outcome = ApplySolverOptions(m, s, SolutionReference(m, s), e.solver);
+  return true;
+}
+
+IsoInputs IsoInputsFor(const Model& m, const BalanceExtras& e) {
+  IsoInputs in = e.iso;
+  if (!(in.speedRpm > 0)) in.speedRpm = m.RunData.Results[PlaneCountOf(m) + 1].RPM;
+  return in;
+}
+
+std::string ExtrasReportSections(const Model& m, const BalanceSolution& s, const BalanceExtras& e,
+                                 const SolverOutcome& outcome) {
+  std::string text = SolverReportSection(m, e.solver, outcome);
+  const IsoInputs iso = IsoInputsFor(m, e);
+  if (m.TrimMode != 0 && CheckIsoInputs(iso, PlaneCountOf(m)).empty())
+    text += IsoReportSection(iso, EvaluateIso(iso, ResidualMasses(m, s)));
+  return text;
+}
+
+std::vector<PlaneExtrasRow> SolutionExtrasRows(const Model& m, const BalanceSolution& s,
+                                               const BalanceExtras& e) {
+  const int planes = PlaneCountOf(m);
+  std::vector<PlaneExtrasRow> rows(static_cast<std::size_t>(planes));
+  for (int p = 1; p <= planes; ++p) {
+    auto& row = rows[static_cast<std::size_t>(p - 1)];
+    const auto i = static_cast<std::size_t>(p - 1);
+    if (i < e.solver.maxWeight.size() && e.solver.maxWeight[i] > 0) {
+      row.limit = "max. " + FormatMagnitude(e.solver.maxWeight[i]);
+      row.binding = s.Corrections[p].mag >= e.solver.maxWeight[i] * (1 - 1e-4);
+    }
+  }
+  const IsoInputs iso = IsoInputsFor(m, e);
+  if (m.TrimMode != 0 && CheckIsoInputs(iso, planes).empty()) {
+    const IsoVerdict v = EvaluateIso(iso, ResidualMasses(m, s));
+    for (std::size_t i = 0; i < v.planes.size(); ++i)
+      rows[i].iso = FormatMagnitude(v.planes[i].residual) + " of " +
+                    FormatMagnitude(v.planes[i].permissible) +
+                    " g-mm: " + (v.planes[i].pass ? "PASS" : "FAIL");
+  }
+  return rows;
+}
+
+}  // namespace orvella

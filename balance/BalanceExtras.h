@@ -1,0 +1,56 @@
+// The balancing options kept in the project's companion (NAME.balx): the
+// worst-sensor solver, the weight limits and the ISO 21940-11 inputs, and
+// the solution of the current step with them applied. The main window
+// computes through CalcSolutionWithExtras and appends
+// ExtrasReportSections to the report; the solution window edits the options
+// and shows SolutionExtrasRows.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "BalxFile.h"
+#include "IsoVerdict.h"
+#include "SolverOptions.h"
+
+namespace orvella {
+
+struct BalanceExtras {
+  SolverOptions solver;
+  // ISO inputs; the verdict shows when grade, mass and every radius are
+  // set. A speed of 0 means the trim run's.
+  IsoInputs iso;
+};
+
+BalanceExtras ExtrasFromJson(const nlohmann::ordered_json& doc);
+// Writes the "solver" and "iso" keys; every other key is kept.
+void ExtrasToJson(const BalanceExtras& e, nlohmann::ordered_json& doc);
+
+BalanceExtras LoadBalanceExtras(const Model& m);
+bool SaveBalanceExtras(Model& m, const BalanceExtras& e);
+
+// CalcBalanceSolution, then the solver options; `outcome` receives what the
+// options made of it.
+bool CalcSolutionWithExtras(Model& m, BalanceSolution& s, const BalanceExtras& e,
+                            SolverOutcome& outcome);
+
+// The ISO inputs with the speed filled in from the trim run where none was
+// given.
+IsoInputs IsoInputsFor(const Model& m, const BalanceExtras& e);
+
+// The report sections the options add ("" when none is in use; the ISO
+// verdict only in a trim solution).
+std::string ExtrasReportSections(const Model& m, const BalanceSolution& s, const BalanceExtras& e,
+                                 const SolverOutcome& outcome);
+
+// Per plane, what the solution window shows beside the grid.
+struct PlaneExtrasRow {
+  std::string limit;     // "max. 20.00" or ""
+  bool binding = false;  // the correction sits on its limit
+  std::string iso;       // "145.0 of 5013. g-mm: PASS", "" outside a trim solution
+};
+std::vector<PlaneExtrasRow> SolutionExtrasRows(const Model& m, const BalanceSolution& s,
+                                               const BalanceExtras& e);
+
+}  // namespace orvella

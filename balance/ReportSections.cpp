@@ -1,0 +1,73 @@
+#include "ReportSections.h"
+
+#include <algorithm>
+
+#include "Units.h"
+
+namespace orvella {
+
+namespace {
+
+std::string Line(const std::string& text) {
+  return text + "\r\n";
+}
+
+std::string Num(double value) {
+  return FormatMagnitude(value);
+}
+
+}  // namespace
+
+std::string SolverReportSection(const Model& m, const SolverOptions& options,
+                                const SolverOutcome& outcome) {
+  if (!options.Used()) return "";
+  std::string out = Line("") + Line("");
+  out += Line(options.minMax ? "CORRECTION Method:  Minimise the worst sensor"
+                             : "CORRECTION Method:  Least squares within weight limits");
+  out += Line("Largest residual:\t" + Num(outcome.worst));
+  out += Line("Least squares:   \t" + Num(outcome.leastSquaresWorst));
+  if (!options.minMax && outcome.scaleFactor < 1)
+    out += Line("Scaled to:       \t" + Num(outcome.scaleFactor * 100) + " %");
+  const int planes = std::clamp<int>(m.RunData.PlaneCount, 1, kMaxPlanes);
+  for (int p = 1; p <= planes; ++p) {
+    const auto i = static_cast<std::size_t>(p - 1);
+    if (i >= options.maxWeight.size() || !(options.maxWeight[i] > 0)) continue;
+    const bool binds = i < outcome.binding.size() && outcome.binding[i];
+    out += Line("Balance Plane " + FormatStr(p) + "\tmax. weight " + Num(options.maxWeight[i]) +
+                (binds ? "\tLIMIT REACHED" : ""));
+  }
+  return out;
+}
+
+std::string CoefficientSourceSection(const StoredCoefficients& k, const std::string& file) {
+  std::string out = Line("") + Line("");
+  out += Line("COEFFICIENTS From:  " + file);
+  out += Line("Stored:\t" + k.date + "\t" + Num(k.rpm) + " RPM" +
+              (k.project.empty() ? "" : "\t" + k.project));
+  return out;
+}
+
+std::string IsoReportSection(const IsoInputs& in, const IsoVerdict& v) {
+  std::string out = Line("") + Line("");
+  out += Line("ISO 21940-11:   G " + Num(in.grade) + "\t" + Num(in.rotorMassKg) + " kg\t" +
+              Num(in.speedRpm) + " RPM");
+  out += Line("Permissible residual unbalance:\t" + Num(v.permissible) + " g-mm");
+  out += Line("");
+  out += Line("\tResidual (g-mm)\tPermissible (g-mm)\tVerdict");
+  for (std::size_t p = 0; p < v.planes.size(); ++p) {
+    const auto& pv = v.planes[p];
+    out += Line("Balance Plane " + FormatStr(static_cast<double>(p + 1)) + "\t" + Num(pv.residual) +
+                "\t" + Num(pv.permissible) + "\t" + (pv.pass ? "PASS" : "FAIL"));
+  }
+  out += Line(std::string("Rotor:\t") + (v.pass ? "PASS" : "FAIL"));
+  return out;
+}
+
+std::vector<double> ResidualMasses(const Model& m, const BalanceSolution& s) {
+  std::vector<double> masses;
+  const int planes = std::clamp<int>(m.RunData.PlaneCount, 1, kMaxPlanes);
+  for (int p = 1; p <= planes; ++p) masses.push_back(s.Corrections[p].mag);
+  return masses;
+}
+
+}  // namespace orvella

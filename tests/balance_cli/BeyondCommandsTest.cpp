@@ -1,0 +1,319 @@
+// The correction options of `report` (worst sensor, weight limits, stored
+// coefficients, ISO verdict), `coefficients` and `export --csv`, run on a
+// project stored on disk.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "BalanceCommands.h"
+#include "BalanceFixture.h"
+#include "BalanceReport.h"
+#include "CliSupport.h"
+#include "ProjectFiles.h"
+#include "RunDataCsv.h"
+#include "StoredCoefficients.h"
+
+namespace orvella {
+namespace {
+
+using testing::LinearMachine;
+using testing::Polar;
+using testing::TestProject;
+
+std::string Slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The value after `label` and a tab on the report line that starts with it.
+double ValueAfter(const std::string& report, const std::string& label) {
+  const auto at = report.find(label + "\t");
+  if (at == std::string::npos) return -1;
+  return std::stod(report.substr(at + label.size() + 1));
+}
+
+// A two-plane project with four sensors; trial weights removed after their
+// runs, so the initial run alone is what stored coefficients correct. The
+// trim run has some vibration left.
+class BeyondCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("orvella-beyond-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    path_ = (folder_ / "Fan").string();
+    machine_.v0 = {Polar(2, 30), Polar(3, 100), Polar(1.5, 300), Polar(2.5, 200)};
+    machine_.alpha = {{Polar(0.03, 10), Polar(0.01, 80)},
+                      {Polar(0.012, 200), Polar(0.04, 150)},
+                      {Polar(0.02, 90), Polar(0.02, 270)},
+                      {Polar(0.025, 300), Polar(0.015, 20)}};
+    machine_.trial = {Polar(30, 0), Polar(40, 45)};
+    project_.Keep(1, false);
+    project_.Keep(2, false);
+    machine_.RecordTrialRuns(project_);
+    for (int ch = 2; ch <= 5; ++ch) project_.SetReading(3, ch, Polar(0.05 * ch, 40.0 * ch));
+    Store();
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  void Store() {
+    RecordingOperator ui;
+    DiskFileStore files;
+    SystemClock clock;
+    Model m(ui, files, clock, folder_.string());
+    m.ProjectSetup = project_.m.ProjectSetup;
+    m.RunData = project_.m.RunData;
+    m.ProjectPath = path_;
+    ResizeBlocks(m, false);
+    ASSERT_TRUE(SaveProjectPart(m, 1));
+    ASSERT_TRUE(SaveProjectPart(m, 2));
+    ASSERT_TRUE(SaveDisplayPrefs(m));
+    ASSERT_TRUE(SaveWindowLayout(m));
+  }
+
+  std::string Report(cli::ReportOptions o) {
+    o.date = cli::ParseReportDate("05-Mar-2024 14:03:09");
+    return cli::BalanceReportOfProject(path_, o);
+  }
+
+  std::string Error(const cli::ReportOptions& o) {
+    try {
+      Report(o);
+    } catch (const cli::CommandError& e) {
+      return e.what();
+    }
+    return "(no error)";
+  }
+
+  std::string StoreCoefficients() {
+    const std::string file = (folder_ / "fan.coef").string();
+    std::ofstream(file, std::ios::binary)
+        << cli::CoefficientsOfProject(path_, false, cli::ParseReportDate("01-Feb-2024 08:00:00"));
+    return file;
+  }
+
+  std::filesystem::path folder_;
+  std::string path_;
+  LinearMachine machine_;
+  TestProject project_{2, 4};
+};
+
+TEST_F(BeyondCommands, WorstSensorAndWeightLimitsAddTheirSectionOnly) {
+  const std::string plain = Report({});
+  cli::ReportOptions minmax;
+  minmax.solver.minMax = true;
+  const std::string text = Report(minmax);
+  // Everything before the new section has the plain report's layout; the
+  // largest residual is no more than least squares gives, and less here.
+  ASSERT_NE(text.find("CORRECTION Method:  Minimise the worst sensor"), std::string::npos);
+  EXPECT_EQ(plain.find("CORRECTION Method"), std::string::npos);
+  const double worst = ValueAfter(text, "Largest residual:");
+  const double ls = ValueAfter(text, "Least squares:   ");
+  EXPECT_GT(worst, 0);
+  EXPECT_LT(worst, ls);
+  EXPECT_EQ(text.substr(0, text.find("TRIAL Balance Solution")),
+            plain.substr(0, plain.find("TRIAL Balance Solution")));
+
+  struct Row {
+    bool minMax;
+    std::vector<double> limits;
+    const char* expected;
+  } rows[] = {
+      {false, {10, 0}, "Balance Plane  1\tmax. weight 10.00\tLIMIT REACHED"},
+      {true, {10, 0}, "Balance Plane  1\tmax. weight 10.00\tLIMIT REACHED"},
+      {true, {0, 1000}, "Balance Plane  2\tmax. weight 1000.\r\n"},
+  };
+  for (const Row& r : rows) {
+    cli::ReportOptions o;
+    o.solver.minMax = r.minMax;
+    o.solver.maxWeight = r.limits;
+    const std::string limited = Report(o);
+    EXPECT_NE(limited.find(r.expected), std::string::npos) << limited;
+    // The correction shown respects the limit.
+    const auto add = limited.find("ADD:\t", limited.find("Balance Plane  1(REMOVE"));
+    if (r.limits[0] > 0) EXPECT_LE(std::stod(limited.substr(add + 5)), r.limits[0] + 0.005);
+  }
+  cli::ReportOptions beyond;
+  beyond.solver.maxWeight = {0, 0, 5};
+  EXPECT_EQ(Error(beyond), "--max-weight: the project has 2 balance plane(s), not 3");
+}
+
+TEST_F(BeyondCommands, StoredCoefficientsSolveFromTheInitialRunAlone) {
+  const std::string file = StoreCoefficients();
+  const StoredCoefficients k = ParseCoefficientsText(Slurp(file));
+  EXPECT_EQ(k.date, "01-Feb-2024 08:00:00");
+  EXPECT_EQ(k.planes, 2);
+  ASSERT_EQ(k.channels.size(), 4u);
+  EXPECT_EQ(k.channels[1].channel, 3);
+  EXPECT_EQ(k.channels[1].units, "g's");
+  for (std::size_t j = 0; j < 4; ++j)
+    for (std::size_t p = 0; p < 2; ++p)
+      EXPECT_LT(std::abs(k.coefficients[j][p] - machine_.alpha[j][p]), 1e-5);
+
+  // The trial runs are gone; the solution from the coefficients is the
+  // trial solution the runs gave.
+  const std::string trial = Report({});
+  for (int slot = 1; slot <= 2; ++slot)
+    for (int ch = 2; ch <= 5; ++ch) project_.m.RunData.Results[slot].Amp1x[ch] = 0;
+  Store();
+  cli::ReportOptions o;
+  o.coefficientsFile = file;
+  const std::string stored = Report(o);
+  const auto solution = [](const std::string& r) {
+    const auto from = r.find("TRIAL Balance Solution");
+    return r.substr(from, r.find("INFLUENCE", from) - from);
+  };
+  EXPECT_EQ(solution(stored), solution(trial));
+  EXPECT_NE(
+      stored.find("COEFFICIENTS From:  " + file + "\r\nStored:\t01-Feb-2024 08:00:00\t1800. RPM"),
+      std::string::npos);
+  // The trim solution follows from them too.
+  o.trim = true;
+  EXPECT_NE(Report(o).find("TRIM Balance Solution"), std::string::npos);
+}
+
+TEST_F(BeyondCommands, CoefficientsThatDoNotFitAreRefused) {
+  const std::string file = StoreCoefficients();
+  const std::string good = Slurp(file);
+  struct Row {
+    const char* what;
+    const char* from;
+    const char* to;
+    const char* message;
+  } rows[] = {
+      {"units", "\"units\": \"g's\"", "\"units\": \"mils\"",
+       "The stored coefficients do not fit this project: Channel 2 is in \"mils\" in the "
+       "coefficients, \"g's\" here."},
+      {"name", "\"name\": \"Brg 3\"", "\"name\": \"Brg X\"",
+       "The stored coefficients do not fit this project: Channel 3 is named \"Brg X\" in the "
+       "coefficients, \"Brg 3\" here."},
+      {"channel", "\"channel\": 5", "\"channel\": 6",
+       "The stored coefficients do not fit this project: response channel 4 is Channel 6 in the "
+       "coefficients, Channel 5 here."},
+      {"speed", "\"rpm\": 1800.0", "\"rpm\": 1700.0",
+       "The initial run was made at 1800. RPM, the stored coefficients at 1700. RPM.\nUse the "
+       "stored coefficients anyway? (--yes uses them)"},
+      {"format", "orvella-coefficients", "something-else", "FILE: not a coefficients file"},
+  };
+  for (const Row& r : rows) {
+    std::string text = good;
+    const auto at = text.find(r.from);
+    ASSERT_NE(at, std::string::npos) << r.what << "\n" << text;
+    text.replace(at, std::string(r.from).size(), r.to);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    cli::ReportOptions o;
+    o.coefficientsFile = file;
+    std::string message = r.message;
+    if (message.rfind("FILE", 0) == 0) message.replace(0, 4, file);
+    EXPECT_EQ(Error(o), message) << r.what;
+    if (std::string(r.what) == "speed") {
+      o.acceptSpeed = true;
+      EXPECT_NO_THROW(Report(o));
+    }
+  }
+}
+
+TEST_F(BeyondCommands, IsoVerdictOfTheTrimSolution) {
+  cli::ReportOptions o;
+  o.trim = true;
+  IsoInputs iso;
+  iso.grade = 6.3, iso.rotorMassKg = 300, iso.radiusMm = {200, 150};  // speed from the trim run
+  o.iso = iso;
+  const std::string text = Report(o);
+  ASSERT_NE(text.find("ISO 21940-11:   G 6.300\t300.0 kg\t1800. RPM\r\n"
+                      "Permissible residual unbalance:\t10026. g-mm"),
+            std::string::npos)
+      << text;
+  // Residual = trim correction x radius, against half of U_per each.
+  const auto plane1 = text.find("Balance Plane  1\t", text.find("ISO 21940-11"));
+  const auto trimAdd = text.find("ADD:\t", text.find("TRIM Balance Solution"));
+  const double mass = std::stod(text.substr(trimAdd + 5));
+  EXPECT_NEAR(std::stod(text.substr(plane1 + 17)), mass * 200, mass * 200 * 0.01);
+  EXPECT_NE(text.find("\t5013.\tPASS", plane1), std::string::npos);
+
+  o.trim = false;
+  try {
+    Report(o);
+    ADD_FAILURE() << "no error";
+  } catch (const cli::UsageError& e) {
+    EXPECT_STREQ(e.what(), "--iso-grade: the verdict is on the trim solution; give --trim");
+  }
+  o.trim = true;
+  o.iso->radiusMm = {200};
+  EXPECT_EQ(Error(o), "--iso-grade: no correction radius for plane 2");
+}
+
+TEST_F(BeyondCommands, CsvHasARowPerRunAndChannel) {
+  project_.m.ProjectSetup.Channels.ChannelName[3] = "Brg \"3\", out";
+  Store();
+  RecordingOperator ui;
+  ReadOnlyFileStore files;
+  SystemClock clock;
+  Model m(ui, files, clock, folder_.string());
+  m.ProjectPath = path_;
+  ASSERT_TRUE(LoadProject(m));
+  const std::string csv = RunDataCsv(m);
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = csv.find("\r\n", at)) != std::string::npos; at = end + 2)
+    lines.push_back(csv.substr(at, end - at));
+  ASSERT_EQ(lines.size(), 1u + 4 * 4);  // initial, two trial runs, trim; four channels
+  EXPECT_EQ(lines[0], "run,slot,speed_rpm,channel,name,units,overall,amplitude_1x,phase_1x_deg");
+  const std::string quoted = "Initial Run,0,1800,3,\"Brg \"\"3\"\", out\",g's,";
+  EXPECT_EQ(lines[2].substr(0, quoted.size()), quoted);
+  EXPECT_EQ(lines[16].substr(0, 14), "Trim Run,3,180");
+  const auto& r = m.RunData.Results[1];
+  char expected[128];
+  std::snprintf(expected, sizeof expected, "Trial Run 1,1,1800,2,Brg 2,g's,%.9g,%.9g,%.9g",
+                static_cast<double>(r.Overall[2]), static_cast<double>(r.Amp1x[2]),
+                static_cast<double>(r.Phase1x[2]));
+  EXPECT_EQ(lines[5], expected);
+}
+
+TEST(ParsePlaneValue, AcceptsPlaneEqualsPositiveValue) {
+  EXPECT_EQ(cli::ParsePlaneValue("2=12.5", "--radius"), std::make_pair(2, 12.5));
+  EXPECT_EQ(cli::ParsePlaneValue("7=0", "--bearing-distance", true), std::make_pair(7, 0.0));
+  for (const char* bad :
+       {"", "2", "=3", "0=3", "8=3", "2=0", "2=-1", "2=x", "2=3x", "a=3", "2=nan"})
+    EXPECT_THROW(cli::ParsePlaneValue(bad, "--radius"), cli::UsageError) << bad;
+}
+
+}  // namespace
+}  // namespace orvella
+
+namespace orvella {
+namespace {
+
+#ifdef ORVELLA_CLI_PDF
+// The PDF holds the report's text and a last page with the plot's labels;
+// read back with pdftotext.
+TEST_F(BeyondCommands, ReportAsPdfWithThePolarPlot) {
+  cli::ReportOptions o;
+  o.solver.minMax = true;
+  o.pdfFile = (folder_ / "report.pdf").string();
+  const std::string text = Report(o);
+  const std::string pdf = Slurp(o.pdfFile);
+  ASSERT_EQ(pdf.substr(0, 5), "%PDF-");
+  const auto txt = folder_ / "report.txt";
+  ASSERT_EQ(std::system(("pdftotext -layout '" + o.pdfFile + "' '" + txt.string() + "'").c_str()),
+            0);
+  const std::string back = Slurp(txt);
+  for (const char* expected : {"TRIAL Balance Solution:", "INFLUENCE Coefficients:",
+                               "Minimise the worst sensor", "(1):", "(2):"})
+    EXPECT_NE(back.find(expected), std::string::npos) << expected << "\n" << back;
+  EXPECT_FALSE(std::filesystem::exists(o.pdfFile + ".~pdf"));
+  // A folder that cannot be written to: an error, no file.
+  o.pdfFile = (folder_ / "missing" / "report.pdf").string();
+  EXPECT_EQ(Error(o), "cannot write " + o.pdfFile);
+}
+#endif
+
+}  // namespace
+}  // namespace orvella

@@ -1,0 +1,187 @@
+// The solution window's balancing options driven as an operator does:
+// typing limits, ticking the worst-sensor box, entering the ISO inputs in a
+// trim solution, saving coefficients, and opening the window again.
+#include <QApplication>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtTest>
+
+#include "BalanceExtras.h"
+#include "BalanceFixture.h"
+#include "ReportLauncher.h"
+#include "SolutionOptionsPanel.h"
+#include "StoredCoefficients.h"
+#include "frmSolution.h"
+
+using namespace orvella;
+using orvella::testing::Cplx;
+using orvella::testing::LinearMachine;
+using orvella::testing::Polar;
+using orvella::testing::TestProject;
+
+namespace {
+
+// Recomputes as the main window does: with the options of the companion.
+class Host : public WeightsWindowHost {
+ public:
+  WindowRect VibDataFrameRect() const override { return {3000, 4000, 1500, 3000}; }
+  WindowRect SpectrumGraphRect() const override { return {6000, 9000, 750, 4500}; }
+  void SetWeightsMenuChecked(bool) override {}
+  void SetBalanceReportEnabled(bool) override {}
+  void CalcBalanceSolution() override {
+    ++solutions;
+    SolverOutcome outcome;
+    if (CalcSolutionWithExtras(*model, *solution, LoadBalanceExtras(*model), outcome) && window)
+      window->UpdateGridSolution();
+  }
+  bool ShowBalanceReport() override { return true; }
+  void CopyPlotWindow() override {}
+  Model* model = nullptr;
+  BalanceSolution* solution = nullptr;
+  frmSolution* window = nullptr;
+  int solutions = 0;
+};
+
+class NoLauncher : public ReportLauncher {
+ public:
+  bool OpenFile(const std::string&) override { return true; }
+  bool StartProgram(const std::string&, const std::vector<std::string>&) override { return true; }
+};
+
+void RecordRuns(TestProject& t) {
+  LinearMachine machine;
+  machine.v0 = {Polar(2, 30), Polar(3, 100), Polar(1.5, 300)};
+  machine.alpha = {{Polar(0.03, 10), Polar(0.01, 80)},
+                   {Polar(0.012, 200), Polar(0.04, 150)},
+                   {Polar(0.02, 90), Polar(0.02, 270)}};
+  machine.trial = {Polar(30, 0), Polar(40, 45)};
+  t.Keep(1, false);
+  t.Keep(2, false);
+  machine.RecordTrialRuns(t);
+}
+
+void Type(QWidget* box, const QString& text) {
+  box->setFocus();
+  QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(box, text);
+  QTest::keyClick(box, Qt::Key_Tab);
+}
+
+// One open solution window on the project.
+struct Open {
+  Open(TestProject& t, BalanceSolution& s) {
+    host.model = &t.m;
+    host.solution = &s;
+    SolverOutcome outcome;
+    QVERIFY(CalcSolutionWithExtras(t.m, s, LoadBalanceExtras(t.m), outcome));
+    window = std::make_unique<frmSolution>(t.m, s, host, launcher);
+    host.window = window.get();
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+  }
+  Host host;
+  NoLauncher launcher;
+  std::unique_ptr<frmSolution> window;
+  SolutionOptionsPanel& panel() { return *window->pnlOptions; }
+};
+
+}  // namespace
+
+class SolutionOptionsTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void limitsAndWorstSensorAreStoredAndShown();
+  void isoVerdictInTheTrimSolution();
+  void saveCoefficientsWritesTheTrialCoefficients();
+};
+
+void SolutionOptionsTest::limitsAndWorstSensorAreStoredAndShown() {
+  TestProject t(2, 3);
+  RecordRuns(t);
+  BalanceSolution s;
+  const double free1 = [&] {
+    BalanceSolution ls;
+    CalcBalanceSolution(t.m, ls);
+    return ls.Corrections[1].mag;
+  }();
+  {
+    Open w(t, s);
+    QVERIFY(w.panel().lblLimit[0]->text().isEmpty());
+    Type(w.panel().spnMaxWeight[0], "5");
+    QCOMPARE(w.host.solutions, 1);
+    QVERIFY(free1 > 5);
+    QVERIFY(s.Corrections[1].mag <= 5.0001f);
+    QCOMPARE(w.panel().lblLimit[0]->text(), QString("LIMIT"));
+    QVERIFY(w.panel().lblLimit[1]->text().isEmpty());
+    // The grid shows the limited correction.
+    QVERIFY(w.window->gridSolution->item(2, 2)->text().startsWith("5.00"));
+    QTest::mouseClick(w.panel().chkMinMax, Qt::LeftButton);
+    QCOMPARE(w.host.solutions, 2);
+    w.window->close();
+  }
+  const std::string stored = t.files.Text("/data/Fan.balx");
+  QVERIFY(stored.find("\"method\": \"minmax\"") != std::string::npos);
+  QVERIFY(stored.find("\"max_weight\": [\n      5.0,\n      0.0\n    ]") != std::string::npos);
+  // Opened again, the window shows what was chosen and the solution keeps it.
+  Open again(t, s);
+  QVERIFY(again.panel().chkMinMax->isChecked());
+  QCOMPARE(again.panel().spnMaxWeight[0]->value(), 5.0);
+  QCOMPARE(again.panel().spnMaxWeight[1]->text(), QString("none"));
+  QVERIFY(s.Corrections[1].mag <= 5.0001f);
+  // Clearing the limit frees the correction again.
+  Type(again.panel().spnMaxWeight[0], "0");
+  QVERIFY(again.panel().lblLimit[0]->text().isEmpty());
+}
+
+void SolutionOptionsTest::isoVerdictInTheTrimSolution() {
+  TestProject t(2, 3);
+  RecordRuns(t);
+  for (int ch = 2; ch <= 4; ++ch) t.SetReading(3, ch, Polar(0.05 * ch, 40.0 * ch));
+  t.m.TrimMode = kTrue;
+  BalanceSolution s;
+  Open w(t, s);
+  QCOMPARE(w.panel().lblIso[0]->text(), QString(""));
+  QVERIFY(!w.panel().cmdSaveCoefficients->isEnabled());  // only a trial solution has them
+  Type(w.panel().spnGrade, "6.3");
+  Type(w.panel().spnRotorMass, "300");
+  Type(w.panel().spnRadius[0], "200");
+  QCOMPARE(w.panel().lblIso[0]->text(), QString(""));  // plane 2 has no radius yet
+  Type(w.panel().spnRadius[1], "150");
+  // U_per at the trim run's 1800 RPM: 10026 g-mm, half per plane.
+  const std::string expected1 =
+      FormatMagnitude(s.Corrections[1].mag * 200.0) + " of 5013. g-mm: PASS";
+  QCOMPARE(w.panel().lblIso[0]->text().toStdString(), expected1);
+  Type(w.panel().spnGrade, "0.4");  // a fine grade: plane 2 fails
+  QVERIFY(w.panel().lblIso[1]->text().endsWith("FAIL"));
+}
+
+void SolutionOptionsTest::saveCoefficientsWritesTheTrialCoefficients() {
+  TestProject t(2, 3);
+  RecordRuns(t);
+  BalanceSolution s;
+  Open w(t, s);
+  std::string suggested;
+  w.panel().chooseCoefficientsFile = [&](const std::string& name) {
+    suggested = name;
+    return std::string("/data/fan-coefficients.json");
+  };
+  QTest::mouseClick(w.panel().cmdSaveCoefficients, Qt::LeftButton);
+  QCOMPARE(suggested, std::string("/data/Fan.coef.json"));
+  const StoredCoefficients k = ParseCoefficientsText(t.files.Text("/data/fan-coefficients.json"));
+  QCOMPARE(k.planes, 2);
+  QCOMPARE(k.date, std::string("05-Mar-2024 14:03:09"));
+  QVERIFY(std::abs(k.coefficients[1][1] - Polar(0.04, 150)) < 1e-5);
+  // A failed write is told.
+  t.files.failWrites = true;
+  QTest::mouseClick(w.panel().cmdSaveCoefficients, Qt::LeftButton);
+  QCOMPARE(t.ui.messages.back(),
+           std::string("Unable to save the coefficients in /data/fan-coefficients.json: No space "
+                       "left on device."));
+}
+
+QTEST_MAIN(SolutionOptionsTest)
+#include "SolutionOptionsWindowTest.moc"
