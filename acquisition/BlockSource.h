@@ -18,6 +18,7 @@ enum class PollResult {
   None,       // no new block this time
   Block,      // raw holds a new block: take it into the average
   Discarded,  // a block was read but must not be averaged (sensors settling)
+  Failed,     // reading failed and the operator was told: acquisition stops
 };
 
 class BlockSource {
@@ -29,7 +30,7 @@ class BlockSource {
   // True when the source has already told the operator about a failed
   // start and switched the acquisition off; otherwise the cycle does it.
   virtual bool ShowsOwnFailure() const { return false; }
-  // One polling step. A paused acquisition (AcqContinue false) is visible
+  // One polling step. A paused acquisition (Run().AcqContinue false) is visible
   // to the source, which decides whether blocks are still read.
   virtual PollResult Poll(Model& m, std::span<float> raw) = 0;
   virtual void Stop(Model& m) = 0;

@@ -172,7 +172,7 @@ long DevicePath::SetupChannels() {
     if (n != nch) return n;
   }
   auto& ch = m_.ProjectSetup.Channels;
-  if (m_.HardwareReinit) {
+  if (reinit_) {
     bool supply = false;
     for (int c = 1; c <= nch; ++c) supply = supply || ch.IepeOn[c] == 1;
     if (supply) {
@@ -182,7 +182,7 @@ long DevicePath::SetupChannels() {
       Status("Charging ICP Inputs... " + FormatPattern(IcpChargeBlocks, "####0"));
     }
   }
-  m_.HardwareReinit = kFalse;
+  reinit_ = false;
   return r_;
 }
 
@@ -640,8 +640,7 @@ PollResult DeviceBlockSource::Poll(Model& m, std::span<float> raw) {
   } catch (const acqlink::Error& e) {
     m.ui().ShowMessage("Unable to Read Hardware Device,  Error = " + std::to_string(e.number),
                        MessageIcon::None);
-    m.AcquisitionOn = kFalse;
-    return PollResult::None;
+    return PollResult::Failed;
   }
 }
 

@@ -89,8 +89,10 @@ std::string BalanceReportOfProject(const std::string& path, bool trim, bool runo
                                    std::optional<Date> date) {
   LoadedProject project(path);
   Model& m = project.m;
-  m.TrimMode = trim ? kTrue : kFalse;
-  m.RunoutCompOn = runout ? kTrue : kFalse;
+  RunState run;
+  run.SetTrimMode(trim);
+  run.SetRunoutComp(runout);
+  m.AttachRunState(&run);
   BalanceSolution solution;
   if (!CheckSolutionData(m) || !CalcBalanceSolution(m, solution))
     throw CommandError(project.Messages());

@@ -128,10 +128,11 @@ void Acquire(const AcquireArgs& args) {
     }
   }
   HardwarePaths paths(frontEnd, devices);
-  m.AcquisitionOn = kTrue;
-  m.AcqContinue = kTrue;
-  m.HardwareReinit = kTrue;  // as at program start
-  AcquisitionCycle cycle(m, paths, &hooks);
+  // A new device path re-initialises the hardware as at program start.
+  RunState run;
+  m.AttachRunState(&run);
+  run.Switch(true);
+  AcquisitionCycle cycle(m, run, paths, &hooks);
   if (!cycle.Start()) {
     const long status = paths.LastStartStatus();
     if (status == kDeviceSelectionCancelled)
@@ -144,10 +145,10 @@ void Acquire(const AcquireArgs& args) {
   const long wanted = args.blocks > 0 ? args.blocks : a.Averages;
   const auto& types = m.ProjectSetup.Channels.ChannelType;
   long taken = 0;
-  while (taken < wanted && m.AcquisitionOn) {
-    m.NewDataReady = kFalse;
+  while (taken < wanted && run.AcquisitionOn()) {
+    run.NewDataShown();
     if (!cycle.Step()) break;
-    if (!m.NewDataReady) {
+    if (!run.NewDataReady()) {
       if (!args.fast) std::this_thread::sleep_for(std::chrono::milliseconds(2));
       continue;
     }
@@ -162,11 +163,11 @@ void Acquire(const AcquireArgs& args) {
                           {"overall", Shortest(r.Overall[c])}});
     }
     const nlohmann::ordered_json line = {
-        {"block", taken}, {"rpm", Shortest(m.AvgRPM)}, {"channels", channels}};
+        {"block", taken}, {"rpm", Shortest(m.Run().AvgRPM())}, {"channels", channels}};
     std::cout << line.dump() << std::endl;
   }
-  const bool stoppedEarly = !m.AcquisitionOn;
-  m.AcquisitionOn = kFalse;
+  const bool stoppedEarly = !run.AcquisitionOn();
+  run.AcquisitionStopped();
   cycle.Step();  // switch off
   if (stoppedEarly && taken < wanted)
     throw CommandError("acquisition stopped after " + std::to_string(taken) + " blocks");

@@ -79,6 +79,13 @@ extern const std::array<const char*, 5> HardwareListNames;
 // mV/EU from EU/V and back (1000 / x; 0 stays 0 so nothing becomes infinite).
 double MilliVoltsPerEU(double euPerVolt);
 
+// What an applied configuration asks of the program beyond the new set-up.
+struct ConfigChange {
+  // A sensor supply or the high-pass option changed: the next start
+  // re-initialises the hardware and waits for the supplies to settle.
+  bool hardwareReinit = false;
+};
+
 class ConfigSession {
  public:
   // Takes the working copy and snapshots of IepeOn, HighPassOption and
@@ -170,6 +177,9 @@ class ConfigSession {
   int TachCount() const;
   int ResponseCount() const;
 
+  // What the applies so far changed; empty while nothing was applied.
+  std::optional<ConfigChange> Applied() const { return applied_; }
+
  private:
   bool IsTwentyFiveVolts(int channel, bool hardware3Too) const;
   void ApplyTwentyFiveVoltRule(int channel);
@@ -190,6 +200,7 @@ class ConfigSession {
   Long highPassSnapshot_ = 0;
   Long hardwareSnapshot_ = 0;
   int copied_ = 0;
+  std::optional<ConfigChange> applied_;
 };
 
 }  // namespace orvella

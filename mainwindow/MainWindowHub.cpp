@@ -317,8 +317,8 @@ bool MainWindowHub::ShowBalanceReport() {
   return false;
 }
 
-void MainWindowHub::ShowConfiguration() {
-  ShowConfigDialog(m_, host_, owner_);
+std::optional<ConfigChange> MainWindowHub::ShowConfiguration() {
+  return ShowConfigDialog(m_, host_, owner_, configTab_);
 }
 
 void MainWindowHub::ShowDisplayPrefs() {

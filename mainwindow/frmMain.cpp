@@ -123,6 +123,7 @@ frmMain::frmMain(MainWindowServices services, QWidget* parent)
   model_ = std::make_unique<Model>(*operator_, *services_.files, *services_.clock,
                                    services_.programFolder);
   if (!services_.machine) services_.machine = &SharedMachine();
+  control_ = std::make_unique<AcquisitionControl>(*model_);
   if (!services_.runner) {
     deviceSelector_ = std::make_unique<QtDeviceSelector>(this);
     services_.runner =
@@ -130,6 +131,7 @@ frmMain::frmMain(MainWindowServices services, QWidget* parent)
   }
   cycleHooks_ = std::make_unique<CycleHooks>(*this);
   services_.runner->SetHooks(cycleHooks_.get());
+  services_.runner->SetRunState(control_->State());
   if (!services_.hubServices.reportLauncher) {
     ownReportLauncher_ = std::make_unique<DesktopReportLauncher>();
     services_.hubServices.reportLauncher = ownReportLauncher_.get();
@@ -140,7 +142,8 @@ frmMain::frmMain(MainWindowServices services, QWidget* parent)
     hub_ = std::make_unique<MainWindowHub>(*model_, this, static_cast<HubOwner&>(*this),
                                            services_.hubServices);
   }
-  ops_ = std::make_unique<BalanceOperations>(*model_, static_cast<StepWindows&>(*this));
+  ops_ = std::make_unique<BalanceOperations>(*model_, control_->State(),
+                                             static_cast<StepWindows&>(*this));
   BuildWindow();
   BuildMenus();
 }
@@ -431,22 +434,21 @@ void frmMain::ArrangeWindow() {
 
 void frmMain::Form_Load() {
   auto& m = *model_;
-  m.HardwareReinit = kTrue;
-  m.SuppressSave = kFalse;
+  services_.runner->ReinitHardware();
+  control_->State().SetSuppressSave(false);
   initialising_ = true;
   setWindowTitle(Q(MainCaption()));
   setWindowState(windowState() | Qt::WindowMaximized);
   m.RunData.CurrentStep = 0;
 
-  m.MeasureOnly = kFalse;
+  control_->State().SetMeasureOnly(false);
   // No recent-projects file yet: this is the user's first start.
   const bool firstStart = !m.files().Exists(IniFileName(m));
   OpenLastProject(m);
   LoadSimulatedMachine();
   SetToolTips();
   Timer1_->setInterval(kDisplayTickMs);
-  m.AcquisitionOn = kFalse;
-  m.AcqContinue = kFalse;
+  control_->State().Switch(false);
   UpdateControlStates();
   Timer1_->start();
 
@@ -503,16 +505,16 @@ void frmMain::HideFirstStartHint() {
 
 void frmMain::CWButton1_Click() {
   auto& m = *model_;
-  ToggleAcquisitionFlags(m);
-  CWButton1_->setChecked(m.AcquisitionOn != 0);
-  CWButton1_->setText(m.AcquisitionOn ? "ON" : "OFF");
-  if (m.AcquisitionOn) {
+  ToggleAcquisitionFlags(control_->State());
+  CWButton1_->setChecked(m.Run().AcquisitionOn());
+  CWButton1_->setText(m.Run().AcquisitionOn() ? "ON" : "OFF");
+  if (m.Run().AcquisitionOn()) {
     SetButtonColour(cmdPause_, ColourOf(kGreen));
   } else {
     SetButtonColour(cmdPause_, QColor());
     lblStatus_->setText("Acquisition OFF");
   }
-  if (m.AcquisitionOn) {
+  if (m.Run().AcquisitionOn()) {
     HideFirstStartHint();
     StartAcquisition_->start();
   } else {
@@ -543,12 +545,12 @@ void frmMain::PauseStateChanged(Long colour) {
 void frmMain::StartAcquisition_Timer() {
   StartAcquisition_->stop();
   auto& m = *model_;
-  m.AcquisitionOn = kTrue;
+  control_->State().AcquisitionStarting();
   if (services_.runner->Start(m)) {
     cycleTimer_->start();
-  } else if (!m.AcquisitionOn) {
+  } else if (!m.Run().AcquisitionOn()) {
     // The start failed: the switch shows off again.
-    m.AcquisitionOn = kTrue;
+    control_->State().AcquisitionStarting();
     CWButton1_Click();
   }
 }
@@ -568,11 +570,11 @@ void frmMain::Timer1_Timer() {
     UpdateControlStates();
   }
   UpdateRPM();
-  FinishDisplayTick(m);
+  FinishDisplayTick(control_->State());
 }
 
 void frmMain::UpdateRPM() {
-  if (model_->AcquisitionOn) {
+  if (model_->Run().AcquisitionOn()) {
     lblRPM_->setText(Q(RpmLabelText(*model_)));
   } else {
     lblStatus_->setText("Acquisition OFF");
@@ -584,7 +586,7 @@ void frmMain::UpdateControlStates() {
   cmdPause_->setEnabled(s.pauseEnabled);
   cmdSave_->setEnabled(s.saveEnabled);
   // The Control menu's save follows the button while acquiring.
-  mnuACQ_[4]->setEnabled(s.saveEnabled || !model_->AcquisitionOn);
+  mnuACQ_[4]->setEnabled(s.saveEnabled || !model_->Run().AcquisitionOn());
   lblRPM_->setVisible(s.rpmVisible);
 }
 
@@ -610,9 +612,9 @@ void frmMain::mnuACQ_Click(int index) {
 void frmMain::CloseChildWindows(bool keepProjects) {
   auto& m = *model_;
   SaveProjectParts(m, {1, 2});
-  m.SuppressSave = kTrue;
+  control_->State().SetSuppressSave(true);
   hub_->UnloadChildren(keepProjects);
-  m.SuppressSave = kFalse;
+  control_->State().SetSuppressSave(false);
   // The layout holds the main window's own choices too (the channels shown
   // in the plots, the run annotation): they are kept whether or not a child
   // window wrote the file.
@@ -663,7 +665,7 @@ void frmMain::Form_Unload() {
   CloseChildWindows();
   // The toolkit too, so that its inputs reach the window-layout file.
   hub_->Close(ChildWindow::Toolkit);
-  if (m.AcquisitionOn) services_.runner->Stop(m);
+  if (m.Run().AcquisitionOn()) services_.runner->Stop(m);
   cycleTimer_->stop();
   services_.runner->SaveDeviceConfig(m);
   services_.runner->Release(m);
@@ -731,7 +733,7 @@ void frmMain::mnuTRun_Click(int index) {
 
 void frmMain::SetStepToolTips(const std::string& clearRun, const std::string& save) {
   cmdClearRun_->setToolTip(Q(clearRun));
-  if (!model_->MeasureOnly) cmdSave_->setToolTip(Q(save));
+  if (!model_->Run().MeasureOnly()) cmdSave_->setToolTip(Q(save));
 }
 
 void frmMain::SetClearRunEnabled(bool enabled) {
@@ -855,10 +857,8 @@ void frmMain::PlotTheData() {
 }
 
 void frmMain::Refresh_DPrefs() {
-  if (!model_->PrefsAccepted) return;
   hub_->ApplyFrameColour(model_->DisplayPrefs.FrameColor);
   plots_->Refresh_DPrefs();
-  model_->PrefsAccepted = kFalse;
 }
 
 void frmMain::ApplyDisplayColours() {

@@ -32,6 +32,7 @@ class QTimer;
 namespace orvella {
 
 class SimulatedMachine;
+class AcquisitionControl;
 class DataGridView;
 class PlotArea;
 
@@ -203,6 +204,8 @@ class frmMain : public QMainWindow, private StepWindows, private HubOwner {
   std::unique_ptr<CycleHooks> cycleHooks_;
   std::unique_ptr<WindowOperator> operator_;
   std::unique_ptr<Model> model_;
+  // Owns the run state; made right after the model and gone before it.
+  std::unique_ptr<AcquisitionControl> control_;
   std::unique_ptr<WindowHub> hub_;
   std::unique_ptr<BalanceOperations> ops_;
   bool initialising_ = false;

@@ -39,7 +39,7 @@ void frmMain::ShowRecentProjects() {
     a->setText(QString::fromStdString(entry));
     const bool listed = ListedAsRecent(entry);
     a->setVisible(listed);
-    a->setEnabled(listed && !model_->AcquisitionOn);
+    a->setEnabled(listed && !model_->Run().AcquisitionOn());
   }
 }
 
@@ -70,7 +70,7 @@ void frmMain::mnuFile_Click(int index) {
       AfterProjectCommand();
       break;
     case 15:
-      if (m.AcquisitionOn) {
+      if (m.Run().AcquisitionOn()) {
         m.ui().ShowMessage("Turn off the Analyzer prior to exiting.");
       } else {
         close();
@@ -109,7 +109,7 @@ void frmMain::AfterProjectCommand() {
 // reads them.
 void frmMain::ShowProjectNowOpen() {
   auto& m = *model_;
-  if (!m.AcquisitionOn) LoadProjectPart(m, 3);
+  if (!m.Run().AcquisitionOn()) LoadProjectPart(m, 3);
   SetRunTitle(CurrentRunTitle(m));
   PlotTheData();
   RefreshDataGrid();
@@ -132,9 +132,8 @@ void frmMain::mnuEdit_Click(int index) {
   auto& m = *model_;
   switch (index) {
     case 1:
-      if (m.ConfigTab < 0 || m.ConfigTab > 1) m.ConfigTab = 0;
-      hub_->ShowConfiguration();
-      if (m.ConfigAccepted) {
+      if (const auto change = hub_->ShowConfiguration()) {
+        if (change->hardwareReinit) services_.runner->ReinitHardware();
         BuildOperationNames(m);
         FillOperationsList();
         SetupDisplay();

@@ -6,16 +6,16 @@ namespace orvella {
 
 ControlStates UpdateControlStates(const Model& m) {
   ControlStates s;
-  const bool on = m.AcquisitionOn != 0;
+  const bool on = m.Run().AcquisitionOn() != 0;
   s.pauseEnabled = on;
-  s.saveEnabled = on && m.AcqContinue && m.AvgCount >= m.ProjectSetup.Analyzer.Averages;
+  s.saveEnabled =
+      on && m.Run().AcqContinue() && m.Run().AvgCount() >= m.ProjectSetup.Analyzer.Averages;
   s.rpmVisible = on;
   return s;
 }
 
-void ToggleAcquisitionFlags(Model& m) {
-  m.AcquisitionOn = m.AcquisitionOn ? kFalse : kTrue;
-  m.AcqContinue = m.AcquisitionOn;
+void ToggleAcquisitionFlags(RunState& run) {
+  run.Switch(!run.AcquisitionOn());
 }
 
 std::string PausedStatusText() {
@@ -23,34 +23,28 @@ std::string PausedStatusText() {
 }
 
 std::string StatusLineText(const Model& m, const std::string& text) {
-  const bool paused = m.AcquisitionOn && !m.AcqContinue;
+  const bool paused = m.Run().AcquisitionOn() && !m.Run().AcqContinue();
   return paused && text.starts_with("Average ") ? PausedStatusText() : text;
 }
 
-Long PauseContinueFlags(Model& m) {
-  m.AcqContinue = m.AcqContinue ? kFalse : kTrue;
-  if (m.AcqContinue) {
-    m.AvgIndex = 0;
-    m.AvgCount = 0;
-  }
-  return m.AcqContinue ? kGreen : kRed;
+Long PauseContinueFlags(RunState& run) {
+  return run.TogglePause(true) ? kGreen : kRed;
 }
 
 bool ProjectCommandsEnabled(const Model& m) {
-  return !m.AcquisitionOn;
+  return !m.Run().AcquisitionOn();
 }
 
 bool DisplayTickRedraws(const Model& m) {
-  return (m.AcquisitionOn && m.AcqContinue) || m.NewDataReady;
+  return (m.Run().AcquisitionOn() && m.Run().AcqContinue()) || m.Run().NewDataReady();
 }
 
-void FinishDisplayTick(Model& m) {
-  m.NewDataReady = kFalse;
-  m.FirstBlock = kTrue;
+void FinishDisplayTick(RunState& run) {
+  run.DisplayTicked();
 }
 
 std::string RpmLabelText(const Model& m) {
-  return FormatMagnitude(m.AvgRPM) + " RPM";
+  return FormatMagnitude(m.Run().AvgRPM()) + " RPM";
 }
 
 std::string MainCaption() {

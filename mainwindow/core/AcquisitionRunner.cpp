@@ -23,7 +23,7 @@ class HardwareAcquisition : public AcquisitionRunner {
       parts_.machine->FitProject(m);
       if (HardwarePaths::IsFrontEnd(m.ProjectSetup.Analyzer.Hardware)) FeedFrontEnd();
     }
-    cycle_ = std::make_unique<AcquisitionCycle>(m, paths_, hooks_);
+    cycle_ = std::make_unique<AcquisitionCycle>(m, *run_, paths_, hooks_);
     return cycle_->Start();
   }
   bool Step(Model&) override { return cycle_ && cycle_->Step(); }
@@ -39,6 +39,8 @@ class HardwareAcquisition : public AcquisitionRunner {
   }
   void CloseDevices(Model&) override { devices_.SaveAcqAndClose(); }
   void ForgetDeviceConfig(Model&) override { devices_.ForgetDeviceConfig(); }
+  void SetRunState(RunState& run) override { run_ = &run; }
+  void ReinitHardware() override { devices_.SetReinit(true); }
   void SetHooks(AcquisitionHooks* hooks) override {
     hooks_ = hooks;
     frontEnd_.SetHooks(hooks);
@@ -65,6 +67,8 @@ class HardwareAcquisition : public AcquisitionRunner {
     }
   }
 
+  RunState ownRun_;  // until the owner gives its own
+  RunState* run_ = &ownRun_;
   HardwareParts parts_;
   FrontEndSource frontEnd_;
   DevicePath devices_;

@@ -82,7 +82,7 @@ struct FrontEndBench {
   Bench b{0};
   FakeFrontEnd lib;
   FrontEndSource source{lib, &b.hooks};
-  AcquisitionCycle cycle{b.m, source, &b.hooks};
+  AcquisitionCycle cycle{b.m, b.run, source, &b.hooks};
 
   long Count(const std::string& call) const {
     return std::count(lib.calls.begin(), lib.calls.end(), call);
@@ -111,9 +111,9 @@ TEST(FrontEndPath, InitialisationOnceThenConfigurationAtEveryStart) {
     EXPECT_EQ(f.lib.channels[2].n, 2048);
     EXPECT_FALSE(f.b.hooks.busy);
 
-    f.b.m.AcquisitionOn = kFalse;
+    f.b.run.AcquisitionStopped();
     f.cycle.Step();
-    f.b.m.AcquisitionOn = kTrue;
+    f.b.run.AcquisitionStarting();
     f.b.ui.statuses.clear();
     ASSERT_TRUE(f.cycle.Start());
     EXPECT_EQ(f.Count("Init32") + f.Count("Init32_8ch"), 1);  // not again
@@ -131,11 +131,11 @@ TEST(FrontEndPath, FailedInitialisationIsShownAndTriedAgain) {
   EXPECT_EQ(f.source.Status, -1);
   EXPECT_EQ(f.b.hooks.switchedOff, 1);
   EXPECT_EQ(f.b.ui.statuses.back(), "Analyzer Off");
-  EXPECT_EQ(f.b.m.AcquisitionOn, kFalse);
+  EXPECT_EQ(f.b.m.Run().AcquisitionOn(), kFalse);
   EXPECT_EQ(f.Count("SetFrange_VB"), 0);
 
   f.lib.initResult = 0;
-  f.b.m.AcquisitionOn = kTrue;
+  f.b.run.AcquisitionStarting();
   EXPECT_TRUE(f.cycle.Start());
   EXPECT_EQ(f.Count("Init32_8ch"), 2);
 }
@@ -146,7 +146,7 @@ TEST(FrontEndPath, TriggerFailureEndsTheStartSilently) {
   EXPECT_FALSE(f.cycle.Start());
   EXPECT_TRUE(f.b.ui.messages.empty());
   EXPECT_EQ(f.b.ui.statuses.back(), "Set Trigger Voltage ");
-  EXPECT_EQ(f.b.m.AcquisitionOn, kFalse);
+  EXPECT_EQ(f.b.m.Run().AcquisitionOn(), kFalse);
   EXPECT_EQ(f.b.hooks.switchedOff, 0);
 }
 
@@ -154,7 +154,7 @@ TEST(FrontEndPath, MissingLibraryGivesTheInitialisationMessage) {
   Bench b(1);
   DlFrontEndLibrary lib("libcorv-missing.so");
   FrontEndSource source(lib, &b.hooks);
-  AcquisitionCycle cycle(b.m, source, &b.hooks);
+  AcquisitionCycle cycle(b.m, b.run, source, &b.hooks);
   EXPECT_FALSE(cycle.Start());
   EXPECT_EQ(b.ui.messages, std::vector<std::string>{"Unable to Initialize Corvane.\nVerify Power "
                                                     "and Data Connection.\n(status error =  53)"});
@@ -176,18 +176,18 @@ TEST(FrontEndPath, BlocksAreTakenOncePerNumberAndNotWhilePaused) {
   f.cycle.Step();  // 1
   f.cycle.Step();  // 1 again
   f.cycle.Step();  // 2
-  EXPECT_EQ(f.b.m.AvgCount, 2);
-  f.b.m.AcqContinue = kFalse;
+  EXPECT_EQ(f.b.m.Run().AvgCount(), 2);
+  f.b.run.TogglePause(false);
   f.cycle.Step();  // 3: not fetched
   f.cycle.Step();  // 4: not fetched
   EXPECT_EQ(f.Count("ThistData_VB"), 2);
-  f.b.m.AcqContinue = kTrue;
+  f.b.run.TogglePause(false);
   f.cycle.Step();  // 5: the newest
   EXPECT_EQ(f.Count("ThistData_VB"), 3);
   EXPECT_EQ(f.source.LastBlock, 5);
-  EXPECT_EQ(f.b.m.AvgCount, 3);
+  EXPECT_EQ(f.b.m.Run().AvgCount(), 3);
 
-  f.b.m.AcquisitionOn = kFalse;
+  f.b.run.AcquisitionStopped();
   f.cycle.Step();
   const std::vector<std::string> tail(f.lib.calls.end() - 3, f.lib.calls.end());
   EXPECT_EQ(tail, (std::vector<std::string>{"ThistStatus_VB", "CallDo32_VB", "ThistFree_VB"}));
@@ -202,7 +202,7 @@ TEST(FrontEndPath, WaitFetchesAndDropsBlocksReportedBeforeTheStart) {
   f.cycle.Step();  // StartThist
   f.cycle.Step();  // -1, then 3: fetched and dropped
   EXPECT_EQ(f.Count("ThistData_VB"), 1);
-  EXPECT_EQ(f.b.m.AvgCount, 0);
+  EXPECT_EQ(f.b.m.Run().AvgCount(), 0);
 }
 
 }  // namespace

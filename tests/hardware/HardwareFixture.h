@@ -100,6 +100,7 @@ struct Bench {
   test::RefusingFileStore files;
   FixedClock clock{{DateFromParts(2024, 5, 6, 7, 8, 9), 321}};
   Model m{ui, files, clock, dir + "/orvella"};
+  RunState run;  // the run state the cycles under test report to
   std::shared_ptr<acqlink::ScriptedGate> gate = std::make_shared<acqlink::ScriptedGate>();
   std::shared_ptr<acqlink::Environment> env = MakeEnv();
   ScriptedSelector selector;
@@ -108,10 +109,10 @@ struct Bench {
   std::unique_ptr<DevicePath> path = std::make_unique<DevicePath>(m, env, selector, runner, &hooks);
 
   explicit Bench(long hardware = 2) {
+    m.AttachRunState(&run);
     SetProjectDefaults(m);
     SetHardware(hardware);
-    m.AcquisitionOn = kTrue;
-    m.AcqContinue = kTrue;
+    run.Switch(true);
   }
   ~Bench() {
     std::error_code ec;

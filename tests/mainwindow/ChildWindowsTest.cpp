@@ -59,8 +59,8 @@ struct FakeDesktop : DesktopServices {
 };
 
 struct FakeCycle : AcquisitionRunner {
-  bool Start(Model& m) override { return m.AcquisitionOn != 0; }
-  bool Step(Model& m) override { return m.AcquisitionOn != 0; }
+  bool Start(Model& m) override { return m.Run().AcquisitionOn() != 0; }
+  bool Step(Model& m) override { return m.Run().AcquisitionOn() != 0; }
   void Stop(Model&) override {}
   void CloseDevices(Model&) override { ++closes; }
   int closes = 0;
@@ -368,7 +368,6 @@ class ChildWindowsTest : public QObject {
     QVERIFY(seen);
     QCOMPARE(m().DisplayPrefs.FrequencyUnits, Integer{2});
     QCOMPARE(m().DisplayPrefs.FrameColor, Long{0x563412});
-    QCOMPARE(m().PrefsAccepted, kFalse);
     QCOMPARE(comments->palette().color(QPalette::Window), QColor(0x12, 0x34, 0x56));
     Model other(*ui_, *files_, *clock_, m().ProgramFolder);
     other.ProjectPath = m().ProjectPath;

@@ -23,9 +23,7 @@ TEST(AcquisitionControl, SaveNeedsARunningAcquisitionAndAFullAverage) {
       {true, true, 5, true, true, true},      {true, true, 7, true, true, true},
       {true, false, 5, true, false, true},    {true, false, 4, true, false, true}};
   for (const auto& c : cases) {
-    f.model.AcquisitionOn = c.on ? kTrue : kFalse;
-    f.model.AcqContinue = c.go ? kTrue : kFalse;
-    f.model.AvgCount = c.count;
+    f.run = RunStateOf(c.on, c.go, c.count);
     const auto s = UpdateControlStates(f.model);
     SCOPED_TRACE(testing::Message() << c.on << c.go << " " << c.count);
     EXPECT_EQ(s.pauseEnabled, c.pause);
@@ -36,20 +34,20 @@ TEST(AcquisitionControl, SaveNeedsARunningAcquisitionAndAFullAverage) {
 
 TEST(AcquisitionControl, SwitchingOffUnpausesAndCommandsFollowTheSwitch) {
   OperationsFixture f;
-  ToggleAcquisitionFlags(f.model);
-  EXPECT_TRUE(f.model.AcquisitionOn);
-  EXPECT_TRUE(f.model.AcqContinue);
+  ToggleAcquisitionFlags(f.run);
+  EXPECT_TRUE(f.model.Run().AcquisitionOn());
+  EXPECT_TRUE(f.model.Run().AcqContinue());
   EXPECT_FALSE(ProjectCommandsEnabled(f.model));
-  EXPECT_EQ(PauseContinueFlags(f.model), kRed);
-  EXPECT_FALSE(f.model.AcqContinue);
-  ToggleAcquisitionFlags(f.model);
-  EXPECT_FALSE(f.model.AcquisitionOn);
-  EXPECT_FALSE(f.model.AcqContinue);
+  EXPECT_EQ(PauseContinueFlags(f.run), kRed);
+  EXPECT_FALSE(f.model.Run().AcqContinue());
+  ToggleAcquisitionFlags(f.run);
+  EXPECT_FALSE(f.model.Run().AcquisitionOn());
+  EXPECT_FALSE(f.model.Run().AcqContinue());
   EXPECT_TRUE(ProjectCommandsEnabled(f.model));
-  ToggleAcquisitionFlags(f.model);
-  EXPECT_TRUE(f.model.AcqContinue) << "the next start runs, not paused";
-  EXPECT_EQ(PauseContinueFlags(f.model), kRed);
-  EXPECT_EQ(PauseContinueFlags(f.model), kGreen);
+  ToggleAcquisitionFlags(f.run);
+  EXPECT_TRUE(f.model.Run().AcqContinue()) << "the next start runs, not paused";
+  EXPECT_EQ(PauseContinueFlags(f.run), kRed);
+  EXPECT_EQ(PauseContinueFlags(f.run), kGreen);
 }
 
 TEST(AcquisitionControl, DisplayTick) {
@@ -63,17 +61,15 @@ TEST(AcquisitionControl, DisplayTick) {
                         {true, false, true, true},
                         {false, false, true, true}};
   for (const auto& c : cases) {
-    f.model.AcquisitionOn = c.on ? kTrue : kFalse;
-    f.model.AcqContinue = c.go ? kTrue : kFalse;
-    f.model.NewDataReady = c.fresh ? kTrue : kFalse;
+    f.run = RunStateOf(c.on, c.go, 0, 50, c.fresh);
     EXPECT_EQ(DisplayTickRedraws(f.model), c.redraw);
   }
-  f.model.FirstBlock = kFalse;
-  FinishDisplayTick(f.model);
-  EXPECT_FALSE(f.model.NewDataReady);
-  EXPECT_TRUE(f.model.FirstBlock);
+  f.run.BlockProcessed();
+  FinishDisplayTick(f.run);
+  EXPECT_FALSE(f.model.Run().NewDataReady());
+  EXPECT_TRUE(f.model.Run().FirstBlock());
 
-  f.model.AvgRPM = 1799.6f;
+  f.run.SpeedAveraged(1799.6f);
   EXPECT_EQ(RpmLabelText(f.model), "1800. RPM");
   EXPECT_EQ(MainCaption(), "Orvella v4.0.0   ");
 }
