@@ -186,8 +186,10 @@ void MainWindowHub::Show(ChildWindow w) {
   switch (w) {
     case ChildWindow::Toolkit:
       DropClosed(toolkit_);
-      toolkit_ = new frmToolkit(m_, toolkitHelp_.get(), owner_);
+      toolkit_ = new frmToolkit(m_, toolkitHelp_.get(), owner_, toolkitTab_);
       Adopt(toolkit_, owner_);
+      QObject::connect(toolkit_, &frmToolkit::tabShown, toolkit_,
+                       [this](int tab) { toolkitTab_ = tab; });
       QObject::connect(toolkit_, &frmToolkit::toolkitClosed, toolkit_,
                        [this] { host_.WindowMenuCheckChanged(4, false); });
       toolkit_->setAttribute(Qt::WA_DeleteOnClose);

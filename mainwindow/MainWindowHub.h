@@ -107,7 +107,8 @@ class MainWindowHub : public WindowHub {
   QPointer<frmListView> projects_;
   QPointer<frmComments> comments_;
   QPointer<frmMTG> picture_;
-  int configTab_ = 0;  // the configuration dialog's tab shown last
+  int configTab_ = 0;   // the configuration dialog's tab shown last
+  int toolkitTab_ = 0;  // the toolkit's tab shown last
 };
 
 }  // namespace orvella

@@ -122,12 +122,15 @@ frmMain::frmMain(MainWindowServices services, QWidget* parent)
   operator_ = std::make_unique<WindowOperator>(*this, *services_.messages);
   model_ = std::make_unique<Model>(*operator_, *services_.files, *services_.clock,
                                    services_.programFolder);
-  if (!services_.machine) services_.machine = &SharedMachine();
+  if (!services_.machine) {
+    ownMachine_ = std::make_unique<SimulatedMachine>();
+    services_.machine = ownMachine_.get();
+  }
   control_ = std::make_unique<AcquisitionControl>(*model_);
   if (!services_.runner) {
     deviceSelector_ = std::make_unique<QtDeviceSelector>(this);
-    services_.runner =
-        MakeHardwareAcquisition(*model_, DesktopHardwareParts(*deviceSelector_, services_.machine));
+    services_.runner = MakeHardwareAcquisition(
+        *model_, DesktopHardwareParts(*deviceSelector_, *services_.machine));
   }
   cycleHooks_ = std::make_unique<CycleHooks>(*this);
   services_.runner->SetHooks(cycleHooks_.get());

@@ -51,8 +51,8 @@ struct MainWindowServices {
   std::string helpFile;
   // Makes the window hub; empty: the program's own (MainWindowHub).
   std::function<std::unique_ptr<WindowHub>(Model&, QWidget*)> makeHub;
-  // The simulated machine behind the simulated analysers; null: the one the
-  // analyser libraries of this process share.
+  // The simulated machine behind the simulated analysers, owned by the
+  // program; null: the window makes one of its own.
   SimulatedMachine* machine = nullptr;
   // The report viewers, clipboard and programs the program's own hub uses;
   // null entries: the desktop's.
@@ -198,6 +198,7 @@ class frmMain : public QMainWindow, private StepWindows, private HubOwner {
   // show, and the window's side of the acquisition cycle.
   class CycleHooks;
   std::unique_ptr<DeviceSelector> deviceSelector_;
+  std::unique_ptr<SimulatedMachine> ownMachine_;  // when the services give none
   // The report viewers when none is given: the configuration report's here,
   // the solution window's in the hub.
   std::unique_ptr<ReportLauncher> ownReportLauncher_;

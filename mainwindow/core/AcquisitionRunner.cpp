@@ -83,11 +83,11 @@ std::unique_ptr<AcquisitionRunner> MakeHardwareAcquisition(Model& m, HardwarePar
   return std::make_unique<HardwareAcquisition>(m, std::move(parts));
 }
 
-HardwareParts DesktopHardwareParts(DeviceSelector& selector, SimulatedMachine* machine) {
+HardwareParts DesktopHardwareParts(DeviceSelector& selector, SimulatedMachine& machine) {
   HardwareParts parts;
   parts.frontEnd = std::make_unique<DlFrontEndLibrary>();
   parts.environment = std::make_shared<acqlink::Environment>();
-  parts.machine = machine ? machine : &SharedMachine();
+  parts.machine = &machine;
   parts.environment->feed = [machine = parts.machine](double rate, int scans,
                                                       std::span<float> block) {
     machine->NextBlock(rate, scans, block);

@@ -71,9 +71,9 @@ struct HardwareParts {
 std::unique_ptr<AcquisitionRunner> MakeHardwareAcquisition(Model& m, HardwareParts parts);
 
 // The parts the desktop program uses: libcorv.so opened by name, the
-// acquisition library in real time, both fed by machine (null:
-// SharedMachine()), and the configuration utility started as a process.
-// The selector shows the device selection window.
-HardwareParts DesktopHardwareParts(DeviceSelector& selector, SimulatedMachine* machine = nullptr);
+// acquisition library in real time, both fed by machine (owned by the
+// program), and the configuration utility started as a process. The
+// selector shows the device selection window.
+HardwareParts DesktopHardwareParts(DeviceSelector& selector, SimulatedMachine& machine);
 
 }  // namespace orvella

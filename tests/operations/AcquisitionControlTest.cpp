@@ -50,6 +50,20 @@ TEST(AcquisitionControl, SwitchingOffUnpausesAndCommandsFollowTheSwitch) {
   EXPECT_EQ(PauseContinueFlags(f.run), kGreen);
 }
 
+// The model shows the control's run state while the control lives and an
+// idle state after it, never a state that is gone.
+TEST(AcquisitionControl, TheModelShowsTheStateOfTheLivingControl) {
+  OperationsFixture f;
+  {
+    AcquisitionControl control(f.model);
+    ToggleAcquisitionFlags(control.State());
+    EXPECT_TRUE(f.model.Run().AcquisitionOn());
+    EXPECT_EQ(&f.model.Run(), &control.Run());
+  }
+  EXPECT_FALSE(f.model.Run().AcquisitionOn());
+  EXPECT_FALSE(f.model.Run().AcqContinue());
+}
+
 TEST(AcquisitionControl, DisplayTick) {
   OperationsFixture f;
   struct Case {
