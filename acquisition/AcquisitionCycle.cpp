@@ -44,8 +44,9 @@ std::string InvalidAcquisitionSetup(const Model& m) {
   return {};
 }
 
-AcquisitionCycle::AcquisitionCycle(Model& m, BlockSource& source, AcquisitionHooks* hooks)
-    : m_(m), source_(source), hooks_(hooks != nullptr ? hooks : &defaultHooks_) {}
+AcquisitionCycle::AcquisitionCycle(Model& m, RunState& run, BlockSource& source,
+                                   AcquisitionHooks* hooks)
+    : m_(m), run_(run), source_(source), hooks_(hooks != nullptr ? hooks : &defaultHooks_) {}
 
 AcquisitionCycle::~AcquisitionCycle() = default;
 
@@ -98,18 +99,15 @@ bool AcquisitionCycle::Start() {
     // Nothing can be processed with this set-up: acquisition is switched
     // off before any buffer is sized from it.
     m_.ui().ShowMessage(invalid, MessageIcon::Exclamation);
-    if (m_.AcquisitionOn) hooks_->SwitchedOff();
+    if (run_.AcquisitionOn()) hooks_->SwitchedOff();
     m_.ui().SetStatus("Analyzer Off");
-    m_.AcquisitionOn = kFalse;
+    run_.AcquisitionStopped();
     return false;
   }
   PrepareBuffers(GeometryOf(m_.ProjectSetup.Analyzer));
   dropped_ = 0;
-  m_.FirstBlock = kTrue;
-  m_.NewDataReady = kFalse;
-  m_.AvgIndex = 0;
-  m_.AvgCount = 0;
-  if (!m_.AcquisitionOn) return false;
+  run_.CycleStarted();
+  if (!run_.AcquisitionOn()) return false;
 
   const DeviceResult started = source_.Start(m_);
   if (!started.ok()) {
@@ -118,7 +116,7 @@ bool AcquisitionCycle::Start() {
       m_.ui().SetStatus("Analyzer Off");
       hooks_->SetBusy(false);
     }
-    m_.AcquisitionOn = kFalse;
+    run_.AcquisitionStopped();
     return false;
   }
   m_.ui().SetStatus("Acquisition OK");
@@ -129,11 +127,13 @@ bool AcquisitionCycle::Start() {
 
 bool AcquisitionCycle::Step() {
   if (!running_) return false;
-  if (!m_.AcquisitionOn) {
+  if (!run_.AcquisitionOn()) {
     Finish();
     return false;
   }
-  if (source_.Poll(m_, raw_) == PollResult::Block) {
+  const PollResult polled = source_.Poll(m_, raw_);
+  if (polled == PollResult::Failed) run_.AcquisitionStopped();
+  if (polled == PollResult::Block) {
     // A block holding a non-number never enters the averages, the blocks
     // or a run: its spectrum and 1x would be NaN and stored as such.
     if (!UsedChannelsFinite()) {
@@ -168,20 +168,14 @@ bool AcquisitionCycle::UsedChannelsFinite() const {
 
 void AcquisitionCycle::AdvanceAverage() {
   const Long averages = m_.ProjectSetup.Analyzer.Averages;
-  // Averages may have been lowered since the last block: entries past the
-  // new count must leave the average at once.
-  m_.AvgCount = std::min(m_.AvgCount, averages);
-  m_.AvgIndex = std::min(m_.AvgIndex, averages);
-  m_.AvgIndex += 1;
-  if (m_.AvgIndex > averages) m_.AvgIndex = 1;
-  if (m_.AvgCount < averages) m_.AvgCount += 1;
-  m_.ui().SetStatus("Average " + FormatStr(m_.AvgCount) + " / " + FormatStr(averages));
-  if (m_.AvgCount >= averages) hooks_->RefreshControls();
+  run_.AdvanceAverage(averages);
+  m_.ui().SetStatus("Average " + FormatStr(run_.AvgCount()) + " / " + FormatStr(averages));
+  if (run_.AvgCount() >= averages) hooks_->RefreshControls();
   runSlot_ = SlotOfStep(m_.RunData.CurrentStep);
 }
 
 void AcquisitionCycle::TakeBlock() {
-  if (!m_.AcqContinue) return;
+  if (!run_.AcqContinue()) return;
   if (runSlot_ >= 0 && runSlot_ < kRunSlots) {
     auto& stamp = m_.RunData.Stamps[runSlot_];
     stamp.AnalysisRate = static_cast<Long>(RoundHalfEven(m_.ProjectSetup.Analyzer.AnalysisRate));
@@ -191,7 +185,7 @@ void AcquisitionCycle::TakeBlock() {
     stamp.Milliseconds = now.milliseconds;
   }
   ProcessBlock();
-  m_.NewDataReady = kTrue;
+  run_.BlockTaken();
 }
 
 int AcquisitionCycle::CutoffLineOf(int integration) const {
@@ -208,20 +202,20 @@ void AcquisitionCycle::ComputeRPM() {
   const double fs = Geometry().sampleRate;
   FindTachCrossings(tachWave_, c.TriggerVolts[tach], c.TriggerSlope[tach] == 1, crossings_);
   blockRpm_ = static_cast<Single>(RpmFromCrossings(crossings_, fs, c.PulsesPerRev[tach]));
-  rings_.Rpm[m_.AvgIndex] = blockRpm_;
+  rings_.Rpm[run_.AvgIndex()] = blockRpm_;
   double sum = 0;
-  for (int j = 1; j <= m_.AvgCount; ++j) sum += rings_.Rpm[j];
-  m_.AvgRPM = static_cast<Single>(sum / m_.AvgCount);
-  m_.RunData.Stamps[runSlot_].RPM = m_.AvgRPM;
-  m_.RunData.Results[runSlot_].RPM = m_.AvgRPM;
+  for (int j = 1; j <= run_.AvgCount(); ++j) sum += rings_.Rpm[j];
+  run_.SpeedAveraged(static_cast<Single>(sum / run_.AvgCount()));
+  m_.RunData.Stamps[runSlot_].RPM = run_.AvgRPM();
+  m_.RunData.Results[runSlot_].RPM = run_.AvgRPM();
 }
 
 void AcquisitionCycle::ProcessBlock() {
   const auto& ch = m_.ProjectSetup.Channels;
   // A block is processed with the slot and counters of its intake; values
   // that would index outside the tables are refused.
-  if (n_ == 0 || runSlot_ < 0 || runSlot_ >= kRunSlots || m_.AvgIndex < 1 ||
-      m_.AvgIndex > kMaxAverages || m_.AvgCount < 1 || m_.AvgCount > kMaxAverages)
+  if (n_ == 0 || runSlot_ < 0 || runSlot_ >= kRunSlots || run_.AvgIndex() < 1 ||
+      run_.AvgIndex() > kMaxAverages || run_.AvgCount() < 1 || run_.AvgCount() > kMaxAverages)
     return;
   const int n = n_;
   const int lines = lines_;
@@ -242,7 +236,7 @@ void AcquisitionCycle::ProcessBlock() {
                            : std::complex<double>{};
 
   auto& results = m_.RunData.Results[runSlot_];
-  const bool first = m_.FirstBlock != 0;
+  const bool first = run_.FirstBlock() != 0;
   for (int c = 1; c <= kChannels; ++c) {
     const int type = ch.ChannelType[c];
     if (type == kUnused) continue;
@@ -284,10 +278,10 @@ void AcquisitionCycle::ProcessBlock() {
     }
     if (type == kTach) continue;
 
-    rings_.Overall[m_.AvgIndex][c] = overall_;
+    rings_.Overall[run_.AvgIndex()][c] = overall_;
     double sum = 0;
-    for (int j = 1; j <= m_.AvgCount; ++j) sum += rings_.Overall[j][c];
-    results.Overall[c] = static_cast<Single>(sum / m_.AvgCount);
+    for (int j = 1; j <= run_.AvgCount(); ++j) sum += rings_.Overall[j][c];
+    results.Overall[c] = static_cast<Single>(sum / run_.AvgCount());
 
     if (!(m_.RunData.Stamps[runSlot_].RPM > 0)) {
       ClearRun1x(c);
@@ -295,7 +289,7 @@ void AcquisitionCycle::ProcessBlock() {
     }
     Extract1x(c, spectrum);
   }
-  m_.FirstBlock = kFalse;
+  run_.BlockProcessed();
 }
 
 void AcquisitionCycle::Extract1x(int c, const std::complex<float>* xr) {
@@ -329,22 +323,22 @@ void AcquisitionCycle::Extract1x(int c, const std::complex<float>* xr) {
     }
     phase = static_cast<Single>(degrees);
   }
-  rings_.Amp1x[m_.AvgIndex][c] = amplitude;
-  rings_.Phase1x[m_.AvgIndex][c] = phase;
-  if (m_.AvgCount >= 1) AverageVectors(c);
+  rings_.Amp1x[run_.AvgIndex()][c] = amplitude;
+  rings_.Phase1x[run_.AvgIndex()][c] = phase;
+  if (run_.AvgCount() >= 1) AverageVectors(c);
 }
 
 void AcquisitionCycle::AverageVectors(int c) {
   auto& results = m_.RunData.Results[runSlot_];
   try {
     double sx = 0, sy = 0;
-    for (int j = 1; j <= m_.AvgCount; ++j) {
+    for (int j = 1; j <= run_.AvgCount(); ++j) {
       const RectVec r = PolarToRect(rings_.Amp1x[j][c], rings_.Phase1x[j][c]);
       sx += r.x;
       sy += r.y;
     }
-    const PolarVec mean =
-        RectToPolar(static_cast<float>(sx / m_.AvgCount), static_cast<float>(sy / m_.AvgCount));
+    const PolarVec mean = RectToPolar(static_cast<float>(sx / run_.AvgCount()),
+                                      static_cast<float>(sy / run_.AvgCount()));
     results.Amp1x[c] = mean.mag;
     // A zero mean (every entry zero, as below the cutoff) reads 0 @ 0, as
     // a cleared run does, rather than the 90 degrees of a zero vector.
@@ -362,8 +356,8 @@ void AcquisitionCycle::ClearRun1x(int c) {
   results.Phase1x[c] = 0;
   // The ring entry of this block is zeroed too, so a vector left from an
   // earlier run never enters this run's average.
-  rings_.Amp1x[m_.AvgIndex][c] = 0;
-  rings_.Phase1x[m_.AvgIndex][c] = 0;
+  rings_.Amp1x[run_.AvgIndex()][c] = 0;
+  rings_.Phase1x[run_.AvgIndex()][c] = 0;
 }
 
 }  // namespace orvella

@@ -7,10 +7,11 @@
 // The cycle never waits or runs an event loop of its own. It is a state
 // machine: Start() sets up and starts the block source, Step() makes one
 // polling pass (at most one block), and the caller steps it from a timer,
-// a notifier or a worker loop. The shared flags of the model keep their
-// meaning: AcquisitionOn ends the cycle at its next Step, AcqContinue pauses
-// it, NewDataReady is set when a block's outputs are complete and FirstBlock
-// makes the next processed block the run's waveform.
+// a notifier or a worker loop. It reports to the RunState its owner gives
+// it: a cleared AcquisitionOn ends the cycle at its next Step, AcqContinue
+// pauses it; the cycle reports each block taken (NewDataReady), the block
+// that became the run's waveform (FirstBlock), the averages and a failed
+// start.
 #pragma once
 
 #include <array>
@@ -62,7 +63,7 @@ std::string InvalidAcquisitionSetup(const Model& m);
 
 class AcquisitionCycle {
  public:
-  AcquisitionCycle(Model& m, BlockSource& source, AcquisitionHooks* hooks = nullptr);
+  AcquisitionCycle(Model& m, RunState& run, BlockSource& source, AcquisitionHooks* hooks = nullptr);
   ~AcquisitionCycle();
 
   // Sets up the buffers and the FFT plans, resets the averages and starts
@@ -106,6 +107,7 @@ class AcquisitionCycle {
   int CutoffLineOf(int integration) const;
 
   Model& m_;
+  RunState& run_;
   BlockSource& source_;
   AcquisitionHooks defaultHooks_;
   AcquisitionHooks* hooks_;

@@ -20,6 +20,7 @@ enum class PollResult {
   None,       // no new block this time
   Block,      // raw holds a new block: take it into the average
   Discarded,  // a block was read but must not be averaged (sensors settling)
+  Failed,     // reading failed and the operator was told: acquisition stops
 };
 
 class BlockSource {
@@ -31,9 +32,10 @@ class BlockSource {
   // True when the source has already told the operator about a failed
   // start and switched the acquisition off; otherwise the cycle does it.
   virtual bool ShowsOwnFailure() const { return false; }
-  // One polling step. A paused acquisition (AcqContinue false) is visible
-  // to the source, which decides whether blocks are still read. A source
-  // that fails here tells the operator and ends the acquisition itself.
+  // One polling step. A paused acquisition (Run().AcqContinue false) is
+  // visible to the source, which decides whether blocks are still read. A
+  // source that fails here tells the operator and returns Failed; the cycle
+  // then ends the acquisition.
   virtual PollResult Poll(Model& m, std::span<float> raw) = 0;
   // Stops the hardware; the source logs what fails while it stops.
   virtual void Stop(Model& m) = 0;

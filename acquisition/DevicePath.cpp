@@ -214,7 +214,7 @@ long DevicePath::SetupChannels() {
     if (n != nch) return n;
   }
   auto& ch = m_.ProjectSetup.Channels;
-  if (events_.HardwareReinitPending()) {
+  if (reinit_) {
     bool supply = false;
     for (int c = 1; c <= nch; ++c) supply = supply || ch.IepeOn[c] == 1;
     if (supply) {
@@ -224,7 +224,7 @@ long DevicePath::SetupChannels() {
       Status("Charging ICP Inputs... " + FormatPattern(IcpChargeBlocks, "####0"));
     }
   }
-  events_.HardwareReinitDone();
+  reinit_ = false;
   return r_;
 }
 
@@ -350,7 +350,7 @@ PollResult DevicePath::ReadDeviceBlock(std::span<float> raw) {
     const std::string text = ErrorText("Unable to Read Hardware Device,  Error = ", read);
     m_.ui().ShowMessage(text, MessageIcon::None);
     events_.AcquisitionStopped(read);
-    return PollResult::None;
+    return PollResult::Failed;
   }
   if (!ready) {
     m_.ui().Repaint();

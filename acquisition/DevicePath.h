@@ -90,6 +90,11 @@ class DevicePath {
   const std::shared_ptr<acqlink::DeviceSet>& OpenSet() const { return openSet_; }
   void SetHooks(AcquisitionHooks* hooks);
   DeviceEvents& Events() const { return events_; }
+  // Whether the next set-up re-initialises the hardware and waits for the
+  // sensor supplies: set at program start and after a changed supply or
+  // high-pass setting, cleared by the set-up.
+  void SetReinit(bool pending) { reinit_ = pending; }
+  bool ReinitPending() const { return reinit_; }
 
   Single IcpChargeBlocks = 0;
   std::vector<Single> ScanBuffer;
@@ -128,6 +133,7 @@ class DevicePath {
   std::shared_ptr<acqlink::ScanList> scanList_;  // the program's scan list
   long r_ = 0;                                   // running channel number
   long scanWidth_ = 0;                           // scan-list length at set-up
+  bool reinit_ = true;                           // as at program start
 };
 
 // The BlockSource of the acquisition-object path.

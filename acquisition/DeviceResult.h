@@ -62,16 +62,12 @@ class DeviceEvents {
  public:
   virtual ~DeviceEvents() = default;
   // A device failed while blocks were read (why: the library's failure);
-  // the operator has been told. The acquisition ends: the cycle stops the
-  // source at its next step.
+  // the operator has been told and the source returns Failed, on which the
+  // cycle ends the acquisition.
   virtual void AcquisitionStopped(const DeviceResult& why) = 0;
   // A failure no operator message tells: stopping, closing or saving the
   // device configuration, or a library error behind a quiet status code.
   virtual void Logged(const DeviceResult& failure) = 0;
-  // The sensor supply changed or the program started: the next set-up
-  // waits for it to settle. Done is reported once the channels were set up.
-  virtual bool HardwareReinitPending() const = 0;
-  virtual void HardwareReinitDone() = 0;
 };
 
 }  // namespace orvella

@@ -195,7 +195,7 @@ PollResult FrontEndSource::Poll(Model& m, std::span<float> raw) {
   m.ui().ShowMessage("Unable to Read Corvane,  Error = " + std::to_string(polled.libraryError()),
                      MessageIcon::None);
   events_.AcquisitionStopped(polled);
-  return PollResult::None;
+  return PollResult::Failed;
 }
 
 PollResult FrontEndSource::Acquire(Model& m, std::span<float> raw) {
@@ -237,7 +237,7 @@ PollResult FrontEndSource::ReadFrontEndBlock(Model& m, std::span<float> raw) {
   const std::int32_t r =
       lib_.ThistStatus_VB(mode, command_, status24_.data(), buffer1_.data(), buffer2_.data());
   Status = r;
-  if (r != LastBlock && m.AcqContinue) {
+  if (r != LastBlock && m.Run().AcqContinue()) {
     mode = -1;
     LastBlock = lib_.ThistData_VB(mode, raw.data());
     return PollResult::Block;

@@ -163,7 +163,7 @@ void SolveSinglePlane(const Model& m, BalanceSolution& s) {
     s.InfluenceCoeffs[j][1] = alpha[j];
   }
   for (int j = 1; j <= n; ++j) {
-    ref[j] = m.TrimMode != 0 ? rv[2][j] : Kept(m, 1) ? rv[1][j] : rv[0][j];
+    ref[j] = m.Run().TrimMode() != 0 ? rv[2][j] : Kept(m, 1) ? rv[1][j] : rv[0][j];
   }
 
   RectVec sum{0, 0};
@@ -212,7 +212,7 @@ bool SolveMultiPlane(const Model& m, BalanceSolution& s) {
     }
   }
   CMatrix b;
-  for (int j = 1; j <= n; ++j) b(j, 1) = m.TrimMode != 0 ? rv[planes + 1][j] : rv[0][j];
+  for (int j = 1; j <= n; ++j) b(j, 1) = m.Run().TrimMode() != 0 ? rv[planes + 1][j] : rv[0][j];
 
   CMatrix h = MatConjTranspose(aw, n, planes);
   CMatrix c;
@@ -258,7 +258,7 @@ EffectiveWeight CalcEffWt(const Model& m, int plane) {
 
 void PrepareResponseVectors(Model& m, BalanceSolution& s) {
   const int planes = PlanesOf(m);
-  const bool trim = m.TrimMode != 0;
+  const bool trim = m.Run().TrimMode() != 0;
   const auto& results = m.RunData.Results;
 
   // Builds slot r of response position j from channel k; false for a zero
@@ -266,7 +266,7 @@ void PrepareResponseVectors(Model& m, BalanceSolution& s) {
   auto build = [&](int r, int j, int k) {
     float amp = results[r].Amp1x[k];
     float degrees = results[r].Phase1x[k];
-    if (amp > 0 && m.RunoutCompOn != 0) {
+    if (amp > 0 && m.Run().RunoutCompOn() != 0) {
       const PolarVec v = SubtractRunout(m, k, amp, degrees);
       amp = v.mag;
       degrees = v.deg;

@@ -96,7 +96,7 @@ std::string ExtrasReportSections(const Model& m, const BalanceSolution& s, const
                                  const SolverOutcome& outcome) {
   std::string text = SolverReportSection(m, e.solver, outcome);
   const IsoInputs iso = IsoInputsFor(m, e);
-  if (m.TrimMode != 0 && CheckIsoInputs(iso, PlaneCountOf(m)).empty())
+  if (m.Run().TrimMode() != 0 && CheckIsoInputs(iso, PlaneCountOf(m)).empty())
     text += IsoReportSection(iso, EvaluateIso(iso, ResidualMasses(m, s)));
   return text;
 }
@@ -114,7 +114,7 @@ std::vector<PlaneExtrasRow> SolutionExtrasRows(const Model& m, const BalanceSolu
     }
   }
   const IsoInputs iso = IsoInputsFor(m, e);
-  if (m.TrimMode != 0 && CheckIsoInputs(iso, planes).empty()) {
+  if (m.Run().TrimMode() != 0 && CheckIsoInputs(iso, planes).empty()) {
     const IsoVerdict v = EvaluateIso(iso, ResidualMasses(m, s));
     for (std::size_t i = 0; i < v.planes.size(); ++i)
       rows[i].iso = FormatMagnitude(v.planes[i].residual) + " of " +

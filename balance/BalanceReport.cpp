@@ -45,7 +45,7 @@ void AddVibrationData(ReportLines& out, const Model& m, int lastSlot) {
   out.Empty();
   std::string heading = "\tInit ";
   for (int p = 1; p <= planes; ++p) heading += "\tTRun" + FormatPattern(p, "0");
-  if (m.TrimMode != 0) heading += "\tTrim ";
+  if (m.Run().TrimMode() != 0) heading += "\tTrim ";
   out.Add(heading);
   out.Empty();
 
@@ -98,7 +98,7 @@ void AddTrialWeights(ReportLines& out, const Model& m, int planes) {
 }
 
 void AddSolution(ReportLines& out, const Model& m, const BalanceSolution& s, int planes) {
-  const bool trim = m.TrimMode != 0;
+  const bool trim = m.Run().TrimMode() != 0;
   out.Empty(2);
   out.Add(trim ? "TRIM Balance Solution:   (Weight @ Angle)"
                : "TRIAL Balance Solution:  (Weight @ Angle)");
@@ -183,7 +183,7 @@ void AddSettings(ReportLines& out, const Model& m) {
 std::string BalanceReportText(const Model& m, const BalanceSolution& s, Date now) {
   const int planes = std::clamp<int>(m.RunData.PlaneCount, 1, kMaxPlanes);
   const int positions = static_cast<int>(ResponseChannelList(m).size());
-  const int lastSlot = m.TrimMode != 0 ? planes + 1 : planes;
+  const int lastSlot = m.Run().TrimMode() != 0 ? planes + 1 : planes;
 
   ReportLines out;
   out.Empty();

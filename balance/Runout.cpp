@@ -13,7 +13,7 @@ PolarVec SubtractRunout(const Model& m, int channel, float amplitude, float degr
 }
 
 void CompensateRunout(const Model& m, int channel, float& amplitude, float& phase) {
-  if (!m.RunoutCompOn || !(amplitude > 0) || channel < 1 || channel > kChannels) return;
+  if (!m.Run().RunoutCompOn() || !(amplitude > 0) || channel < 1 || channel > kChannels) return;
   const PolarVec v = SubtractRunout(m, channel, amplitude, phase);
   amplitude = v.mag;
   phase = v.deg;

@@ -209,7 +209,7 @@ std::string SpeedQuestion(const Model& m, const StoredCoefficients& k) {
 }
 
 std::vector<Complex> StoredReference(const Model& m, const BalanceSolution& s) {
-  const int slot = m.TrimMode != 0 ? PlaneCountOf(m) + 1 : 0;
+  const int slot = m.Run().TrimMode() != 0 ? PlaneCountOf(m) + 1 : 0;
   std::vector<Complex> b;
   const int n = static_cast<int>(ResponseChannelList(m).size());
   for (int j = 1; j <= n; ++j)
@@ -225,7 +225,7 @@ bool CalcStoredSolution(Model& m, const StoredCoefficients& k, BalanceSolution& 
     return false;
   }
   const int planes = PlaneCountOf(m);
-  const bool trim = m.TrimMode != 0;
+  const bool trim = m.Run().TrimMode() != 0;
   const int slot = trim ? planes + 1 : 0;
   const std::vector<int> channels = ResponseChannelList(m);
   const int n = static_cast<int>(channels.size());

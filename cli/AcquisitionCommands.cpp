@@ -197,9 +197,10 @@ void Process(const std::string& project, const std::string& rawPath, int step, b
   const long n = m.ProjectSetup.Analyzer.BlockSize;
   RawBlockReader reader(rawPath, static_cast<std::size_t>(n) * kChannels);
   CallbackBlockSource source([&](std::span<float> out) { return reader.Next(out); });
-  m.AcquisitionOn = kTrue;
-  m.AcqContinue = kTrue;
-  AcquisitionCycle cycle(m, source);
+  RunState run;
+  m.AttachRunState(&run);
+  run.Switch(true);
+  AcquisitionCycle cycle(m, run, source);
   if (!cycle.Start())
     throw CommandError(ui.messages.empty() ? "acquisition did not start"
                                            : FirstLine(ui.messages.back()));
@@ -220,23 +221,23 @@ void Process(const std::string& project, const std::string& rawPath, int step, b
                           {"overall", Shortest(r.Overall[c])}});
     }
     const nlohmann::ordered_json line = {
-        {"block", next}, {"rpm", Shortest(m.AvgRPM)}, {"channels", channels}};
+        {"block", next}, {"rpm", Shortest(m.Run().AvgRPM())}, {"channels", channels}};
     std::cout << line.dump() << '\n';
   }
-  m.AcquisitionOn = kFalse;
+  run.AcquisitionStopped();
   cycle.Step();  // ends the acquisition as switching off does
 
   if (!save) return;
   const Long averages = m.ProjectSetup.Analyzer.Averages;
-  if (m.AvgCount < averages) {
+  if (m.Run().AvgCount() < averages) {
     const long dropped = cycle.DroppedBlocks();
     throw CommandError(
         "--save needs a full average: " + std::to_string(averages) + " blocks, the file holds " +
-        std::to_string(m.AvgCount) +
+        std::to_string(m.Run().AvgCount()) +
         (dropped > 0 ? " (and " + std::to_string(dropped) + " with samples that are not numbers)"
                      : std::string()));
   }
-  if (!SaveData(m).saved)
+  if (!SaveData(m, run).saved)
     throw CommandError(ui.messages.empty() ? "cannot save the run" : FirstLine(ui.messages.back()));
 }
 

@@ -173,8 +173,10 @@ std::string BalanceReportOfProject(const std::string& path, const ReportOptions&
     throw UsageError("--iso-grade: the verdict is on the trim solution; give --trim");
   LoadedProject project(path);
   Model& m = project.m;
-  m.TrimMode = o.trim ? kTrue : kFalse;
-  m.RunoutCompOn = o.runout ? kTrue : kFalse;
+  RunState run;
+  run.SetTrimMode(o.trim);
+  run.SetRunoutComp(o.runout);
+  m.AttachRunState(&run);
   const int planes = std::clamp<int>(m.RunData.PlaneCount, 1, kMaxPlanes);
   for (std::size_t i = static_cast<std::size_t>(planes); i < o.solver.maxWeight.size(); ++i)
     if (o.solver.maxWeight[i] > 0)
@@ -215,8 +217,10 @@ std::string BalanceReportOfProject(const std::string& path, const ReportOptions&
 std::string CoefficientsOfProject(const std::string& path, bool runout, std::optional<Date> date) {
   LoadedProject project(path);
   Model& m = project.m;
-  m.TrimMode = kFalse;
-  m.RunoutCompOn = runout ? kTrue : kFalse;
+  RunState run;
+  run.SetTrimMode(false);
+  run.SetRunoutComp(runout);
+  m.AttachRunState(&run);
   BalanceSolution solution;
   if (!CheckSolutionData(m) || !CalcBalanceSolution(m, solution))
     throw CommandError(project.Messages());

@@ -150,7 +150,7 @@ void Acquire(const AcquireArgs& args, const BlockTaken& taken_block = {}) {
   NamedDeviceSelector selector(args.device);
   SpawnRunner runner;
   AcquisitionHooks hooks;
-  ModelDeviceEvents events(m);  // the log is stderr
+  ModelDeviceEvents events;  // the log is stderr
   DevicePath devices(m, env, selector, runner, events, &hooks);
   DlFrontEndLibrary corv;
   FrontEndSource frontEnd(corv, events, &hooks);
@@ -170,10 +170,11 @@ void Acquire(const AcquireArgs& args, const BlockTaken& taken_block = {}) {
     Model& m;
     ~ReleaseAtExit() { paths.Release(m); }
   } release{paths, m};
-  m.AcquisitionOn = kTrue;
-  m.AcqContinue = kTrue;
-  m.HardwareReinit = kTrue;  // as at program start
-  AcquisitionCycle cycle(m, paths, &hooks);
+  // A new device path re-initialises the hardware as at program start.
+  RunState run;
+  m.AttachRunState(&run);
+  run.Switch(true);
+  AcquisitionCycle cycle(m, run, paths, &hooks);
   if (!cycle.Start()) {
     const long status = paths.LastStartStatus();
     if (status == kDeviceSelectionCancelled)
@@ -186,10 +187,10 @@ void Acquire(const AcquireArgs& args, const BlockTaken& taken_block = {}) {
   const long wanted = args.blocks > 0 ? args.blocks : a.Averages;
   const auto& types = m.ProjectSetup.Channels.ChannelType;
   long taken = 0;
-  while (taken < wanted && m.AcquisitionOn) {
-    m.NewDataReady = kFalse;
+  while (taken < wanted && run.AcquisitionOn()) {
+    run.NewDataShown();
     if (!cycle.Step()) break;
-    if (!m.NewDataReady) {
+    if (!run.NewDataReady()) {
       if (!args.fast) std::this_thread::sleep_for(std::chrono::milliseconds(2));
       continue;
     }
@@ -205,12 +206,12 @@ void Acquire(const AcquireArgs& args, const BlockTaken& taken_block = {}) {
                           {"overall", Shortest(r.Overall[c])}});
     }
     const nlohmann::ordered_json line = {
-        {"block", taken}, {"rpm", Shortest(m.AvgRPM)}, {"channels", channels}};
+        {"block", taken}, {"rpm", Shortest(m.Run().AvgRPM())}, {"channels", channels}};
     std::cout << line.dump() << std::endl;
   }
-  const bool stoppedEarly = !m.AcquisitionOn;
+  const bool stoppedEarly = !run.AcquisitionOn();
   const long overruns = devices.OpenSet() ? devices.OpenSet()->Overruns() : 0;
-  m.AcquisitionOn = kFalse;
+  run.AcquisitionStopped();
   cycle.Step();  // switch off
   if (overruns > 0)
     std::cerr << "audio overruns: " << overruns << " (each recovered, no block spans one)\n";
@@ -218,10 +219,10 @@ void Acquire(const AcquireArgs& args, const BlockTaken& taken_block = {}) {
     throw CommandError("acquisition stopped after " + std::to_string(taken) + " blocks" +
                        (ui.message.empty() ? std::string() : ": " + ui.message));
   if (!args.save) return;
-  if (m.AvgCount < a.Averages)
+  if (m.Run().AvgCount() < a.Averages)
     throw CommandError("--save needs a full average: " + std::to_string(a.Averages) + " blocks, " +
-                       std::to_string(m.AvgCount) + " were taken");
-  if (!SaveData(m).saved)
+                       std::to_string(m.Run().AvgCount()) + " were taken");
+  if (!SaveData(m, run).saved)
     throw CommandError(ui.message.empty() ? "cannot save the run" : ui.message);
 }
 

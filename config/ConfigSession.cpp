@@ -213,7 +213,7 @@ bool ConfigSession::Apply(ConfigHooks& hooks) {
     m_.ui().ShowMessage(refusal, MessageIcon::Exclamation);
     return false;
   }
-  m_.ConfigAccepted = kTrue;
+  if (!applied_) applied_ = ConfigChange{};
   ResponseChannels = static_cast<Integer>(responses);
   if (PlaneCount > responses) PlaneCount = static_cast<Integer>(responses);
 
@@ -241,8 +241,8 @@ bool ConfigSession::Apply(ConfigHooks& hooks) {
 
   bool iepeChanged = false;
   for (int ch = 1; ch <= kChannels; ++ch) iepeChanged |= Channels.IepeOn[ch] != iepeSnapshot_[ch];
-  if (iepeChanged || Analyzer.HighPassOption != highPassSnapshot_) m_.HardwareReinit = kTrue;
-  if (hardwareSnapshot_ != Analyzer.Hardware) hooks.ForgetDeviceConfig(m_);
+  if (iepeChanged || Analyzer.HighPassOption != highPassSnapshot_) applied_->hardwareReinit = true;
+  if (Analyzer.Hardware != hardwareSnapshot_) hooks.ForgetDeviceConfig(m_);
 
   // The set-up is applied even when it could not be stored; the operator
   // has been told.

@@ -80,6 +80,13 @@ std::vector<std::string> HardwareListNames();
 // mV/EU from EU/V and back (1000 / x; 0 stays 0 so nothing becomes infinite).
 double MilliVoltsPerEU(double euPerVolt);
 
+// What an applied configuration asks of the program beyond the new set-up.
+struct ConfigChange {
+  // A sensor supply or the high-pass option changed: the next start
+  // re-initialises the hardware and waits for the supplies to settle.
+  bool hardwareReinit = false;
+};
+
 class ConfigSession {
  public:
   // Takes the working copy and snapshots of IepeOn, HighPassOption and
@@ -173,6 +180,8 @@ class ConfigSession {
 
   // The profile of the working copy's hardware.
   const HardwareProfile& Profile() const;
+  // What the applies so far changed; empty while nothing was applied.
+  std::optional<ConfigChange> Applied() const { return applied_; }
 
  private:
   // The channel is on 25 V on a hardware with a 25 V rule: the rule after a
@@ -196,6 +205,7 @@ class ConfigSession {
   Long highPassSnapshot_ = 0;
   Long hardwareSnapshot_ = 0;
   int copied_ = 0;
+  std::optional<ConfigChange> applied_;
 };
 
 }  // namespace orvella

@@ -64,8 +64,8 @@ class AveragesBox : public QComboBox {
 
 }  // namespace
 
-frmConfig::frmConfig(Model& m, ConfigHooks& hooks, QWidget* parent)
-    : QDialog(parent), m_(m), hooks_(hooks), session_(m) {
+frmConfig::frmConfig(Model& m, ConfigHooks& hooks, QWidget* parent, int tab)
+    : QDialog(parent), m_(m), hooks_(hooks), session_(m), tab_(tab) {
   setObjectName("frmConfig");
   setWindowTitle("Balance Configuration");
   setModal(true);
@@ -113,15 +113,15 @@ frmConfig::frmConfig(Model& m, ConfigHooks& hooks, QWidget* parent)
   // Form_Load
   FillAcquisitionTab();
   SetupChannelGrid();
-  if (m_.AcquisitionOn) {
+  if (m_.Run().AcquisitionOn()) {
     cmbBSize_->setEnabled(false);
     cmbAFreq_->setEnabled(false);
     combo2_[1]->setEnabled(false);
   }
   connect(SSTab1_, &QTabWidget::currentChanged, this, &frmConfig::SSTab1_Click);
-  const int tab = m_.ConfigTab == 1 ? 1 : 0;
-  SSTab1_->setCurrentIndex(tab);
-  SSTab1_Click(tab);
+  const int shown = tab == 1 ? 1 : 0;
+  SSTab1_->setCurrentIndex(shown);
+  SSTab1_Click(shown);
 }
 
 frmConfig::~frmConfig() {
@@ -407,7 +407,7 @@ void frmConfig::txtINT_LostFocus() {
 
 void frmConfig::SSTab1_Click(int tab) {
   CommitEditor();
-  m_.ConfigTab = static_cast<Integer>(tab);
+  tab_ = tab;
   mnuEdit_->setEnabled(tab == 1);
   if (tab == 1) mnuPasteChannel_->setEnabled(session_.CanPaste());
   if (tab == 0) FillPlanesList();
@@ -422,7 +422,6 @@ void frmConfig::cmdOK_Click(int index) {
     if (!AveragesTaken()) return;
   }
   if (!session_.Apply(hooks_)) return;
-  applied_ = true;
   FillPlanesList();
   if (index == 0) accept();
 }
@@ -430,14 +429,8 @@ void frmConfig::cmdOK_Click(int index) {
 void frmConfig::cmdCancel_Click() {
   CancelEditor();
   // A configuration applied before Cancel stands: the main window must
-  // still rebuild for it.
-  m_.ConfigAccepted = applied_ ? kTrue : kFalse;
+  // still rebuild for it (Change() keeps it).
   reject();
-}
-
-void frmConfig::closeEvent(QCloseEvent* event) {
-  if (result() != QDialog::Accepted) m_.ConfigAccepted = applied_ ? kTrue : kFalse;
-  QDialog::closeEvent(event);
 }
 
 void frmConfig::keyPressEvent(QKeyEvent* event) {
@@ -477,11 +470,16 @@ frmConfig::EditKey frmConfig::EditKeyCode(int key, Qt::KeyboardModifiers modifie
   }
 }
 
-bool ShowConfigDialog(Model& m, ConfigHooks& hooks, QWidget* owner) {
-  m.ConfigAccepted = kFalse;
-  frmConfig dialog(m, hooks, owner);
+std::optional<ConfigChange> frmConfig::Change() const {
+  return session_.Applied();
+}
+
+std::optional<ConfigChange> ShowConfigDialog(Model& m, ConfigHooks& hooks, QWidget* owner,
+                                             int& tab) {
+  frmConfig dialog(m, hooks, owner, tab);
   dialog.exec();
-  return m.ConfigAccepted != 0;
+  tab = dialog.Tab();
+  return dialog.Change();
 }
 
 }  // namespace orvella

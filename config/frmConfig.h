@@ -29,8 +29,15 @@ namespace orvella {
 
 class frmConfig : public QDialog {
  public:
-  frmConfig(Model& m, ConfigHooks& hooks, QWidget* parent = nullptr);
+  // Opens on tab (0 acquisition, 1 channels).
+  frmConfig(Model& m, ConfigHooks& hooks, QWidget* parent = nullptr, int tab = 0);
   ~frmConfig() override;
+
+  // The tab shown last, for the next opening.
+  int Tab() const { return tab_; }
+  // What OK or Apply applied, even when the dialog then was cancelled;
+  // empty when nothing was applied.
+  std::optional<ConfigChange> Change() const;
 
   // What a key does in an in-place editor: Enter and Tab commit, Escape
   // hides without committing, Up and Down commit and move a row; the
@@ -95,7 +102,6 @@ class frmConfig : public QDialog {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
 
  private:
   enum class Editing { None, Channel, Tach, Cutoff, List };
@@ -124,7 +130,7 @@ class frmConfig : public QDialog {
   Model& m_;
   ConfigHooks& hooks_;
   ConfigSession session_;
-  bool applied_ = false;
+  int tab_ = 0;
   bool filling_ = false;
   bool validating_ = false;
   Editing editing_ = Editing::None;
@@ -158,8 +164,9 @@ class frmConfig : public QDialog {
   QPushButton* cmdCancel_ = nullptr;
 };
 
-// Opens the dialog modal over owner on the tab ConfigTab; true when a
-// configuration was applied (ConfigAccepted).
-bool ShowConfigDialog(Model& m, ConfigHooks& hooks, QWidget* owner);
+// Opens the dialog modal over owner on tab, which then holds the tab shown
+// last; what was applied, or empty when nothing was.
+std::optional<ConfigChange> ShowConfigDialog(Model& m, ConfigHooks& hooks, QWidget* owner,
+                                             int& tab);
 
 }  // namespace orvella

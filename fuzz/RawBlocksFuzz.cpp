@@ -35,12 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::copy(block.begin(), block.end(), out.begin());
     return true;
   });
-  m.AcquisitionOn = kTrue;
-  m.AcqContinue = kTrue;
-  AcquisitionCycle cycle(m, source);
+  RunState run;
+  m.AttachRunState(&run);
+  run.Switch(true);
+  AcquisitionCycle cycle(m, run, source);
   if (!cycle.Start()) std::abort();
   while (blocks < 3) cycle.Step();
-  m.AcquisitionOn = kFalse;
+  run.AcquisitionStopped();
   cycle.Step();
   return 0;
 }

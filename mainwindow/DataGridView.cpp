@@ -53,7 +53,7 @@ DataGridView::DataGridView(Model& m, QWidget* parent) : QTableWidget(parent), m_
   txtData_->installEventFilter(this);
 
   connect(this, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
-    if (m_.AcquisitionOn || row < 1 || column < kGridFixedColumns) return;
+    if (m_.Run().AcquisitionOn() || row < 1 || column < kGridFixedColumns) return;
     setCurrentCell(row, column);
     OpenCellEditor(item(row, column) ? item(row, column)->text() : QString());
   });
@@ -129,7 +129,7 @@ bool DataGridView::EditorVisible() const {
 
 void DataGridView::OpenCellEditor(const QString& text) {
   const int row = currentRow(), column = currentColumn();
-  if (m_.AcquisitionOn || row < 1 || column < kGridFixedColumns) return;
+  if (m_.Run().AcquisitionOn() || row < 1 || column < kGridFixedColumns) return;
   const QRect cell = visualRect(model()->index(row, column));
   const int inset = 1;  // 8 twips
   txtData_->setGeometry(cell.left(), cell.top(), cell.width() - inset, cell.height() - inset);
@@ -154,7 +154,7 @@ void DataGridView::CellLeft(int row, int column) {
 void DataGridView::keyPressEvent(QKeyEvent* event) {
   const QString text = event->text();
   if (!text.isEmpty() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-    if (m_.AcquisitionOn) return;  // editing is refused silently while acquiring
+    if (m_.Run().AcquisitionOn()) return;  // editing is refused silently while acquiring
     const char16_t code = text.at(0).unicode();
     if (code > 32) {
       OpenCellEditor(text.left(1));

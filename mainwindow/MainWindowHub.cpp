@@ -57,7 +57,9 @@ MainWindowHub::MainWindowHub(Model& m, ChildWindowOwner& windows, QWidget* owner
   };
   ChildWindowOwner::Entry toolkit;
   toolkit.make = [this] {
-    toolkit_ = new frmToolkit(m_, toolkitHelp_.get(), owner_);
+    toolkit_ = new frmToolkit(m_, toolkitHelp_.get(), owner_, toolkitTab_);
+    QObject::connect(toolkit_, &frmToolkit::tabShown, toolkit_,
+                     [this](int tab) { toolkitTab_ = tab; });
     QObject::connect(toolkit_, &frmToolkit::toolkitClosed, toolkit_,
                      [this] { host_.WindowMenuCheckChanged(4, false); });
     return toolkit_.data();
@@ -178,8 +180,8 @@ bool MainWindowHub::ShowBalanceReport() {
   return false;
 }
 
-void MainWindowHub::ShowConfiguration() {
-  ShowConfigDialog(m_, host_, owner_);
+std::optional<ConfigChange> MainWindowHub::ShowConfiguration() {
+  return ShowConfigDialog(m_, host_, owner_, configTab_);
 }
 
 void MainWindowHub::ShowDisplayPrefs() {

@@ -76,7 +76,7 @@ class MainWindowHub : public WindowHub {
   void CalcBalanceSolution() override;
   bool ShowBalanceReport() override;
 
-  void ShowConfiguration() override;
+  std::optional<ConfigChange> ShowConfiguration() override;
   void ShowDisplayPrefs() override;
   void ShowAbout() override;
 
@@ -106,6 +106,8 @@ class MainWindowHub : public WindowHub {
   QPointer<frmListView> projects_;
   QPointer<frmComments> comments_;
   QPointer<frmMTG> picture_;
+  int configTab_ = 0;   // the configuration dialog's tab shown last
+  int toolkitTab_ = 0;  // the toolkit's tab shown last
 };
 
 }  // namespace orvella

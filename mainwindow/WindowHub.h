@@ -4,8 +4,10 @@
 // buttons and step changes that use it already behave as they will.
 #pragma once
 
+#include <optional>
 #include <set>
 
+#include "ConfigSession.h"
 #include "ProjectModel.h"
 
 class QWidget;
@@ -36,7 +38,7 @@ class WindowHub {
   virtual void OwnerShown() {}
   // CloseChildWindows: every loaded weights, comments, picture, solution and
   // project-browser window records its rectangle in the window layout and
-  // unloads; SuppressSave is set, so each keeps its open flag. The project
+  // unloads; Run().SuppressSave is set, so each keeps its open flag. The project
   // browser stays when it is the one opening another project.
   virtual void UnloadChildren(bool keepProjects = false) {
     for (auto w : {ChildWindow::Weights, ChildWindow::Comments, ChildWindow::Picture,
@@ -56,8 +58,10 @@ class WindowHub {
   virtual bool ShowBalanceReport() { return true; }
 
   // Modal dialogs.
-  virtual void ShowConfiguration() {}  // sets ConfigAccepted on OK
-  virtual void ShowDisplayPrefs() {}   // calls Refresh_DPrefs on OK
+  // The configuration dialog on the tab shown last; what it applied, or
+  // empty when nothing was applied.
+  virtual std::optional<ConfigChange> ShowConfiguration() { return std::nullopt; }
+  virtual void ShowDisplayPrefs() {}  // calls Refresh_DPrefs on OK
   virtual void ShowAbout() {}
 
   // The machine picture window's pop-up commands.

@@ -121,14 +121,19 @@ frmMain::frmMain(MainWindowServices services, QWidget* parent)
   operator_ = std::make_unique<WindowOperator>(*this, *services_.messages);
   model_ = std::make_unique<Model>(*operator_, *services_.files, *services_.clock,
                                    services_.programFolder);
-  if (!services_.machine) services_.machine = &SharedMachine();
+  if (!services_.machine) {
+    ownMachine_ = std::make_unique<SimulatedMachine>();
+    services_.machine = ownMachine_.get();
+  }
+  control_ = std::make_unique<AcquisitionControl>(*model_);
   if (!services_.runner) {
     deviceSelector_ = std::make_unique<QtDeviceSelector>(this);
-    services_.runner =
-        MakeHardwareAcquisition(*model_, DesktopHardwareParts(*deviceSelector_, services_.machine));
+    services_.runner = MakeHardwareAcquisition(
+        *model_, DesktopHardwareParts(*deviceSelector_, *services_.machine));
   }
   cycleHooks_ = std::make_unique<CycleHooks>(*this);
   services_.runner->SetHooks(cycleHooks_.get());
+  services_.runner->SetRunState(control_->State());
   if (!services_.hubServices.reportLauncher) {
     ownReportLauncher_ = std::make_unique<DesktopReportLauncher>();
     services_.hubServices.reportLauncher = ownReportLauncher_.get();
@@ -156,7 +161,8 @@ frmMain::frmMain(MainWindowServices services, QWidget* parent)
   simulator.refresh = [](QWidget* window) { static_cast<frmSimMachine*>(window)->ShowMachine(); };
   simulator.toolWindow = false;
   childWindows_->Add(ChildWindow::Simulator, simulator);
-  ops_ = std::make_unique<BalanceOperations>(*model_, static_cast<StepWindows&>(*this));
+  ops_ = std::make_unique<BalanceOperations>(*model_, control_->State(),
+                                             static_cast<StepWindows&>(*this));
   BuildWindow();
   commands_ = std::make_unique<CommandTable>(*this, *Toolbar1_, CommandRows());
 }
@@ -272,22 +278,21 @@ void frmMain::ArrangeWindow() {
 
 void frmMain::Form_Load() {
   auto& m = *model_;
-  m.HardwareReinit = kTrue;
-  m.SuppressSave = kFalse;
+  services_.runner->ReinitHardware();
+  control_->State().SetSuppressSave(false);
   initialising_ = true;
   setWindowTitle(Q(MainCaption()));
   setWindowState(windowState() | Qt::WindowMaximized);
   m.RunData.CurrentStep = 0;
 
-  m.MeasureOnly = kFalse;
+  control_->State().SetMeasureOnly(false);
   // No recent-projects file yet: this is the user's first start.
   const bool firstStart = !m.files().Exists(IniFileName(m));
   OpenLastProject(m);
   LoadSimulatedMachine();
   SetToolTips();
   Timer1_->setInterval(kDisplayTickMs);
-  m.AcquisitionOn = kFalse;
-  m.AcqContinue = kFalse;
+  control_->State().Switch(false);
   UpdateControlStates();
   Timer1_->start();
 
@@ -344,15 +349,15 @@ void frmMain::HideFirstStartHint() {
 
 void frmMain::CWButton1_Click() {
   auto& m = *model_;
-  ToggleAcquisitionFlags(m);
-  acquisitionPanel_->ShowSwitch(m.AcquisitionOn != 0);
-  if (m.AcquisitionOn) {
+  ToggleAcquisitionFlags(control_->State());
+  acquisitionPanel_->ShowSwitch(m.Run().AcquisitionOn());
+  if (m.Run().AcquisitionOn()) {
     SetButtonColour(operationsPanel_->cmdPause(), ColourOf(kGreen));
   } else {
     SetButtonColour(operationsPanel_->cmdPause(), QColor());
     acquisitionPanel_->lblStatus()->setText("Acquisition OFF");
   }
-  if (m.AcquisitionOn) {
+  if (m.Run().AcquisitionOn()) {
     HideFirstStartHint();
     StartAcquisition_->start();
   } else {
@@ -381,12 +386,12 @@ void frmMain::PauseStateChanged(Long colour) {
 void frmMain::StartAcquisition_Timer() {
   StartAcquisition_->stop();
   auto& m = *model_;
-  m.AcquisitionOn = kTrue;
+  control_->State().AcquisitionStarting();
   if (services_.runner->Start(m)) {
     cycleTimer_->start();
-  } else if (!m.AcquisitionOn) {
+  } else if (!m.Run().AcquisitionOn()) {
     // The start failed: the switch shows off again.
-    m.AcquisitionOn = kTrue;
+    control_->State().AcquisitionStarting();
     CWButton1_Click();
   }
 }
@@ -406,11 +411,11 @@ void frmMain::Timer1_Timer() {
     UpdateControlStates();
   }
   UpdateRPM();
-  FinishDisplayTick(m);
+  FinishDisplayTick(control_->State());
 }
 
 void frmMain::UpdateRPM() {
-  if (model_->AcquisitionOn) {
+  if (model_->Run().AcquisitionOn()) {
     acquisitionPanel_->lblRPM()->setText(Q(RpmLabelText(*model_)));
   } else {
     acquisitionPanel_->lblStatus()->setText("Acquisition OFF");
@@ -422,7 +427,7 @@ void frmMain::UpdateControlStates() {
   operationsPanel_->cmdPause()->setEnabled(s.pauseEnabled);
   operationsPanel_->cmdSave()->setEnabled(s.saveEnabled);
   // The Control menu's save follows the button while acquiring.
-  Item(MenuId::Control, 4)->setEnabled(s.saveEnabled || !model_->AcquisitionOn);
+  Item(MenuId::Control, 4)->setEnabled(s.saveEnabled || !model_->Run().AcquisitionOn());
   acquisitionPanel_->lblRPM()->setVisible(s.rpmVisible);
 }
 
@@ -438,9 +443,9 @@ void frmMain::ToggleAcquisitionSwitch() {
 void frmMain::CloseChildWindows(bool keepProjects) {
   auto& m = *model_;
   SaveProjectParts(m, {1, 2});
-  m.SuppressSave = kTrue;
+  control_->State().SetSuppressSave(true);
   hub_->UnloadChildren(keepProjects);
-  m.SuppressSave = kFalse;
+  control_->State().SetSuppressSave(false);
   // The layout holds the main window's own choices too (the channels shown
   // in the plots, the run annotation): they are kept whether or not a child
   // window wrote the file.
@@ -478,7 +483,7 @@ void frmMain::Form_Unload() {
   CloseChildWindows();
   // The toolkit too, so that its inputs reach the window-layout file.
   hub_->Close(ChildWindow::Toolkit);
-  if (m.AcquisitionOn) services_.runner->Stop(m);
+  if (m.Run().AcquisitionOn()) services_.runner->Stop(m);
   cycleTimer_->stop();
   services_.runner->SaveDeviceConfig(m);
   services_.runner->Release(m);
@@ -533,7 +538,7 @@ void frmMain::mnuTRun_Click(int index) {
 
 void frmMain::SetStepToolTips(const std::string& clearRun, const std::string& save) {
   operationsPanel_->cmdClearRun()->setToolTip(Q(clearRun));
-  if (!model_->MeasureOnly) operationsPanel_->cmdSave()->setToolTip(Q(save));
+  if (!model_->Run().MeasureOnly()) operationsPanel_->cmdSave()->setToolTip(Q(save));
 }
 
 void frmMain::SetClearRunEnabled(bool enabled) {
@@ -658,10 +663,8 @@ void frmMain::PlotTheData() {
 }
 
 void frmMain::Refresh_DPrefs() {
-  if (!model_->PrefsAccepted) return;
   hub_->ApplyFrameColour(model_->DisplayPrefs.FrameColor);
   plots_->Refresh_DPrefs();
-  model_->PrefsAccepted = kFalse;
 }
 
 void frmMain::ApplyDisplayColours() {

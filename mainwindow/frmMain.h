@@ -40,6 +40,7 @@ namespace orvella {
 class SimulatedMachine;
 class AcquisitionPanel;
 class DataGridArea;
+class AcquisitionControl;
 class DataGridView;
 class OperationsPanel;
 class PlotArea;
@@ -59,8 +60,8 @@ struct MainWindowServices {
   std::string helpFile;
   // Makes the window hub; empty: the program's own (MainWindowHub).
   std::function<std::unique_ptr<WindowHub>(Model&, QWidget*)> makeHub;
-  // The simulated machine behind the simulated analysers; null: the one the
-  // analyser libraries of this process share.
+  // The simulated machine behind the simulated analysers, owned by the
+  // program; null: the window makes one of its own.
   SimulatedMachine* machine = nullptr;
   // The report viewers, clipboard and programs the program's own hub uses;
   // null entries: the desktop's.
@@ -222,12 +223,15 @@ class frmMain : public QMainWindow, private StepWindows, private HubOwner {
   // show, and the window's side of the acquisition cycle.
   class CycleHooks;
   std::unique_ptr<DeviceSelector> deviceSelector_;
+  std::unique_ptr<SimulatedMachine> ownMachine_;  // when the services give none
   // The report viewers when none is given: the configuration report's here,
   // the solution window's in the hub.
   std::unique_ptr<ReportLauncher> ownReportLauncher_;
   std::unique_ptr<CycleHooks> cycleHooks_;
   std::unique_ptr<WindowOperator> operator_;
   std::unique_ptr<Model> model_;
+  // Owns the run state; made right after the model and gone before it.
+  std::unique_ptr<AcquisitionControl> control_;
   std::unique_ptr<WindowHub> hub_;
   // Declared after the hub: its windows go first, as they refer to the hub.
   std::unique_ptr<ChildWindowOwner> childWindows_;

@@ -301,7 +301,7 @@ void frmMain::ShowRecentProjects() {
     a->setText(QString::fromStdString(entry));
     const bool listed = ListedAsRecent(entry);
     a->setVisible(listed);
-    a->setEnabled(listed && !model_->AcquisitionOn);
+    a->setEnabled(listed && !model_->Run().AcquisitionOn());
   }
 }
 
@@ -319,7 +319,7 @@ void frmMain::OpenRecent(int index) {
 
 void frmMain::ExitProgram() {
   auto& m = *model_;
-  if (m.AcquisitionOn) {
+  if (m.Run().AcquisitionOn()) {
     m.ui().ShowMessage("Turn off the Analyzer prior to exiting.");
   } else {
     close();
@@ -354,7 +354,7 @@ void frmMain::AfterProjectCommand() {
 // reads them.
 void frmMain::ShowProjectNowOpen() {
   auto& m = *model_;
-  if (!m.AcquisitionOn) LoadProjectPart(m, 3);
+  if (!m.Run().AcquisitionOn()) LoadProjectPart(m, 3);
   SetRunTitle(CurrentRunTitle(m));
   PlotTheData();
   RefreshDataGrid();
@@ -375,9 +375,8 @@ void frmMain::SaveProjectAs() {
 
 void frmMain::EditConfiguration() {
   auto& m = *model_;
-  if (m.ConfigTab < 0 || m.ConfigTab > 1) m.ConfigTab = 0;
-  hub_->ShowConfiguration();
-  if (m.ConfigAccepted) {
+  if (const auto change = hub_->ShowConfiguration()) {
+    if (change->hardwareReinit) services_.runner->ReinitHardware();
     BuildOperationNames(m);
     FillOperationsList();
     SetupDisplay();

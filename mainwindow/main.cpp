@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include "Desktop.h"
+#include "SimulatedMachine.h"
 #include "frmMain.h"
 
 int main(int argc, char** argv) {
@@ -13,6 +14,8 @@ int main(int argc, char** argv) {
   orvella::DiskFileStore files;
   orvella::SystemClock clock;
   orvella::QtDesktop desktop;
+  // The simulated machine behind the simulated analysers, for the whole run.
+  orvella::SimulatedMachine machine;
 
   orvella::MainWindowServices services;
   services.messages = &messages;
@@ -20,6 +23,7 @@ int main(int argc, char** argv) {
   services.clock = &clock;
   services.programFolder = orvella::DefaultProgramFolder();
   services.desktop = &desktop;
+  services.machine = &machine;
   auto* window = new orvella::frmMain(std::move(services));
   window->setAttribute(Qt::WA_DeleteOnClose);
   messages.SetParent(window);

@@ -174,7 +174,7 @@ bool SaveProjectPart(Model& m, int part) {
 }
 
 bool StoreProjectParts(Model& m, std::initializer_list<int> parts) {
-  if (m.SuppressSave) return true;
+  if (m.Run().SuppressSave()) return true;
   auto& files = m.files();
   const std::string path = ProjectFileName(m);
   files.SetWriteError(0);
@@ -342,7 +342,7 @@ void LoadAppSettings(Model& m) {
 }
 
 bool SaveAppSettings(Model& m) {
-  if (m.SuppressSave) return true;
+  if (m.Run().SuppressSave()) return true;
   auto& s = m.AppSettings;
   StampVersion(s.VersionMajor, s.VersionMinor, s.VersionRevision);
   s.SavedAt = m.clock().Now().date;

@@ -25,8 +25,21 @@ std::string ChannelTypeName(int type) {
   return {};
 }
 
+namespace {
+// What a model shows while no acquisition owner is attached: nothing runs.
+const RunState kIdleRun;
+}  // namespace
+
 Model::Model(Operator& ui, FileStore& files, Clock& clock, std::string programFolder)
-    : ProgramFolder(std::move(programFolder)), ui_(&ui), files_(&files), clock_(&clock) {}
+    : ProgramFolder(std::move(programFolder)),
+      ui_(&ui),
+      files_(&files),
+      clock_(&clock),
+      run_(&kIdleRun) {}
+
+void Model::AttachRunState(const RunState* run) {
+  run_ = run != nullptr ? run : &kIdleRun;
+}
 
 std::string DefaultProgramFolder() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -292,8 +305,6 @@ void SetStep(Model& m, int direction) {
   }
   step = std::clamp(step, 0, 2 * rd.PlaneCount + 3);
   rd.CurrentStep = static_cast<Integer>(step);
-  m.AvgIndex = 0;
-  m.AvgCount = 0;
   m.ui().SetStatus("");
 }
 

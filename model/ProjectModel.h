@@ -1,8 +1,9 @@
 // The project model: the instrumentation and analyser set-up (ProjectSetup),
 // the state of the balance procedure with every run's results (RunData), the
 // window layout and display preferences of the project, the recent-projects
-// list, the waveform and spectrum blocks, the run-time flags shared by the
-// main window, the acquisition cycle and the dialogs, and the name tables.
+// list, the waveform and spectrum blocks, the values derived from the set-up
+// and the name tables. What the program is doing now (RunState) belongs to
+// the owner of the acquisition; the model only shows it.
 //
 // One Model object is owned by the application and passed by reference; tests
 // make as many as they like. Reserved blocks are carried byte for byte so a
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "BlockGeometry.h"
+#include "RunState.h"
 #include "Services.h"
 #include "Types.h"
 
@@ -227,30 +229,24 @@ class Model {
   // the latest block.
   Block WaveBlock, LiveWave, SpectrumBlock;
 
-  // Run-time state, not stored.
   std::string ProjectPath;  // full path without extension
-  Flag AcquisitionOn = kFalse;
-  Flag AcqContinue = kFalse;
-  Flag NewDataReady = kFalse;
-  Flag FirstBlock = kFalse;
-  Flag SuppressSave = kFalse;
+
+  // Derived from ProjectSetup when a set-up is loaded or applied
+  // (CheckOneTach, the unit and window factors); not stored.
   Integer TachChannel = 0;
-  Flag RunoutCompOn = kFalse;
-  Flag TrimMode = kFalse;
-  Flag MeasureOnly = kFalse;
-  Flag ConfigAccepted = kFalse;
-  Flag PrefsAccepted = kFalse;
-  Integer ConfigTab = 0;
-  Flag HardwareReinit = kFalse;
   Single GravityFactor = 1, DisplacementFactor = 1;
   ByChannel<Single> ChannelSpecScale{};
   Single WindowENBW = 1, WindowAmpFactor = 1;
-  Long AvgIndex = 0, AvgCount = 0;
-  Single AvgRPM = 0;
   std::array<std::string, kOperationNames> OpName{};
 
   // Where the recent-projects file and the default project live.
   std::string ProgramFolder;
+
+  // What the program is doing now (acquiring, averages, procedure mode), as
+  // kept by the owner of the acquisition; an idle state until one is
+  // attached. The owner outlives the model or detaches with nullptr.
+  const RunState& Run() const { return *run_; }
+  void AttachRunState(const RunState* run);
 
   Operator& ui() const { return *ui_; }
   FileStore& files() const { return *files_; }
@@ -260,6 +256,7 @@ class Model {
   Operator* ui_;
   FileStore* files_;
   Clock* clock_;
+  const RunState* run_;
 };
 
 // The per-user data folder: $XDG_DATA_HOME/orvella, else ~/.local/share/orvella.

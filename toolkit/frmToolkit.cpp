@@ -26,7 +26,6 @@
 
 namespace orvella {
 
-int frmToolkit::LastToolkitTab = 0;
 const std::array<int, 9> frmToolkit::kTabHelpContext{9, 10, 11, 12, 13, 18, 15, 16, 17};
 
 namespace {
@@ -99,7 +98,7 @@ QWidget* Page(QWidget* content) {
 
 }  // namespace
 
-frmToolkit::frmToolkit(Model& m, HelpLauncher* help, QWidget* parent)
+frmToolkit::frmToolkit(Model& m, HelpLauncher* help, QWidget* parent, int tab)
     : QWidget(parent, Qt::Window),
       m_(m),
       state_(m.WindowLayout.Toolkit),
@@ -111,14 +110,14 @@ frmToolkit::frmToolkit(Model& m, HelpLauncher* help, QWidget* parent)
   }
   setObjectName("frmToolkit");
   setWindowTitle("Balance Toolkit");
-  Form_Load();
+  Form_Load(tab);
   // F1 anywhere in the window opens the help, as the window sees keys first.
   qApp->installEventFilter(this);
 }
 
 frmToolkit::~frmToolkit() = default;
 
-void frmToolkit::Form_Load() {
+void frmToolkit::Form_Load(int tab) {
   tk_.Loading = true;
 
   SSTab1 = new QTabWidget;
@@ -178,9 +177,9 @@ void frmToolkit::Form_Load() {
   Recalc(kAllCalculators);
 
   setFixedSize(sizeHint());
-  const int tab = LastToolkitTab >= 0 && LastToolkitTab < SSTab1->count() ? LastToolkitTab : 0;
-  SSTab1->setCurrentIndex(tab);
-  SSTab1_Click(tab);
+  const int shown = tab >= 0 && tab < SSTab1->count() ? tab : 0;
+  SSTab1->setCurrentIndex(shown);
+  SSTab1_Click(shown);
   connect(SSTab1, &QTabWidget::currentChanged, this, [this](int t) { SSTab1_Click(t); });
 }
 
@@ -724,7 +723,7 @@ void frmToolkit::cmbBalGrade_Click(int index) {
 }
 
 void frmToolkit::SSTab1_Click(int tab) {
-  LastToolkitTab = tab;
+  emit tabShown(tab);
   if (tab >= 0 && tab < static_cast<int>(kTabHelpContext.size()))
     SSTab1->setProperty("HelpContextID", kTabHelpContext[tab]);
 }

@@ -39,11 +39,11 @@ class frmToolkit : public QWidget {
 
  public:
   // help: where F1 sends its request; nullptr opens the help document.
-  explicit frmToolkit(Model& m, HelpLauncher* help = nullptr, QWidget* parent = nullptr);
+  // tab: the tab to open on, as tabShown last told the owner.
+  explicit frmToolkit(Model& m, HelpLauncher* help = nullptr, QWidget* parent = nullptr,
+                      int tab = 0);
   ~frmToolkit() override;
 
-  // The tab shown last, for the rest of the program run (not stored).
-  static int LastToolkitTab;
   // The help topic of each tab.
   static const std::array<int, 9> kTabHelpContext;
   // The help topic of the tab shown now.
@@ -59,6 +59,9 @@ class frmToolkit : public QWidget {
   // Emitted when the window closes: the main window unchecks its Window-menu
   // entry of the toolkit.
   void toolkitClosed();
+  // A tab is shown: the owner keeps it to reopen the toolkit there for the
+  // rest of the program run (not stored).
+  void tabShown(int tab);
 
  protected:
   void closeEvent(QCloseEvent* event) override;  // Form_Unload
@@ -73,7 +76,7 @@ class frmToolkit : public QWidget {
     bool angle;  // shown with "000" when the window opens
   };
 
-  void Form_Load();
+  void Form_Load(int tab);  // opens on tab
   QWidget* MakeSelectors();
   QWidget* MakeTrialTab();
   QWidget* MakeSplitTab();

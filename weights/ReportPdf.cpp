@@ -108,7 +108,7 @@ bool WriteReportPdf(const std::string& file, const std::string& reportText, cons
       heading.setBold(true);
       p.setFont(heading);
       p.drawText(QPointF(0, QFontMetricsF(heading, &writer).ascent()),
-                 m->TrimMode != 0 ? "Trim Balance Solution" : "Trial Balance Solution");
+                 m->Run().TrimMode() != 0 ? "Trim Balance Solution" : "Trial Balance Solution");
       p.setFont(font);
       const double side = std::min(area.width(), area.height() - 3 * lineHeight);
       DrawPolar(p, QRectF((area.width() - side) / 2, 3 * lineHeight, side, side), *m, *s);

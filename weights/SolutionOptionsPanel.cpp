@@ -58,7 +58,7 @@ SolutionOptionsPanel::SolutionOptionsPanel(Model& m, BalanceSolution& s,
   cmdSaveCoefficients->setToolTip(
       "Store the influence coefficients of this trial solution, to balance this machine again "
       "from one run");
-  cmdSaveCoefficients->setEnabled(m_.TrimMode == 0);
+  cmdSaveCoefficients->setEnabled(m_.Run().TrimMode() == 0);
   connect(cmdSaveCoefficients, &QPushButton::clicked, this,
           [this] { cmdSaveCoefficients_Click(); });
   grid->addWidget(cmdSaveCoefficients, 1, 0, 1, planes + 1, Qt::AlignLeft);
@@ -151,14 +151,14 @@ void SolutionOptionsPanel::ShowSolution() {
     lblLimit[p]->setText(rows[p].binding ? "LIMIT" : "");
     lblLimit[p]->setToolTip(
         rows[p].binding ? "The correction is held to this plane's maximum weight" : "");
-    lblIso[p]->setText(m_.TrimMode != 0 ? QString::fromStdString(rows[p].iso)
+    lblIso[p]->setText(m_.Run().TrimMode() != 0 ? QString::fromStdString(rows[p].iso)
                                         : QString("after the trim run"));
     lblIso[p]->setStyleSheet(
         rows[p].iso.find("FAIL") != std::string::npos   ? "color: #b00000; font-weight: bold;"
         : rows[p].iso.find("PASS") != std::string::npos ? "color: #006000; font-weight: bold;"
                                                         : "");
   }
-  cmdSaveCoefficients->setEnabled(m_.TrimMode == 0 && s_.SolutionValid);
+  cmdSaveCoefficients->setEnabled(m_.Run().TrimMode() == 0 && s_.SolutionValid);
 }
 
 void SolutionOptionsPanel::cmdSaveCoefficients_Click() {

@@ -48,7 +48,7 @@ SolutionGrid SetupGridSolution(const Model& m) {
 }
 
 std::string SolutionCaption(const Model& m) {
-  return m.TrimMode ? "Trim Balance Solution" : "Trial Balance Solution";
+  return m.Run().TrimMode() ? "Trim Balance Solution" : "Trial Balance Solution";
 }
 
 bool ShowsSplit(const Model& m, const BalanceSolution& s, int plane) {
@@ -92,7 +92,7 @@ void UpdateGridSolution(const Model& m, const BalanceSolution& s, SolutionGrid& 
 }
 
 std::string KeepHeadingText(const Model& m) {
-  std::string text = m.TrimMode ? "Trial weights during the trial runs:" : "Trial weights:";
+  std::string text = m.Run().TrimMode() ? "Trial weights during the trial runs:" : "Trial weights:";
   for (int p = 1; p <= PlanesOf(m); ++p)
     text += "   Plane " + std::to_string(p) +
             (m.RunData.TrialWeights[p].KeepTrialWeight ? " KEEP (left on)" : " REMOVE (taken off)");
@@ -100,7 +100,7 @@ std::string KeepHeadingText(const Model& m) {
 }
 
 bool SolutionGridClick(Model& m, const SolutionGrid& g, int row, int column) {
-  if (!m.TrimMode && column == 1 && row >= 2 && row <= g.planes + 1) {
+  if (!m.Run().TrimMode() && column == 1 && row >= 2 && row <= g.planes + 1) {
     auto& keep = m.RunData.TrialWeights[row - 1].KeepTrialWeight;
     keep = keep ? kFalse : kTrue;
     return true;

@@ -112,6 +112,8 @@ int main(int argc, char** argv) {
   orvella::ReadOnlyFileStore files;
   orvella::FixedClock clock({});
   orvella::Model m(ui, files, clock, folder.toStdString());
+  orvella::RunState run;
+  m.AttachRunState(&run);
   Prepare(m);
   Host host;
   NoLauncher launcher;
@@ -179,7 +181,7 @@ int main(int argc, char** argv) {
     trim.Phase1x[j + 2] = static_cast<float>(deg < 0 ? deg + 360 : deg);
     trim.Overall[j + 2] = trim.Amp1x[j + 2] * 1.3f;
   }
-  m.TrimMode = orvella::kTrue;
+  run.SetTrimMode(true);
   m.RunData.CurrentStep = 7;
   orvella::SolverOutcome outcome;
   if (!orvella::CalcSolutionWithExtras(m, s, orvella::LoadBalanceExtras(m), outcome)) return 1;

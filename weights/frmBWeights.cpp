@@ -263,7 +263,7 @@ void frmBWeights::closeEvent(QCloseEvent* event) {
   editor_->CommitCellEdit();
   // While the main window closes its children for a project change or
   // shutdown, the flag stays set so the window reopens with the project.
-  if (!m_.SuppressSave) m_.WindowLayout.WeightsOpen = kFalse;
+  if (!m_.Run().SuppressSave()) m_.WindowLayout.WeightsOpen = kFalse;
   SaveLocation();
   SaveWindowLayoutOnClose(m_);
   host_.SetWeightsMenuChecked(false);

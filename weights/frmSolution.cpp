@@ -232,7 +232,7 @@ void frmSolution::Form_Unload() {
 
 void frmSolution::closeEvent(QCloseEvent* event) {
   host_.SetBalanceReportEnabled(false);
-  if (!m_.SuppressSave) m_.WindowLayout.SolutionOpen = kFalse;
+  if (!m_.Run().SuppressSave()) m_.WindowLayout.SolutionOpen = kFalse;
   SaveLocation();
   SaveWindowLayoutOnClose(m_);
   event->accept();

@@ -159,13 +159,8 @@ Long DisplayPrefsEditor::PlotColor(int button) const {
 }
 
 bool DisplayPrefsEditor::Accept(Model& m) const {
-  m.PrefsAccepted = kTrue;
   m.DisplayPrefs = work_;
   return SaveDisplayPrefs(m);
-}
-
-void DisplayPrefsEditor::Cancel(Model& m) {
-  m.PrefsAccepted = kFalse;
 }
 
 std::uint32_t RgbOfStoredColour(Long stored) {

@@ -90,12 +90,10 @@ class DisplayPrefsEditor {
   // Left-aligned, cut or blank-padded to 20 characters.
   void SetMachineName(const std::string& name) { work_.MachineName = name; }
 
-  // OK and Apply: PrefsAccepted is set, the working copy becomes the
-  // project's record and is saved. Returns false when the file could not be
-  // written.
+  // OK and Apply: the working copy becomes the project's record and is
+  // saved. Returns false when the file could not be written. Cancel leaves
+  // the record as it was last applied.
   bool Accept(Model& m) const;
-  // Cancel: PrefsAccepted is cleared; the record keeps what was last applied.
-  static void Cancel(Model& m);
 
  private:
   DisplayPrefsRecord work_;

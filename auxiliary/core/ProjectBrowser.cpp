@@ -142,7 +142,7 @@ std::vector<BrowserRow> ListProjects(const FolderReader& reader, const std::stri
 }
 
 BrowserOpen OpenBrowserProject(Model& m, const std::string& path) {
-  if (m.AcquisitionOn) return BrowserOpen::Ignored;
+  if (m.Run().AcquisitionOn()) return BrowserOpen::Ignored;
   if (!IsOpenableProjectPath(path)) return BrowserOpen::NotOpenable;
   m.ProjectPath = path.substr(0, path.size() - 4);
   OpenProject(m, false, "");

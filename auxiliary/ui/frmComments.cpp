@@ -32,7 +32,7 @@ void frmComments::ApplyFrameColour(Long stored) {
 
 void frmComments::RestoreLocation() {
   loading_ = true;
-  if (m_.SuppressSave) return;
+  if (m_.Run().SuppressSave()) return;
   m_.WindowLayout.CommentsOpen = kTrue;
   PlaceWindow(*this, CommentsRestoreRect(m_.WindowLayout.CommentsRect));
   loading_ = false;
@@ -65,7 +65,7 @@ void frmComments::resizeEvent(QResizeEvent* event) {
 }
 
 void frmComments::closeEvent(QCloseEvent* event) {
-  if (!m_.SuppressSave) m_.WindowLayout.CommentsOpen = kFalse;
+  if (!m_.Run().SuppressSave()) m_.WindowLayout.CommentsOpen = kFalse;
   SaveLocation();
   SaveWindowLayoutOnClose(m_);
   emit windowMenuCheckChanged(6, false);

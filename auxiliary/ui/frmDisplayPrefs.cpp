@@ -172,12 +172,12 @@ void frmDisplayPrefs::cmdOK_Click(int index) {
   if (!editor_.Accept(m_))
     m_.ui().ShowMessage("Error Writing Display Preference File\n" + m_.ProjectPath + ".dpref",
                         MessageIcon::Exclamation);
+  applied_ = true;
   emit Refresh_DPrefs();
   if (index == 0) accept();
 }
 
 void frmDisplayPrefs::cmdCancel_Click() {
-  DisplayPrefsEditor::Cancel(m_);
   reject();
 }
 

@@ -41,10 +41,13 @@ class frmDisplayPrefs : public QDialog {
   QLineEdit* txtMachName() const { return txtMachName_; }
   QPushButton* cmdOK(int index) const { return cmdOK_[index]; }
   QPushButton* cmdCancel() const { return cmdCancel_; }
+  // OK or Apply was pressed at least once: preferences were applied, even
+  // when the dialog was then cancelled.
+  bool Applied() const { return applied_; }
 
  signals:
-  // The main window applies the preferences while PrefsAccepted is set and
-  // then clears it.
+  // OK or Apply put new preferences in the project: the main window applies
+  // them.
   void Refresh_DPrefs();
   // F1: the main window's Help command with this item.
   void helpRequested(int item);
@@ -68,6 +71,7 @@ class frmDisplayPrefs : public QDialog {
   QLineEdit* txtMachName_ = nullptr;
   std::array<QPushButton*, 2> cmdOK_{};
   QPushButton* cmdCancel_ = nullptr;
+  bool applied_ = false;
 };
 
 }  // namespace orvella

@@ -89,7 +89,7 @@ void frmListView::SaveLocation() {
 }
 
 void frmListView::LView_DblClick(int row) {
-  if (m_.AcquisitionOn) return;
+  if (m_.Run().AcquisitionOn()) return;
   const QTreeWidgetItem* item = LView_->topLevelItem(row);
   if (item == nullptr) return;
   const std::string path = item->text(1).toStdString() + item->text(0).toStdString();

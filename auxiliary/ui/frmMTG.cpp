@@ -73,7 +73,7 @@ void frmMTG::ApplyFrameColour(Long stored) {
 
 void frmMTG::showMTG() {
   loading_ = true;
-  if (m_.SuppressSave) return;
+  if (m_.Run().SuppressSave()) return;
   std::string path;
   switch (CheckStoredPicture(m_, path)) {
     case PictureOnOpen::Missing:
@@ -156,7 +156,7 @@ void frmMTG::resizeEvent(QResizeEvent* event) {
 }
 
 void frmMTG::closeEvent(QCloseEvent* event) {
-  if (!m_.SuppressSave) m_.WindowLayout.PictureOpen = kFalse;
+  if (!m_.Run().SuppressSave()) m_.WindowLayout.PictureOpen = kFalse;
   SaveLocation();
   SaveWindowLayoutOnClose(m_);
   emit windowMenuCheckChanged(5, false);

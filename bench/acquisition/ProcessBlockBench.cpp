@@ -44,11 +44,12 @@ void BM_ProcessBlock(benchmark::State& state) {
   }
   CheckOneTach(m);
   UpdateDerivedFactors(m);
-  m.AcquisitionOn = kTrue;
-  m.AcqContinue = kTrue;
+  RunState run;
+  m.AttachRunState(&run);
+  run.Switch(true);
 
   CallbackBlockSource source([](std::span<float>) { return false; });
-  AcquisitionCycle cycle(m, source);
+  AcquisitionCycle cycle(m, run, source);
   if (!cycle.Start()) {
     state.SkipWithError("acquisition did not start");
     return;

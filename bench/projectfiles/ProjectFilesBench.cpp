@@ -69,9 +69,9 @@ void BM_SaveParts123(benchmark::State& state) {
 
 void BM_SaveData(benchmark::State& state) {
   BenchProject p;
+  RunState run;  // not acquiring: nothing to pause
   for (auto _ : state) {
-    p.m.AcqContinue = kFalse;
-    benchmark::DoNotOptimize(SaveData(p.m).saved);
+    benchmark::DoNotOptimize(SaveData(p.m, run).saved);
   }
 }
 

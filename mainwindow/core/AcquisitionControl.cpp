@@ -6,11 +6,10 @@
 
 namespace orvella {
 
-ModelDeviceEvents::ModelDeviceEvents(Model& m, std::ostream* log)
-    : m_(m), log_(log != nullptr ? log : &std::cerr) {}
+ModelDeviceEvents::ModelDeviceEvents(std::ostream* log)
+    : log_(log != nullptr ? log : &std::cerr) {}
 
 void ModelDeviceEvents::AcquisitionStopped(const DeviceResult& why) {
-  m_.AcquisitionOn = kFalse;
   Logged(why);
 }
 
@@ -18,26 +17,18 @@ void ModelDeviceEvents::Logged(const DeviceResult& failure) {
   *log_ << "orvella: device: " << failure.Describe() << std::endl;
 }
 
-bool ModelDeviceEvents::HardwareReinitPending() const {
-  return m_.HardwareReinit != 0;
-}
-
-void ModelDeviceEvents::HardwareReinitDone() {
-  m_.HardwareReinit = kFalse;
-}
-
 ControlStates UpdateControlStates(const Model& m) {
   ControlStates s;
-  const bool on = m.AcquisitionOn != 0;
+  const bool on = m.Run().AcquisitionOn() != 0;
   s.pauseEnabled = on;
-  s.saveEnabled = on && m.AcqContinue && m.AvgCount >= m.ProjectSetup.Analyzer.Averages;
+  s.saveEnabled =
+      on && m.Run().AcqContinue() && m.Run().AvgCount() >= m.ProjectSetup.Analyzer.Averages;
   s.rpmVisible = on;
   return s;
 }
 
-void ToggleAcquisitionFlags(Model& m) {
-  m.AcquisitionOn = m.AcquisitionOn ? kFalse : kTrue;
-  m.AcqContinue = m.AcquisitionOn;
+void ToggleAcquisitionFlags(RunState& run) {
+  run.Switch(!run.AcquisitionOn());
 }
 
 std::string PausedStatusText() {
@@ -45,34 +36,28 @@ std::string PausedStatusText() {
 }
 
 std::string StatusLineText(const Model& m, const std::string& text) {
-  const bool paused = m.AcquisitionOn && !m.AcqContinue;
+  const bool paused = m.Run().AcquisitionOn() && !m.Run().AcqContinue();
   return paused && text.starts_with("Average ") ? PausedStatusText() : text;
 }
 
-Long PauseContinueFlags(Model& m) {
-  m.AcqContinue = m.AcqContinue ? kFalse : kTrue;
-  if (m.AcqContinue) {
-    m.AvgIndex = 0;
-    m.AvgCount = 0;
-  }
-  return m.AcqContinue ? kGreen : kRed;
+Long PauseContinueFlags(RunState& run) {
+  return run.TogglePause(true) ? kGreen : kRed;
 }
 
 bool ProjectCommandsEnabled(const Model& m) {
-  return !m.AcquisitionOn;
+  return !m.Run().AcquisitionOn();
 }
 
 bool DisplayTickRedraws(const Model& m) {
-  return (m.AcquisitionOn && m.AcqContinue) || m.NewDataReady;
+  return (m.Run().AcquisitionOn() && m.Run().AcqContinue()) || m.Run().NewDataReady();
 }
 
-void FinishDisplayTick(Model& m) {
-  m.NewDataReady = kFalse;
-  m.FirstBlock = kTrue;
+void FinishDisplayTick(RunState& run) {
+  run.DisplayTicked();
 }
 
 std::string RpmLabelText(const Model& m) {
-  return FormatMagnitude(m.AvgRPM) + " RPM";
+  return FormatMagnitude(m.Run().AvgRPM()) + " RPM";
 }
 
 std::string MainCaption() {

@@ -1,6 +1,6 @@
-// The acquisition switch, pause and display tick as flag changes on the
-// model, and the enabling rules of the main window's controls. The window
-// applies the results to its buttons, labels and timers.
+// The owner of the run state, the acquisition switch, pause and display tick
+// as changes of it, and the enabling rules of the main window's controls.
+// The window applies the results to its buttons, labels and timers.
 #pragma once
 
 #include <iosfwd>
@@ -10,6 +10,25 @@
 #include "ProjectModel.h"
 
 namespace orvella {
+
+// Owns the RunState of one main window (or of a command) and shows it to
+// the model's readers for as long as it lives. The acquisition cycle, the
+// balance operations and the window's handlers are given State() and
+// report to it; everyone else reads Model::Run().
+class AcquisitionControl {
+ public:
+  explicit AcquisitionControl(Model& m) : m_(m) { m_.AttachRunState(&run_); }
+  ~AcquisitionControl() { m_.AttachRunState(nullptr); }
+  AcquisitionControl(const AcquisitionControl&) = delete;
+  AcquisitionControl& operator=(const AcquisitionControl&) = delete;
+
+  const RunState& Run() const { return run_; }
+  RunState& State() { return run_; }
+
+ private:
+  Model& m_;
+  RunState run_;
+};
 
 // Colours 0x00BBGGRR of the pause button.
 constexpr Long kGreen = 0x00FF00;
@@ -37,31 +56,27 @@ std::string PausedStatusText();
 // paused text stands in its place; other texts are shown as they come.
 std::string StatusLineText(const Model& m, const std::string& text);
 
-// What the device layer reports, applied to the run flags of the model: a
-// device that fails while acquiring switches the acquisition off, and the
-// sensor-supply wait is read and cleared through HardwareReinit. Failures
-// nobody is shown go to the log, one line each.
+// What the device layer reports: failures, whether shown to the operator or
+// not, go to the log, one line each. (A device that fails while acquiring
+// also returns Failed from its poll, and the cycle ends the run.)
 class ModelDeviceEvents : public DeviceEvents {
  public:
-  explicit ModelDeviceEvents(Model& m, std::ostream* log = nullptr);
+  explicit ModelDeviceEvents(std::ostream* log = nullptr);
   void AcquisitionStopped(const DeviceResult& why) override;
   void Logged(const DeviceResult& failure) override;
-  bool HardwareReinitPending() const override;
-  void HardwareReinitDone() override;
 
  private:
-  Model& m_;
   std::ostream* log_;
 };
 
 // The switch: AcquisitionOn flips and AcqContinue follows it, so switching
 // off always un-pauses the next start.
-void ToggleAcquisitionFlags(Model& m);
+void ToggleAcquisitionFlags(RunState& run);
 
 // Toggles AcqContinue; returns the pause button's new colour (green while
 // acquisition continues, red while paused). Continuing starts the average
 // afresh: the blocks averaged before the pause may belong to another step.
-Long PauseContinueFlags(Model& m);
+Long PauseContinueFlags(RunState& run);
 
 // New, Open, Save As, the recent projects, the configuration command and
 // the measurement-mode buttons are usable only while acquisition is off.
@@ -72,7 +87,7 @@ bool ProjectCommandsEnabled(const Model& m);
 bool DisplayTickRedraws(const Model& m);
 // The end of a display tick: new data consumed; the next block becomes the
 // run's waveform.
-void FinishDisplayTick(Model& m);
+void FinishDisplayTick(RunState& run);
 
 // lblRPM while acquiring: the average speed and " RPM".
 std::string RpmLabelText(const Model& m);

@@ -15,7 +15,6 @@ class HardwareAcquisition : public AcquisitionRunner {
  public:
   HardwareAcquisition(Model& m, HardwareParts parts)
       : parts_(std::move(parts)),
-        events_(m),
         frontEnd_(*parts_.frontEnd, events_),
         devices_(m, parts_.environment, *parts_.selector, *parts_.commands, events_),
         paths_(frontEnd_, devices_) {}
@@ -25,7 +24,7 @@ class HardwareAcquisition : public AcquisitionRunner {
       parts_.machine->FitProject(m);
       if (HardwarePaths::IsFrontEnd(m.ProjectSetup.Analyzer.Hardware)) FeedFrontEnd();
     }
-    cycle_ = std::make_unique<AcquisitionCycle>(m, paths_, hooks_);
+    cycle_ = std::make_unique<AcquisitionCycle>(m, *run_, paths_, hooks_);
     return cycle_->Start();
   }
   bool Step(Model&) override { return cycle_ && cycle_->Step(); }
@@ -38,6 +37,8 @@ class HardwareAcquisition : public AcquisitionRunner {
   void Release(Model& m) override { paths_.Release(m); }
   void CloseDevices(Model&) override { devices_.SaveAcqAndClose(); }
   void ForgetDeviceConfig(Model&) override { devices_.ForgetDeviceConfig(); }
+  void SetRunState(RunState& run) override { run_ = &run; }
+  void ReinitHardware() override { devices_.SetReinit(true); }
   void SetHooks(AcquisitionHooks* hooks) override {
     hooks_ = hooks;
     frontEnd_.SetHooks(hooks);
@@ -65,6 +66,8 @@ class HardwareAcquisition : public AcquisitionRunner {
     });
   }
 
+  RunState ownRun_;  // until the owner gives its own
+  RunState* run_ = &ownRun_;
   HardwareParts parts_;
   ModelDeviceEvents events_;
   FrontEndSource frontEnd_;
@@ -80,11 +83,11 @@ std::unique_ptr<AcquisitionRunner> MakeHardwareAcquisition(Model& m, HardwarePar
   return std::make_unique<HardwareAcquisition>(m, std::move(parts));
 }
 
-HardwareParts DesktopHardwareParts(DeviceSelector& selector, SimulatedMachine* machine) {
+HardwareParts DesktopHardwareParts(DeviceSelector& selector, SimulatedMachine& machine) {
   HardwareParts parts;
   parts.frontEnd = std::make_unique<DlFrontEndLibrary>();
   parts.environment = std::make_shared<acqlink::Environment>();
-  parts.machine = machine ? machine : &SharedMachine();
+  parts.machine = &machine;
   parts.environment->feed = [machine = parts.machine](double rate, int scans,
                                                       std::span<float> block) {
     machine->NextBlock(rate, scans, block);

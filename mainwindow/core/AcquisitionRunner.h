@@ -19,10 +19,11 @@ class AcquisitionRunner {
  public:
   virtual ~AcquisitionRunner() = default;
   // wwStart: sets up the hardware for the project and starts acquiring.
-  // False when acquisition could not start (AcquisitionOn is then clear).
+  // False when acquisition could not start (Run().AcquisitionOn is then
+  // clear).
   virtual bool Start(Model& m) = 0;
   // One polling pass (at most one block). False once the cycle has ended
-  // because AcquisitionOn was cleared.
+  // because Run().AcquisitionOn was cleared.
   virtual bool Step(Model& m) = 0;
   // Shutdown with acquisition on: stops the hardware at once.
   virtual void Stop(Model& m) = 0;
@@ -37,14 +38,20 @@ class AcquisitionRunner {
   virtual void ForgetDeviceConfig(Model& m) { CloseDevices(m); }
   // The window's side of the cycle (busy pointer, ICP notice, controls).
   virtual void SetHooks(AcquisitionHooks* hooks) { (void)hooks; }
+  // The run state of the runner's owner, which the cycle reports to; given
+  // before the first Start.
+  virtual void SetRunState(RunState& run) { (void)run; }
+  // The next start re-initialises the hardware and waits for the sensor
+  // supplies (a changed supply or high-pass setting).
+  virtual void ReinitHardware() {}
 };
 
 // A cycle with no hardware behind it: it starts, delivers no blocks and
 // ends when the switch goes off. Used until an analyser path is plugged in.
 class IdleAcquisition : public AcquisitionRunner {
  public:
-  bool Start(Model& m) override { return m.AcquisitionOn != 0; }
-  bool Step(Model& m) override { return m.AcquisitionOn != 0; }
+  bool Start(Model& m) override { return m.Run().AcquisitionOn() != 0; }
+  bool Step(Model& m) override { return m.Run().AcquisitionOn() != 0; }
   void Stop(Model&) override {}
 };
 
@@ -64,9 +71,9 @@ struct HardwareParts {
 std::unique_ptr<AcquisitionRunner> MakeHardwareAcquisition(Model& m, HardwareParts parts);
 
 // The parts the desktop program uses: libcorv.so opened by name, the
-// acquisition library in real time, both fed by machine (null:
-// SharedMachine()), and the configuration utility started as a process.
-// The selector shows the device selection window.
-HardwareParts DesktopHardwareParts(DeviceSelector& selector, SimulatedMachine* machine = nullptr);
+// acquisition library in real time, both fed by machine (owned by the
+// program), and the configuration utility started as a process. The
+// selector shows the device selection window.
+HardwareParts DesktopHardwareParts(DeviceSelector& selector, SimulatedMachine& machine);
 
 }  // namespace orvella

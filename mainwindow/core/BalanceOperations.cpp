@@ -21,12 +21,11 @@ void BalanceOperations::RowClicked(int step) {
 
 void BalanceOperations::GoToStep(int step) {
   step = std::clamp(step, 0, LastStep(m_));
-  if (m_.AcquisitionOn) AutoSave();
+  if (run_.AcquisitionOn()) AutoSave();
   if (step != m_.RunData.CurrentStep) {
     // The averages of the run being left must not flow into the next run;
     // Save stays disabled until the new run's average is full.
-    m_.AvgIndex = 0;
-    m_.AvgCount = 0;
+    run_.ResetAverage();
   }
   m_.RunData.CurrentStep = static_cast<Integer>(step);
   SyncStepUI();
@@ -35,8 +34,8 @@ void BalanceOperations::GoToStep(int step) {
 
   view_.SetStepToolTips(
       "Erase Vibration Data - " + m_.OpName[step],
-      m_.MeasureOnly ? std::string{} : "Save Vibration Data - " + m_.OpName[step]);
-  if (!m_.AcquisitionOn) {
+      run_.MeasureOnly() ? std::string{} : "Save Vibration Data - " + m_.OpName[step]);
+  if (!run_.AcquisitionOn()) {
     LoadProjectPart(m_, 3);
   } else {
     // The cycle refills the blocks for the new run.
@@ -49,7 +48,7 @@ void BalanceOperations::SyncStepUI() {
   const int step = m_.RunData.CurrentStep;
   const int planes = PlanesOf(m_);
   if (step == 2 * planes + 3 || step == 2 * planes + 1) {
-    m_.TrimMode = step == 2 * planes + 3 ? kTrue : kFalse;
+    run_.SetTrimMode(step == 2 * planes + 3);
     if (view_.CheckSolutionData()) {
       view_.CalcBalanceSolution();
       if (view_.WeightsWindowOpen()) view_.CloseWeightsWindow();
@@ -67,8 +66,8 @@ void BalanceOperations::SyncStepUI() {
 void BalanceOperations::cmdSave_Click() {
   // While acquiring, a run is saved only from an average that blocks went
   // into (the Control menu's item reaches here even when the button is off).
-  if (m_.AcquisitionOn && !UpdateControlStates(m_).saveEnabled) return;
-  const SaveDataResult saved = SaveData(m_);
+  if (run_.AcquisitionOn() && !UpdateControlStates(m_).saveEnabled) return;
+  const SaveDataResult saved = SaveData(m_, run_);
   if (saved.paused) ShowPaused(kRed);
   // Saving pauses the display; it shows the run as saved, not as the last
   // display tick or the click on its step left it.
@@ -86,9 +85,9 @@ void BalanceOperations::WriteTrialRun() {
 
 void BalanceOperations::AutoSave() {
   const int step = m_.RunData.CurrentStep;
-  if (!m_.AcqContinue) return;
+  if (!run_.AcqContinue()) return;
   if (step < 0 || step > 14 || step % 2 != 0 || IsSolutionStep(m_, step)) return;
-  if (m_.AvgCount < m_.ProjectSetup.Analyzer.Averages) return;
+  if (run_.AvgCount() < m_.ProjectSetup.Analyzer.Averages) return;
   cmdSave_Click();
 }
 
@@ -136,20 +135,20 @@ void BalanceOperations::SaveRunout() {
 }
 
 void BalanceOperations::ToggleRunoutComp() {
-  m_.RunoutCompOn = m_.RunoutCompOn ? kFalse : kTrue;
-  view_.RunoutCompChanged(m_.RunoutCompOn != 0);
+  run_.SetRunoutComp(!run_.RunoutCompOn());
+  view_.RunoutCompChanged(run_.RunoutCompOn());
   view_.PlotTheData();
   view_.RefreshDataGrid();
   if (view_.SolutionWindowOpen()) view_.CalcBalanceSolution();
 }
 
 void BalanceOperations::PauseContinue() {
-  ShowPaused(PauseContinueFlags(m_));
+  ShowPaused(PauseContinueFlags(run_));
 }
 
 void BalanceOperations::ShowPaused(Long colour) {
   view_.PauseStateChanged(colour);
-  if (!m_.AcqContinue && m_.AcquisitionOn) m_.ui().SetStatus(PausedStatusText());
+  if (!run_.AcqContinue() && run_.AcquisitionOn()) m_.ui().SetStatus(PausedStatusText());
   view_.UpdateControlStates();
 }
 

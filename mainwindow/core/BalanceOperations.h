@@ -45,7 +45,9 @@ class StepWindows {
 
 class BalanceOperations {
  public:
-  BalanceOperations(Model& m, StepWindows& view) : m_(m), view_(view) {}
+  // run: the run state of the acquisition control, told of step changes,
+  // the trim mode, runout compensation and pauses.
+  BalanceOperations(Model& m, RunState& run, StepWindows& view) : m_(m), run_(run), view_(view) {}
 
   // A click on row r of the operations list.
   void RowClicked(int step);
@@ -74,6 +76,7 @@ class BalanceOperations {
   void ShowPaused(Long colour);
 
   Model& m_;
+  RunState& run_;
   StepWindows& view_;
 };
 

@@ -22,7 +22,7 @@ bool HasProjectExtension(const std::string& name) {
 }
 
 bool MayCreateProject(Model& m) {
-  if (!m.AcquisitionOn) return true;
+  if (!m.Run().AcquisitionOn()) return true;
   m.ui().ShowMessage("Data Acquisition Must Be Turned Off Before Creating A Project.");
   return false;
 }
@@ -56,7 +56,7 @@ bool ClearRunBlocks(Model& m) {
 }
 
 bool OpenRecentProject(Model& m, const std::string& caption) {
-  if (m.AcquisitionOn) {
+  if (m.Run().AcquisitionOn()) {
     m.ui().ShowMessage("Data Acquisition Must Be Turned Off Before Opening A Project.");
     return false;
   }

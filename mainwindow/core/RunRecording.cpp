@@ -4,7 +4,7 @@
 
 namespace orvella {
 
-SaveDataResult SaveData(Model& m) {
+SaveDataResult SaveData(Model& m, RunState& run) {
   SaveDataResult result;
   // The results and the blocks land in one replacement of the file.
   if (!StoreProjectParts(m, {2, 3})) {
@@ -14,16 +14,15 @@ SaveDataResult SaveData(Model& m) {
     return result;
   }
   result.saved = true;
-  if (m.AcqContinue) {
-    PauseContinue(m);
+  if (run.AcqContinue()) {
+    PauseContinue(run);
     result.paused = true;
   }
   return result;
 }
 
-bool PauseContinue(Model& m) {
-  m.AcqContinue = m.AcqContinue ? kFalse : kTrue;
-  return m.AcqContinue != 0;
+bool PauseContinue(RunState& run) {
+  return run.TogglePause(false);
 }
 
 }  // namespace orvella

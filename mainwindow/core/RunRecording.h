@@ -17,10 +17,10 @@ struct SaveDataResult {
 // (AcqContinue), pauses it so the display freezes on the saved data. Both
 // land in the file together or not at all; a save that fails is reported to
 // the operator with its cause and leaves the acquisition running.
-SaveDataResult SaveData(Model& m);
+SaveDataResult SaveData(Model& m, RunState& run);
 
-// The model side of "Pause / Continue Acquisition": toggles AcqContinue and
-// returns the new value (true: acquiring).
-bool PauseContinue(Model& m);
+// The run-state side of "Pause / Continue Acquisition": toggles AcqContinue
+// and returns the new value (true: acquiring).
+bool PauseContinue(RunState& run);
 
 }  // namespace orvella

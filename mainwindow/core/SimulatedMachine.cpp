@@ -40,11 +40,6 @@ SimulatedMachine::SimulatedMachine() : machineDesc_(sim::DemoMachine()) {
   for (int p = 1; p <= 7; ++p) unbalance_.push_back({40, std::fmod(250.0 + 95 * (p - 1), 360.0)});
 }
 
-SimulatedMachine& SharedMachine() {
-  static SimulatedMachine machine;
-  return machine;
-}
-
 void SimulatedMachine::Rebuild() {
   machine_ = std::make_unique<sim::Rotorsim>(machineDesc_, wiring_);
 }

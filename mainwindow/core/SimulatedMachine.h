@@ -92,9 +92,6 @@ class SimulatedMachine {
   std::unique_ptr<sim::Rotorsim> machine_;
 };
 
-// The machine the libraries of this process share.
-SimulatedMachine& SharedMachine();
-
 // The trial weights of a plane (1-based) in the run data, as [mass, angle];
 // entries with no mass are left out.
 std::vector<sim::Vec> TrialWeightsOf(const Model& m, int plane);

@@ -8,7 +8,7 @@ bool CheckSolutionData(Model& m) {
   const auto& rd = m.RunData;
   const auto& c = m.ProjectSetup.Channels;
   const int planes = std::clamp<int>(rd.PlaneCount, 1, kMaxPlanes);
-  const int lastSlot = m.TrimMode != 0 ? planes + 1 : planes;
+  const int lastSlot = m.Run().TrimMode() != 0 ? planes + 1 : planes;
 
   std::string missing;
   for (int r = 0; r <= lastSlot; ++r) {
@@ -28,8 +28,8 @@ bool CheckSolutionData(Model& m) {
   if (missing.empty()) return true;
 
   m.ui().ShowMessage(
-      std::string(m.TrimMode != 0 ? "A Trim Balance Solution can not be calculated."
-                                  : "A Trial Balance Solution can not be calculated.") +
+      std::string(m.Run().TrimMode() != 0 ? "A Trim Balance Solution can not be calculated."
+                                          : "A Trial Balance Solution can not be calculated.") +
           "\nThe following Balance Operation(s) are missing data:\n" + missing,
       MessageIcon::Exclamation);
   return false;

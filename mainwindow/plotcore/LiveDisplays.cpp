@@ -64,12 +64,9 @@ void LiveDisplays::PlotTheData() {
   UpdateCursorLabels(kTime);
 }
 
-bool LiveDisplays::Refresh_DPrefs() {
-  if (!m_.PrefsAccepted) return false;
+void LiveDisplays::Refresh_DPrefs() {
   SetupPlots();
   PlotTheData();
-  m_.PrefsAccepted = kFalse;
-  return true;
 }
 
 void LiveDisplays::InitialiseScale() {
@@ -249,8 +246,8 @@ void LiveDisplays::PlotPolar() {
   if (!polar_.hasTraces) return;
   const auto& c = m_.ProjectSetup.Channels;
   const int planes = m_.RunData.PlaneCount;
-  const int first = m_.MeasureOnly ? 9 : 0;
-  const int last = m_.MeasureOnly ? 9 : std::clamp(planes + 1, 0, kRunSlots - 1);
+  const int first = m_.Run().MeasureOnly() ? 9 : 0;
+  const int last = m_.Run().MeasureOnly() ? 9 : std::clamp(planes + 1, 0, kRunSlots - 1);
   const int tach = m_.TachChannel;
   const auto isResponse = [&](int ch) {
     return ch != tach && c.ChannelType[ch] != kTach && c.ChannelType[ch] != kUnused;

@@ -115,9 +115,8 @@ class LiveDisplays {
   // dataGridSetup runs where the data grid is set up in the sequence.
   void SetupDisplay(const std::function<void()>& dataGridSetup = {});
   void PlotTheData();
-  // With PrefsAccepted: the plots set up again and redrawn; clears the flag.
-  // True when it did so (the window then applies the colours).
-  bool Refresh_DPrefs();
+  // New display preferences: the plots set up again and redrawn.
+  void Refresh_DPrefs();
 
   void SetupChannelButtons();
   void SetupPlots();

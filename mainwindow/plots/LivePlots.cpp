@@ -183,7 +183,6 @@ void LivePlots::PlotTheData() {
 }
 
 void LivePlots::Refresh_DPrefs() {
-  if (!m_.PrefsAccepted) return;
   ApplyDisplayColours();
   core_.Refresh_DPrefs();
   BuildGraphs();

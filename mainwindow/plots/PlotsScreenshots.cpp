@@ -98,15 +98,14 @@ bool Acquire(Model& m, sim::Rotorsim& machine) {
     machine.NextBlock(raw);
     return true;
   });
-  AcquisitionCycle cycle(m, source);
-  m.AcquisitionOn = kTrue;
-  m.AcqContinue = kTrue;
-  if (!cycle.Start()) return false;
-  while (m.AvgCount < m.ProjectSetup.Analyzer.Averages)
-    if (!cycle.Step()) return false;
-  m.AcquisitionOn = kFalse;
+  RunState run;
+  AcquisitionCycle cycle(m, run, source);
+  run.Switch(true);
+  bool full = cycle.Start();
+  while (full && run.AvgCount() < m.ProjectSetup.Analyzer.Averages) full = cycle.Step();
+  run.AcquisitionStopped();
   cycle.Step();
-  return true;
+  return full;
 }
 
 bool Save(QWidget* w, const QDir& dir, const char* name) {

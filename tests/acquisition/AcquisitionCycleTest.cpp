@@ -43,7 +43,7 @@ struct Harness {
     return true;
   }};
   RecordingHooks hooks;
-  AcquisitionCycle cycle{t.m, source, &hooks};
+  AcquisitionCycle cycle{t.m, t.run, source, &hooks};
 
   explicit Harness(std::vector<int> types = {kAcceleration}) : t(std::move(types)) {}
   Model& m() { return t.m; }
@@ -76,7 +76,7 @@ TEST(ProcessBlock, OneVoltSineOnLine100) {
   EXPECT_NEAR(h.Result().Phase1x[2], 40, 0.3);
   EXPECT_NEAR(h.Result().RPM, kLine100Rpm, 0.05);
   EXPECT_EQ(m.RunData.Stamps[0].RPM, h.Result().RPM);
-  EXPECT_EQ(m.AvgRPM, h.Result().RPM);
+  EXPECT_EQ(m.Run().AvgRPM(), h.Result().RPM);
 }
 
 TEST(ProcessBlock, PhaseIsTheLagBehindTheTachAtAnyStartAngle) {
@@ -346,8 +346,8 @@ TEST(Averages, SixthBlockOverwritesEntryOneOfFive) {
   for (int b = 1; b <= 6; ++b)
     blocks.push_back(MakeBlock(kN, kFs, kLine100Rpm, {{.channel = 2, .volts = 0.1 * b}}));
   h.Run(blocks);
-  EXPECT_EQ(h.m().AvgIndex, 1);
-  EXPECT_EQ(h.m().AvgCount, 5);
+  EXPECT_EQ(h.m().Run().AvgIndex(), 1);
+  EXPECT_EQ(h.m().Run().AvgCount(), 5);
   EXPECT_EQ(h.t.ui.status, "Average  5 /  5");
   // Blocks 2..6: mean amplitude 0.4 V peak, RMS 0.4 / sqrt 2.
   EXPECT_NEAR(h.Result().Amp1x[2], 0.4 / std::sqrt(2.0), 1e-4);
@@ -373,9 +373,9 @@ TEST(Averages, LoweringAveragesWhileAcquiringShrinksTheAverage) {
   h.Run(blocks);
   h.m().ProjectSetup.Analyzer.Averages = 5;
   h.Run({MakeBlock(kN, kFs, kLine100Rpm, {{.channel = 2, .volts = 0.5}})});
-  EXPECT_EQ(h.m().AvgCount, 5);
+  EXPECT_EQ(h.m().Run().AvgCount(), 5);
   EXPECT_EQ(h.t.ui.status, "Average  5 /  5");
-  EXPECT_EQ(h.m().AvgIndex, 1);
+  EXPECT_EQ(h.m().Run().AvgIndex(), 1);
   // Entries 1..5 now hold four blocks of 1 V and the new one of 0.5 V.
   EXPECT_NEAR(h.Result().Amp1x[2], 0.9 / std::sqrt(2.0), 1e-4);
 }
@@ -386,8 +386,7 @@ TEST(Averages, ABlockWithoutSpeedAfterAStepChangeLeavesNoStaleVector) {
   h.Run({MakeBlock(kN, kFs, kLine100Rpm, {{.channel = 2, .volts = 1}})});
   // The operator moves to step 2 (counters reset, as every step change does).
   h.m().RunData.CurrentStep = 2;
-  h.m().AvgIndex = 0;
-  h.m().AvgCount = 0;
+  h.t.run.ResetAverage();
   h.Run({MakeBlock(kN, kFs, kLine100Rpm, {{.channel = 2, .volts = 0.5}}, 0, false),
          MakeBlock(kN, kFs, kLine100Rpm, {{.channel = 2, .volts = 0.5}})});
   EXPECT_EQ(h.cycle.RunSlot(), 1);
@@ -403,15 +402,15 @@ TEST(Blocks, FirstBlockFillsWaveBlockUntilTheNextDisplayTick) {
   auto b1 = MakeBlock(kN, kFs, kLine100Rpm, {{.channel = 2, .volts = 1}});
   auto b2 = MakeBlock(kN, kFs, kLine100Rpm, {{.channel = 2, .volts = 2}});
   h.Run({b1});
-  EXPECT_FALSE(h.m().FirstBlock);
-  EXPECT_TRUE(h.m().NewDataReady);
+  EXPECT_FALSE(h.m().Run().FirstBlock());
+  EXPECT_TRUE(h.m().Run().NewDataReady());
   const float first = h.m().WaveBlock.at(5, 2);
   EXPECT_NEAR(first, b1[kN + 4], 1e-5);
   h.Run({b2});
   EXPECT_EQ(h.m().WaveBlock.at(5, 2), first);
   EXPECT_NEAR(h.m().LiveWave.at(5, 2), b2[kN + 4], 1e-5);
   // The display tick asks for the next block.
-  h.m().FirstBlock = kTrue;
+  h.t.run.DisplayTicked();
   h.Run({b2});
   EXPECT_NEAR(h.m().WaveBlock.at(5, 2), b2[kN + 4], 1e-5);
 }
@@ -420,14 +419,14 @@ TEST(Blocks, PausedBlocksAreCountedButNotProcessed) {
   Harness h;
   h.m().ProjectSetup.Analyzer.Averages = 5;
   h.Run({MakeBlock(kN, kFs, kLine100Rpm, {{.channel = 2}})});
-  h.m().NewDataReady = kFalse;
+  h.t.run.NewDataShown();
   const RunStamp before = h.m().RunData.Stamps[0];
   const float amp = h.Result().Amp1x[2];
-  h.m().AcqContinue = kFalse;
+  h.t.run.TogglePause(false);
   h.t.clock.time.milliseconds = 999;
   h.Run({MakeBlock(kN, kFs, kLine100Rpm, {{.channel = 2, .volts = 3}})});
-  EXPECT_EQ(h.m().AvgCount, 2);
-  EXPECT_FALSE(h.m().NewDataReady);
+  EXPECT_EQ(h.m().Run().AvgCount(), 2);
+  EXPECT_FALSE(h.m().Run().NewDataReady());
   EXPECT_EQ(h.Result().Amp1x[2], amp);
   EXPECT_EQ(h.m().RunData.Stamps[0].Milliseconds, before.Milliseconds);
 }
@@ -452,12 +451,12 @@ TEST(Cycle, StartStepAndStop) {
   ASSERT_TRUE(h.cycle.Start());
   EXPECT_EQ(h.t.ui.status, "Acquisition OK");
   EXPECT_EQ(h.source.starts, 1);
-  EXPECT_TRUE(h.m().FirstBlock);
+  EXPECT_TRUE(h.m().Run().FirstBlock());
   EXPECT_EQ(h.m().LiveWave.rows(), 2048u);
   EXPECT_EQ(h.hooks.busy, std::vector<bool>{false});
   EXPECT_TRUE(h.cycle.Step());  // no block yet
-  EXPECT_EQ(h.m().AvgCount, 0);
-  h.m().AcquisitionOn = kFalse;
+  EXPECT_EQ(h.m().Run().AvgCount(), 0);
+  h.t.run.AcquisitionStopped();
   EXPECT_FALSE(h.cycle.Step());
   EXPECT_EQ(h.source.stops, 1);
   EXPECT_EQ(h.t.ui.status, "Analyzer Off");
@@ -467,15 +466,14 @@ TEST(Cycle, StartStepAndStop) {
 
 TEST(Cycle, StartResetsTheAveragesAndNeedsTheSwitchOn) {
   Harness h;
-  h.m().AvgIndex = 3;
-  h.m().AvgCount = 3;
-  h.m().NewDataReady = kTrue;
-  h.m().AcquisitionOn = kFalse;
+  for (int i = 0; i < 3; ++i) h.t.run.AdvanceAverage(5);
+  h.t.run.BlockTaken();
+  h.t.run.AcquisitionStopped();
   EXPECT_FALSE(h.cycle.Start());
-  EXPECT_EQ(h.m().AvgIndex, 0);
-  EXPECT_EQ(h.m().AvgCount, 0);
-  EXPECT_FALSE(h.m().NewDataReady);
-  EXPECT_TRUE(h.m().FirstBlock);
+  EXPECT_EQ(h.m().Run().AvgIndex(), 0);
+  EXPECT_EQ(h.m().Run().AvgCount(), 0);
+  EXPECT_FALSE(h.m().Run().NewDataReady());
+  EXPECT_TRUE(h.m().Run().FirstBlock());
   EXPECT_EQ(h.source.starts, 0);
 }
 
@@ -490,10 +488,10 @@ TEST(Cycle, FailedStartSwitchesOff) {
     TestModel t;
     FailingSource source(own);
     RecordingHooks hooks;
-    AcquisitionCycle cycle(t.m, source, &hooks);
+    AcquisitionCycle cycle(t.m, t.run, source, &hooks);
     t.ui.status = "Set Trigger Voltage ";
     EXPECT_FALSE(cycle.Start());
-    EXPECT_FALSE(t.m.AcquisitionOn);
+    EXPECT_FALSE(t.m.Run().AcquisitionOn());
     EXPECT_FALSE(cycle.Step());
     EXPECT_EQ(source.stops, 0);
     EXPECT_EQ(hooks.switchedOff, own ? 0 : 1);
@@ -524,7 +522,7 @@ TEST(Cycle, InvalidSetupsNeverStart) {
     Harness h;
     c.change(h.m());
     EXPECT_FALSE(h.cycle.Start());
-    EXPECT_FALSE(h.m().AcquisitionOn);
+    EXPECT_FALSE(h.m().Run().AcquisitionOn());
     EXPECT_EQ(h.source.starts, 0);
     EXPECT_EQ(h.hooks.switchedOff, 1);
     ASSERT_EQ(h.t.ui.messages.size(), 1u);
@@ -558,7 +556,7 @@ TEST(Cycle, BlocksWithNonNumbersNeverReachTheRun) {
     bad[static_cast<std::size_t>((c.channel - 1) * kN + 17)] = c.value;
     h.Run({good, bad, good});
     EXPECT_EQ(h.cycle.DroppedBlocks(), c.dropped ? 1 : 0);
-    EXPECT_EQ(h.m().AvgCount, 2);
+    EXPECT_EQ(h.m().Run().AvgCount(), 2);
     const auto& r = h.Result();
     EXPECT_NEAR(r.Amp1x[2], 0.70711, 1e-4);
     EXPECT_NEAR(r.Phase1x[2], 40, 0.3);

@@ -22,8 +22,10 @@ struct TestModel {
   DiskFileStore files;
   FixedClock clock{{DateFromParts(2024, 5, 6, 7, 8, 9), 321}};
   Model m{ui, files, clock, "/nonexistent"};
+  RunState run;  // the run state the cycles under test report to
 
   explicit TestModel(std::vector<int> types = {kAcceleration}) {
+    m.AttachRunState(&run);
     SetProjectDefaults(m);
     auto& a = m.ProjectSetup.Analyzer;
     a.AnalysisRate = 1000;  // fs 2560 Hz
@@ -42,8 +44,7 @@ struct TestModel {
     c.TriggerVolts[1] = 0;
     c.TriggerSlope[1] = 0;
     Refresh();
-    m.AcquisitionOn = kTrue;
-    m.AcqContinue = kTrue;
+    run.Switch(true);
   }
   void Refresh() {
     CheckOneTach(m);

@@ -183,7 +183,7 @@ TEST_F(BrowserOpenTest, DoubleClickOpensTheProject) {
 
 TEST_F(BrowserOpenTest, DoubleClickWhileAcquiringDoesNothing) {
   const std::string before = f.model.ProjectPath;
-  f.model.AcquisitionOn = kTrue;
+  f.run.Switch(true);
   EXPECT_EQ(OpenBrowserProject(f.model, other + ".orv"), BrowserOpen::Ignored);
   EXPECT_EQ(f.model.ProjectPath, before);
   EXPECT_EQ(f.model.ProjectSetup.Analyzer.Averages, 3);

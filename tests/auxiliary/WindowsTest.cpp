@@ -144,13 +144,13 @@ class AuxiliaryWindowsTest : public QObject {
       if (w.LView()->topLevelItem(i)->text(0) == "Pump.orv") pumpRow = i;
     QVERIFY(pumpRow >= 0);
 
-    m.AcquisitionOn = kTrue;  // refused while acquiring, without a word
+    p.f.run.Switch(true);  // refused while acquiring, without a word
     w.LView_DblClick(pumpRow);
     QCOMPARE(m.ProjectPath, rotor);
     QCOMPARE(about.count(), 0);
     QVERIFY(p.f.ui.messages.empty());
 
-    m.AcquisitionOn = kFalse;
+    p.f.run.Switch(false);
     w.LView_DblClick(pumpRow);
     QCOMPARE(m.ProjectPath, Folder(p, "Pump/Pump"));
     QCOMPARE(m.ProjectSetup.Analyzer.Averages, Integer{9});
@@ -292,7 +292,7 @@ class AuxiliaryWindowsTest : public QObject {
     frmComments w(p.m());
     QSignalSpy check(&w, &frmComments::windowMenuCheckChanged);
     w.resize(300, 150);
-    p.m().SuppressSave = suppress ? kTrue : kFalse;
+    p.f.run.SetSuppressSave(suppress);
     w.close();
     QCOMPARE(int{p.m().WindowLayout.CommentsOpen}, openAfter);
     QCOMPARE(check.count(), 1);
@@ -418,6 +418,7 @@ class AuxiliaryWindowsTest : public QObject {
     w.cmdCancel_Click();
     QCOMPARE(w.result(), int{QDialog::Rejected});
     QCOMPARE(refresh.count(), 0);
+    QVERIFY(!w.Applied());
     QVERIFY(EncodeDisplayPrefs(p.m().DisplayPrefs) == record);
     QVERIFY(p.f.Bytes("Data/Rotor/Rotor.dpref") == file);
   }
@@ -426,8 +427,7 @@ class AuxiliaryWindowsTest : public QObject {
     Project p;
     frmDisplayPrefs w(p.m(), nullptr, [](QWidget*) { return QColor(0x11, 0x55, 0xAA); });
     bool acceptedWhenRefreshed = false;
-    connect(&w, &frmDisplayPrefs::Refresh_DPrefs, &w,
-            [&] { acceptedWhenRefreshed = p.m().PrefsAccepted == kTrue; });
+    connect(&w, &frmDisplayPrefs::Refresh_DPrefs, &w, [&] { acceptedWhenRefreshed = w.Applied(); });
     w.show();
     w.cmdTrace_Click(3);
     QVERIFY(w.cmdTrace(3)->styleSheet().contains("#1155aa"));
@@ -503,9 +503,8 @@ class AuxiliaryWindowsTest : public QObject {
     QTest::keyClick(&w, Qt::Key_F1);
     QCOMPARE(help.count(), 1);
     QCOMPARE(help.at(0).at(0).toInt(), 2);
-    p.m().PrefsAccepted = kTrue;
-    w.close();  // the close box: like Cancel, but PrefsAccepted stays
-    QCOMPARE(p.m().PrefsAccepted, kTrue);
+    w.close();  // the close box: like Cancel
+    QVERIFY(!w.Applied());
   }
 
   void prefsOpensBesideTheMainWindowWithTheRecord() {

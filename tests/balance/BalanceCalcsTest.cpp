@@ -141,7 +141,7 @@ TEST(SolveSinglePlane, CorrectionIsAverageOfIncludedChannels) {
   for (const auto& c : cases) {
     TestProject t(1, c.channels);
     t.Keep(1, c.keep);
-    t.m.TrimMode = c.trim ? kTrue : kFalse;
+    t.run.SetTrimMode(c.trim);
     for (int ch : c.excluded) t.m.ProjectSetup.Channels.ExcludeFromSolution[ch] = 1;
     BalanceSolution s;
     s.EffectiveTrialWeights[1] = {static_cast<float>(w.real()), static_cast<float>(w.imag())};
@@ -268,7 +268,7 @@ TEST(SolveMultiPlane, KeptAndRemovedTrialWeightsAndTrim) {
       for (int p = 0; p < c.planes; ++p) installed[p] += Polar(60 + 10 * p, 200 + 30 * p);
       for (int j = 0; j < c.planes; ++j)
         t.SetReading(c.planes + 1, j + 2, machine.Reading(j, installed));
-      t.m.TrimMode = kTrue;
+      t.run.SetTrimMode(true);
     }
     BalanceSolution s;
     ASSERT_TRUE(CalcBalanceSolution(t.m, s)) << c.name;
@@ -438,12 +438,12 @@ TEST(CalcBalanceSolution, RefusesDataThatCannotGiveASolution) {
          auto& c = t.m.ProjectSetup.Channels;
          c.RunoutAmp[3] = t.m.RunData.Results[1].Amp1x[3];
          c.RunoutPhase[3] = t.m.RunData.Results[1].Phase1x[3];
-         t.m.RunoutCompOn = kTrue;
+         t.run.SetRunoutComp(true);
        },
        {trialZero + " 3\nmust be > 0."}},
       {"trim run missing",
        2,
-       [](TestProject& t) { t.m.TrimMode = kTrue; },
+       [](TestProject& t) { t.run.SetTrimMode(true); },
        {trimZero + " 2\nmust be > 0."}},
       {"plane 2 without trial weights",
        2,

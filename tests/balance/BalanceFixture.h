@@ -61,10 +61,12 @@ struct TestProject {
   MemoryFiles files;
   FixedClock clock{{DateFromParts(2024, 3, 5, 14, 3, 9), 0}};
   Model m{ui, files, clock, "/prog"};
+  RunState run;  // what the model shows as its run state
 
   TestProject(const TestProject&) = delete;  // the model refers to the members
   TestProject& operator=(const TestProject&) = delete;
   TestProject(int planes, int responseChannels) {
+    m.AttachRunState(&run);
     SetProjectDefaults(m);
     auto& c = m.ProjectSetup.Channels;
     for (int ch = 2; ch <= 8; ++ch) {

@@ -104,7 +104,7 @@ void TwoPlaneTrimProject(TestProject& t) {
   t.SetTrialWeight(1, 0, 12.5f, 30);
   t.SetTrialWeight(2, 0, 8, 135);
   t.SetTrialWeight(2, 3, 4, 165);
-  t.m.TrimMode = kTrue;
+  t.run.SetTrimMode(true);
 }
 
 TEST(BalanceReport, MatchesExpectedFiles) {

@@ -70,7 +70,7 @@ TEST_F(ReportCommands, PrintsTheReportAsTheFileHoldsIt) {
       Store(project_.m);
     }
     project_.m.ProjectPath = path_;
-    project_.m.TrimMode = trim ? kTrue : kFalse;
+    project_.run.SetTrimMode(trim);
     BalanceSolution s;
     ASSERT_TRUE(CalcBalanceSolution(project_.m, s));
     const std::string expected = BalanceReportFileText(BalanceReportText(project_.m, s, date));

@@ -213,7 +213,7 @@ TEST_F(ConfigSessionTest, ApplyRefusesTablesWithoutOneTachOrAResponse) {
     ASSERT_EQ(fx.ui.messages.size(), 1u);
     EXPECT_EQ(fx.ui.messages[0], c.message);
     EXPECT_EQ(m.ProjectSetup.Channels.ChannelType, before);
-    EXPECT_EQ(m.ConfigAccepted, kFalse);
+    EXPECT_FALSE(s.Applied());
     EXPECT_FALSE(std::filesystem::exists(fx.Path("machine.orv")));
   }
 }
@@ -227,7 +227,7 @@ TEST_F(ConfigSessionTest, ApplyWritesBackLowersPlanesAndSaves) {
   s.Analyzer.Reserved4[0] = 7;
   m.RunData.Results[0].RPM = 1800;
   ASSERT_TRUE(s.Apply(hooks));
-  EXPECT_EQ(m.ConfigAccepted, kTrue);
+  ASSERT_TRUE(s.Applied());
   EXPECT_EQ(m.RunData.ResponseChannels, 7);
   EXPECT_EQ(m.RunData.PlaneCount, 7);
   EXPECT_EQ(m.RunData.Results[0].RPM, 1800);
@@ -237,7 +237,7 @@ TEST_F(ConfigSessionTest, ApplyWritesBackLowersPlanesAndSaves) {
   EXPECT_EQ(m.TachChannel, 1);
   EXPECT_EQ(m.WaveBlock.rows(), 2048u);
   EXPECT_EQ(hooks.forgotten, 0);
-  EXPECT_EQ(m.HardwareReinit, kFalse);
+  EXPECT_FALSE(s.Applied()->hardwareReinit);
 
   Model loaded(fx.ui, fx.files, fx.clock, fx.Path("data"));
   loaded.ProjectPath = m.ProjectPath;
@@ -276,12 +276,12 @@ TEST_F(ConfigSessionTest, ApplyFlagsReinitAndForgetsTheDevice) {
   };
   for (const auto& c : cases) {
     SetProjectDefaults(m);
-    m.HardwareReinit = kFalse;
     hooks.forgotten = 0;
     ConfigSession s(m);
     c.change(s);
     ASSERT_TRUE(s.Apply(hooks)) << c.what;
-    EXPECT_EQ(m.HardwareReinit != 0, c.reinit) << c.what;
+    ASSERT_TRUE(s.Applied()) << c.what;
+    EXPECT_EQ(s.Applied()->hardwareReinit, c.reinit) << c.what;
     EXPECT_EQ(hooks.forgotten, c.forget ? 1 : 0) << c.what;
     if (c.forget) {
       EXPECT_EQ(hooks.hardwareSeen, 4);

@@ -45,7 +45,7 @@ class MainStandIn : public QMainWindow {
     FillOperationsList();
   }
   void mnuEditConfiguration() {
-    if (ShowConfigDialog(m_, hooks_, this)) {
+    if (ShowConfigDialog(m_, hooks_, this, tab)) {
       BuildOperationNames(m_);
       FillOperationsList();
     }
@@ -56,6 +56,7 @@ class MainStandIn : public QMainWindow {
       if (!name.empty()) list->addItem(QString::fromStdString(name));
   }
   QListWidget* list;
+  int tab = 0;  // the dialog's tab shown last
 
  private:
   Model& m_;
@@ -129,13 +130,12 @@ class frmConfigTest : public QObject {
     });
     main.mnuEditConfiguration();
     QVERIFY(seen);
-    QCOMPARE(model().ConfigAccepted, kTrue);
     QCOMPARE(model().RunData.PlaneCount, Integer{2});
     QCOMPARE(model().ProjectSetup.Channels.ChannelType[3], kVelocity);
     QCOMPARE(main.list->count(), 8);
     QCOMPARE(main.list->item(4)->text(), QString("Trial Run 2"));
     QVERIFY(std::filesystem::exists(fx->Path("machine.orv")));
-    QCOMPARE(model().ConfigTab, Integer{0});
+    QCOMPARE(main.tab, 0);  // the tab shown last
   }
 
   void textEditorCommitsRefusesAndCancels() {
@@ -243,18 +243,17 @@ class frmConfigTest : public QObject {
     dialog.show();
     QTest::mouseClick(dialog.findChild<QPushButton*>("cmdOK_1"), Qt::LeftButton);
     QTest::mouseClick(dialog.findChild<QPushButton*>("cmdCancel"), Qt::LeftButton);
-    QCOMPARE(model().ConfigAccepted, kTrue);
+    QVERIFY(dialog.Change().has_value());
 
     frmConfig second(model(), hooks);
     second.show();
     QTest::mouseClick(second.findChild<QPushButton*>("cmdCancel"), Qt::LeftButton);
-    QCOMPARE(model().ConfigAccepted, kFalse);
+    QVERIFY(!second.Change().has_value());
   }
 
   void fieldChecksTabsMenuAndHelp() {
-    model().AcquisitionOn = kTrue;
-    model().ConfigTab = 1;
-    frmConfig dialog(model(), hooks);
+    fx->run.Switch(true);
+    frmConfig dialog(model(), hooks, nullptr, 1);
     dialog.show();
     QCOMPARE(dialog.SSTab1()->currentIndex(), 1);
     QVERIFY(dialog.mnuEdit()->isEnabled());
@@ -263,7 +262,7 @@ class frmConfigTest : public QObject {
     QVERIFY(dialog.mnuPasteChannel()->isEnabled());
     dialog.SSTab1()->setCurrentIndex(0);
     QVERIFY(!dialog.mnuEdit()->isEnabled());
-    QCOMPARE(model().ConfigTab, Integer{0});
+    QCOMPARE(dialog.Tab(), 0);
     QVERIFY(!dialog.cmbAFreq()->isEnabled());
     QVERIFY(!dialog.cmbBSize()->isEnabled());
     QVERIFY(!dialog.combo2(3)->isEnabled());

@@ -117,13 +117,13 @@ class Procedure {
       machine.NextBlock(raw);
       return true;
     });
-    AcquisitionCycle cycle(m, source);
-    m.AcquisitionOn = kTrue;
-    m.AcqContinue = kTrue;
+    m.AttachRunState(&run);
+    AcquisitionCycle cycle(m, run, source);
+    run.Switch(true);
     ASSERT_TRUE(cycle.Start());
-    while (m.AvgCount < m.ProjectSetup.Analyzer.Averages) ASSERT_TRUE(cycle.Step());
-    ASSERT_TRUE(SaveData(m).saved);
-    m.AcquisitionOn = kFalse;
+    while (run.AvgCount() < m.ProjectSetup.Analyzer.Averages) ASSERT_TRUE(cycle.Step());
+    ASSERT_TRUE(SaveData(m, run).saved);
+    run.AcquisitionStopped();
     EXPECT_FALSE(cycle.Step());
   }
 
@@ -149,7 +149,7 @@ class Procedure {
     }
     SetStep(m, +1);  // trial solution
     ASSERT_EQ(m.RunData.CurrentStep, 2 * planes + 1);
-    m.TrimMode = kFalse;
+    run.SetTrimMode(false);
     ASSERT_TRUE(CheckSolutionData(m)) << (ui.messages.empty() ? "" : ui.messages.back());
     BalanceSolution solution;
     ASSERT_TRUE(CalcBalanceSolution(m, solution))
@@ -165,6 +165,7 @@ class Procedure {
   MemoryFiles files;
   FixedClock clock{{DateFromParts(2024, 6, 1, 12, 0, 0), 0}};
   Model m{ui, files, clock, "/programs"};
+  RunState run;
 
  private:
   Case c_;

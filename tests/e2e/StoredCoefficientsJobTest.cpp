@@ -77,6 +77,7 @@ struct Rotor {
 class Job {
  public:
   Job(int planes, int sensors) : planes_(planes) {
+    m.AttachRunState(&run);
     SetProjectDefaults(m);
     m.ProjectPath = "/projects/rotor";
     auto& ch = m.ProjectSetup.Channels;
@@ -107,13 +108,12 @@ class Job {
       rotor.NextBlock(raw);
       return true;
     });
-    AcquisitionCycle cycle(m, source);
-    m.AcquisitionOn = kTrue;
-    m.AcqContinue = kTrue;
+    AcquisitionCycle cycle(m, run, source);
+    run.Switch(true);
     ASSERT_TRUE(cycle.Start());
-    while (m.AvgCount < m.ProjectSetup.Analyzer.Averages) ASSERT_TRUE(cycle.Step());
-    ASSERT_TRUE(SaveData(m).saved);
-    m.AcquisitionOn = kFalse;
+    while (m.Run().AvgCount() < m.ProjectSetup.Analyzer.Averages) ASSERT_TRUE(cycle.Step());
+    ASSERT_TRUE(SaveData(m, run).saved);
+    run.AcquisitionStopped();
   }
 
   // Initial run, trial weight and trial run per plane (removed after), and
@@ -140,6 +140,7 @@ class Job {
   MemoryFiles files;
   FixedClock clock{{DateFromParts(2024, 6, 1, 12, 0, 0), 0}};
   Model m{ui, files, clock, "/programs"};
+  RunState run;  // attached in the constructor
   std::unique_ptr<sim::Rotorsim> machine;
 
  private:
@@ -201,7 +202,7 @@ TEST(StoredCoefficientsJob, OneRunRebalancesAfterTheUnbalanceChanges) {
           << "channel " << ch << ": " << initial.Amp1x[ch] << " -> " << trim.Amp1x[ch];
 
     // The trim solution follows from the same coefficients.
-    second.m.TrimMode = kTrue;
+    second.run.SetTrimMode(true);
     BalanceSolution trimSolution;
     ASSERT_TRUE(CalcStoredSolution(second.m, stored, trimSolution));
     for (int p = 1; p <= c.planes; ++p)

@@ -41,18 +41,18 @@ TEST(AcquireAllHardware, EachHardwareFillsTheAverageAndSwitchesOff) {
     }
     FrontEndSource frontEnd(corv, b.events, &b.hooks);
     HardwarePaths paths(frontEnd, *b.path);
-    AcquisitionCycle cycle(b.m, paths, &b.hooks);
+    AcquisitionCycle cycle(b.m, b.run, paths, &b.hooks);
     ASSERT_TRUE(cycle.Start()) << (b.ui.messages.empty() ? "" : b.ui.messages.back());
     int steps = 0;
-    while (b.m.AvgCount < a.Averages && steps++ < 1000) ASSERT_TRUE(cycle.Step());
-    EXPECT_EQ(b.m.AvgCount, a.Averages);
+    while (b.m.Run().AvgCount() < a.Averages && steps++ < 1000) ASSERT_TRUE(cycle.Step());
+    EXPECT_EQ(b.m.Run().AvgCount(), a.Averages);
     EXPECT_EQ(b.ui.statuses.back(), "Average  5 /  5");
     const auto& r = b.m.RunData.Results[0];
     EXPECT_NEAR(r.RPM, 1800, 1);
     // The demo machine: 0.5 g peak at 60 degrees on channel 2, shown as RMS.
     EXPECT_NEAR(r.Amp1x[2], 0.5 / std::sqrt(2.0), 0.01);
     EXPECT_NEAR(r.Phase1x[2], 60, 2);
-    b.m.AcquisitionOn = kFalse;
+    b.run.AcquisitionStopped();
     EXPECT_FALSE(cycle.Step());
     EXPECT_EQ(b.ui.statuses.back(), "Analyzer Off");
     if (!HardwarePaths::IsFrontEnd(hardware)) {

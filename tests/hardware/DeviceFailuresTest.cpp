@@ -45,14 +45,14 @@ TEST(DeviceFailures, EachFailingCallIsToldAndTheTeardownRunsOnce) {
     DlFrontEndLibrary unused("libcorv-never-loaded.so");
     FrontEndSource frontEnd(unused, b.events, &b.hooks);
     HardwarePaths paths(frontEnd, *b.path);
-    AcquisitionCycle cycle(b.m, paths, &b.hooks);
+    AcquisitionCycle cycle(b.m, b.run, paths, &b.hooks);
     ASSERT_TRUE(cycle.Start());
     ASSERT_TRUE(cycle.Step());
-    ASSERT_EQ(b.m.AvgCount, 1);
+    ASSERT_EQ(b.m.Run().AvgCount(), 1);
     b.gate->Fail(c.call, 4242, 0, 1);
 
     EXPECT_NO_THROW(cycle.Step());  // a block, or the read that fails
-    b.m.AcquisitionOn = kFalse;     // switched off, if the failure did not
+    b.run.AcquisitionStopped();     // switched off, if the failure did not
     EXPECT_NO_THROW(EXPECT_FALSE(cycle.Step()));
     if (c.projectChange) {
       EXPECT_NO_THROW(b.path->SaveAcqAndClose());

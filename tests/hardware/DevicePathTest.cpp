@@ -95,21 +95,21 @@ TEST(SetupDevice, IcpChargeDiscardsBlocksWhileTheSupplySettles) {
     Bench b;
     b.m.ProjectSetup.Analyzer.HighPassOption = c.highPass;
     b.m.ProjectSetup.Channels.IepeOn[2] = c.iepe ? 1 : 0;
-    b.m.HardwareReinit = c.reinit ? kTrue : kFalse;
+    b.path->SetReinit(c.reinit);
     b.Configure({Bench::DeviceFor(2)});
     b.selector.name = "Rig";
     DeviceBlockSource source(*b.path);
-    AcquisitionCycle cycle(b.m, source, &b.hooks);
+    AcquisitionCycle cycle(b.m, b.run, source, &b.hooks);
     ASSERT_TRUE(cycle.Start());
     EXPECT_FLOAT_EQ(b.path->IcpChargeBlocks, c.charge);
-    EXPECT_EQ(b.m.HardwareReinit, kFalse);
+    EXPECT_FALSE(b.path->ReinitPending());
     const bool shown =
         std::find(b.ui.statuses.begin(), b.ui.statuses.end(), c.status) != b.ui.statuses.end();
     EXPECT_EQ(shown, !c.status.empty());
     int blocks = 0;
-    while (b.m.AvgCount == 0 && blocks < 200) {
+    while (b.m.Run().AvgCount() == 0 && blocks < 200) {
       ASSERT_TRUE(cycle.Step());
-      if (b.m.AvgCount == 0 && !b.hooks.icp.empty()) ++blocks;
+      if (b.m.Run().AvgCount() == 0 && !b.hooks.icp.empty()) ++blocks;
     }
     EXPECT_EQ(static_cast<int>(b.hooks.icp.size()), c.discarded);
     if (c.discarded == 7) {
@@ -117,7 +117,7 @@ TEST(SetupDevice, IcpChargeDiscardsBlocksWhileTheSupplySettles) {
       EXPECT_EQ(b.hooks.icp.back(), "Charging ICP Input Channels... 0");
     }
     EXPECT_FALSE(b.hooks.icpVisible);
-    EXPECT_EQ(b.m.AvgCount, 1);
+    EXPECT_EQ(b.m.Run().AvgCount(), 1);
   }
 }
 

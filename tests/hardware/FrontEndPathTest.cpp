@@ -85,7 +85,7 @@ struct FrontEndBench {
   Bench b{0};
   FakeFrontEnd lib;
   FrontEndSource source{lib, b.events, &b.hooks};
-  AcquisitionCycle cycle{b.m, source, &b.hooks};
+  AcquisitionCycle cycle{b.m, b.run, source, &b.hooks};
 
   long Count(const std::string& call) const {
     return std::count(lib.calls.begin(), lib.calls.end(), call);
@@ -114,9 +114,9 @@ TEST(FrontEndPath, InitialisationOnceThenConfigurationAtEveryStart) {
     EXPECT_EQ(f.lib.channels[2].n, 2048);
     EXPECT_FALSE(f.b.hooks.busy);
 
-    f.b.m.AcquisitionOn = kFalse;
+    f.b.run.AcquisitionStopped();
     f.cycle.Step();
-    f.b.m.AcquisitionOn = kTrue;
+    f.b.run.AcquisitionStarting();
     f.b.ui.statuses.clear();
     ASSERT_TRUE(f.cycle.Start());
     EXPECT_EQ(f.Count("Init32") + f.Count("Init32_8ch"), 1);  // not again
@@ -134,11 +134,11 @@ TEST(FrontEndPath, FailedInitialisationIsShownAndTriedAgain) {
   EXPECT_EQ(f.source.Status, -1);
   EXPECT_EQ(f.b.hooks.switchedOff, 1);
   EXPECT_EQ(f.b.ui.statuses.back(), "Analyzer Off");
-  EXPECT_EQ(f.b.m.AcquisitionOn, kFalse);
+  EXPECT_EQ(f.b.m.Run().AcquisitionOn(), kFalse);
   EXPECT_EQ(f.Count("SetFrange_VB"), 0);
 
   f.lib.initResult = 0;
-  f.b.m.AcquisitionOn = kTrue;
+  f.b.run.AcquisitionStarting();
   EXPECT_TRUE(f.cycle.Start());
   EXPECT_EQ(f.Count("Init32_8ch"), 2);
 }
@@ -149,7 +149,7 @@ TEST(FrontEndPath, TriggerFailureEndsTheStartSilently) {
   EXPECT_FALSE(f.cycle.Start());
   EXPECT_TRUE(f.b.ui.messages.empty());
   EXPECT_EQ(f.b.ui.statuses.back(), "Set Trigger Voltage ");
-  EXPECT_EQ(f.b.m.AcquisitionOn, kFalse);
+  EXPECT_EQ(f.b.m.Run().AcquisitionOn(), kFalse);
   EXPECT_EQ(f.b.hooks.switchedOff, 0);
   EXPECT_EQ(f.b.events.log, std::vector<std::string>{"SetTrig_VB returned 3"});
 }
@@ -158,7 +158,7 @@ TEST(FrontEndPath, MissingLibraryGivesTheInitialisationMessage) {
   Bench b(1);
   DlFrontEndLibrary lib("libcorv-missing.so");
   FrontEndSource source(lib, b.events, &b.hooks);
-  AcquisitionCycle cycle(b.m, source, &b.hooks);
+  AcquisitionCycle cycle(b.m, b.run, source, &b.hooks);
   EXPECT_FALSE(cycle.Start());
   EXPECT_EQ(b.ui.messages, std::vector<std::string>{"Unable to Initialize Corvane.\nVerify Power "
                                                     "and Data Connection.\n(status error =  53)"});
@@ -182,18 +182,18 @@ TEST(FrontEndPath, BlocksAreTakenOncePerNumberAndNotWhilePaused) {
   f.cycle.Step();  // 1
   f.cycle.Step();  // 1 again
   f.cycle.Step();  // 2
-  EXPECT_EQ(f.b.m.AvgCount, 2);
-  f.b.m.AcqContinue = kFalse;
+  EXPECT_EQ(f.b.m.Run().AvgCount(), 2);
+  f.b.run.TogglePause(false);
   f.cycle.Step();  // 3: not fetched
   f.cycle.Step();  // 4: not fetched
   EXPECT_EQ(f.Count("ThistData_VB"), 2);
-  f.b.m.AcqContinue = kTrue;
+  f.b.run.TogglePause(false);
   f.cycle.Step();  // 5: the newest
   EXPECT_EQ(f.Count("ThistData_VB"), 3);
   EXPECT_EQ(f.source.LastBlock, 5);
-  EXPECT_EQ(f.b.m.AvgCount, 3);
+  EXPECT_EQ(f.b.m.Run().AvgCount(), 3);
 
-  f.b.m.AcquisitionOn = kFalse;
+  f.b.run.AcquisitionStopped();
   f.cycle.Step();
   const std::vector<std::string> tail(f.lib.calls.end() - 3, f.lib.calls.end());
   EXPECT_EQ(tail, (std::vector<std::string>{"ThistStatus_VB", "CallDo32_VB", "ThistFree_VB"}));
@@ -208,7 +208,7 @@ TEST(FrontEndPath, WaitFetchesAndDropsBlocksReportedBeforeTheStart) {
   f.cycle.Step();  // StartThist
   f.cycle.Step();  // -1, then 3: fetched and dropped
   EXPECT_EQ(f.Count("ThistData_VB"), 1);
-  EXPECT_EQ(f.b.m.AvgCount, 0);
+  EXPECT_EQ(f.b.m.Run().AvgCount(), 0);
 }
 
 // A library that lacks a function of the time history: the acquisition
@@ -221,10 +221,10 @@ TEST(FrontEndPath, MissingFunctionWhileAcquiringStopsWithAMessage) {
     f.lib.script = {0, 0, 1, 2, 3};
     ASSERT_TRUE(f.cycle.Start());
     f.lib.missing = call;
-    for (int i = 0; i < 5 && f.b.m.AcquisitionOn; ++i) EXPECT_NO_THROW(f.cycle.Step());
+    for (int i = 0; i < 5 && f.b.m.Run().AcquisitionOn(); ++i) EXPECT_NO_THROW(f.cycle.Step());
     EXPECT_EQ(f.b.ui.messages, std::vector<std::string>{"Unable to Read Corvane,  Error = 453"});
     EXPECT_EQ(f.b.events.stopped, std::vector<std::string>{"no " + call});
-    EXPECT_EQ(f.b.m.AcquisitionOn, kFalse);
+    EXPECT_EQ(f.b.m.Run().AcquisitionOn(), kFalse);
     f.lib.missing.clear();
     EXPECT_FALSE(f.cycle.Step());
     EXPECT_EQ(f.Count("ThistFree_VB"), 1);

@@ -90,23 +90,12 @@ class Hooks : public AcquisitionHooks {
   bool icpVisible = false;
 };
 
-// The acquisition control's side of DeviceEvents: a failed device switches
-// the acquisition off and HardwareReinit is read and cleared, as the desktop
-// program does; every report is recorded.
+// The acquisition control's side of DeviceEvents: every report is recorded.
 class RecordingEvents : public DeviceEvents {
  public:
-  explicit RecordingEvents(Model& m) : m_(m) {}
-  void AcquisitionStopped(const DeviceResult& why) override {
-    stopped.push_back(why.text());
-    m_.AcquisitionOn = kFalse;
-  }
+  void AcquisitionStopped(const DeviceResult& why) override { stopped.push_back(why.text()); }
   void Logged(const DeviceResult& failure) override { log.push_back(failure.Describe()); }
-  bool HardwareReinitPending() const override { return m_.HardwareReinit != 0; }
-  void HardwareReinitDone() override { m_.HardwareReinit = kFalse; }
   std::vector<std::string> stopped, log;
-
- private:
-  Model& m_;
 };
 
 inline std::string MakeTempDir() {
@@ -120,20 +109,21 @@ struct Bench {
   test::RefusingFileStore files;
   FixedClock clock{{DateFromParts(2024, 5, 6, 7, 8, 9), 321}};
   Model m{ui, files, clock, dir + "/orvella"};
+  RunState run;  // the run state the cycles under test report to
   std::shared_ptr<acqlink::ScriptedGate> gate = std::make_shared<acqlink::ScriptedGate>();
   std::shared_ptr<acqlink::Environment> env = MakeEnv();
   ScriptedSelector selector;
   RecordingRunner runner;
   Hooks hooks;
-  RecordingEvents events{m};
+  RecordingEvents events;
   std::unique_ptr<DevicePath> path =
       std::make_unique<DevicePath>(m, env, selector, runner, events, &hooks);
 
   explicit Bench(long hardware = 2) {
+    m.AttachRunState(&run);
     SetProjectDefaults(m);
     SetHardware(hardware);
-    m.AcquisitionOn = kTrue;
-    m.AcqContinue = kTrue;
+    run.Switch(true);
   }
   ~Bench() {
     std::error_code ec;

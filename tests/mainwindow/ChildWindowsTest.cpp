@@ -59,11 +59,13 @@ struct FakeDesktop : DesktopServices {
 };
 
 struct FakeCycle : AcquisitionRunner {
-  bool Start(Model& m) override { return m.AcquisitionOn != 0; }
-  bool Step(Model& m) override { return m.AcquisitionOn != 0; }
+  bool Start(Model& m) override { return m.Run().AcquisitionOn() != 0; }
+  bool Step(Model& m) override { return m.Run().AcquisitionOn() != 0; }
   void Stop(Model&) override {}
   void CloseDevices(Model&) override { ++closes; }
+  void ReinitHardware() override { ++reinits; }
   int closes = 0;
+  int reinits = 0;
 };
 
 struct RecordingLauncher : ReportLauncher {
@@ -320,6 +322,20 @@ class ChildWindowsTest : public QObject {
     }
   }
 
+  void theToolkitReopensOnTheTabShownLast() {
+    w_->mnuWindow_Click(4);
+    auto* toolkit = qobject_cast<QWidget*>(hub().Window(ChildWindow::Toolkit));
+    QVERIFY(toolkit);
+    toolkit->findChild<QTabWidget*>("SSTab1")->setCurrentIndex(3);
+    toolkit->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!hub().IsOpen(ChildWindow::Toolkit));
+    w_->mnuWindow_Click(4);
+    toolkit = qobject_cast<QWidget*>(hub().Window(ChildWindow::Toolkit));
+    QVERIFY(toolkit);
+    QCOMPARE(toolkit->findChild<QTabWidget*>("SSTab1")->currentIndex(), 3);
+  }
+
   void shutdownClosesTheToolkitWithItsInputsStored() {
     w_->mnuWindow_Click(4);
     m().WindowLayout.Toolkit.ChordMode = 1;
@@ -368,7 +384,6 @@ class ChildWindowsTest : public QObject {
     QVERIFY(seen);
     QCOMPARE(m().DisplayPrefs.FrequencyUnits, Integer{2});
     QCOMPARE(m().DisplayPrefs.FrameColor, Long{0x563412});
-    QCOMPARE(m().PrefsAccepted, kFalse);
     QCOMPARE(comments->palette().color(QPalette::Window), QColor(0x12, 0x34, 0x56));
     Model other(*ui_, *files_, *clock_, m().ProgramFolder);
     other.ProjectPath = m().ProjectPath;
@@ -377,22 +392,38 @@ class ChildWindowsTest : public QObject {
   }
 
   void configurationOkRebuildsTheOperations() {
+    const int reinits = cycle_->reinits;  // the start-up asks for one
     m().ProjectSetup.Channels.ChannelType[3] = kVelocity;
     QCOMPARE(w_->GridOPS()->rowCount(), 6);
     bool seen = false;
     WhenModal<frmConfig>(seen, [](frmConfig* dialog) {
       dialog->cmbNPlanes()->setCurrentIndex(1);
       emit dialog->cmbNPlanes()->activated(1);
+      dialog->SSTab1()->setCurrentIndex(1);
       dialog->cmdOK_Click(0);
     });
     w_->mnuEdit_Click(1);
     QVERIFY(seen);
+    QCOMPARE(cycle_->reinits, reinits);  // no supply or filter changed
     QCOMPARE(m().RunData.PlaneCount, Integer{2});
     QCOMPARE(w_->GridOPS()->rowCount(), 8);
     QCOMPARE(w_->GridOPS()->item(4, 1)->text(), QString("Trial Run 2"));
     QVERIFY(Item("mnuTRun", 7)->isVisible());
     QCOMPARE(Item("mnuTRun", 7)->text(), QString::fromStdString(m().OpName[7]));
     QCOMPARE(cycle_->closes, 0);  // same hardware: the devices stay
+
+    // The dialog opens on the tab shown last; a changed high-pass filter
+    // makes the next start initialise the hardware again.
+    int tabAtOpen = -1;
+    WhenModal<frmConfig>(seen, [&tabAtOpen](frmConfig* dialog) {
+      tabAtOpen = dialog->SSTab1()->currentIndex();
+      dialog->SSTab1()->setCurrentIndex(0);
+      dialog->optHPF(dialog->optHPF(0)->isChecked() ? 1 : 0)->click();
+      dialog->cmdOK_Click(0);
+    });
+    w_->mnuEdit_Click(1);
+    QCOMPARE(tabAtOpen, 1);
+    QCOMPARE(cycle_->reinits, reinits + 1);
 
     // A hardware change closes the acquisition devices.
     WhenModal<frmConfig>(seen, [](frmConfig* dialog) {

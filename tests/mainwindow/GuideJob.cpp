@@ -103,13 +103,13 @@ bool GuideJob::Acquire() {
   if (!onOff) return Fail("no acquisition switch");
   onOff->click();
   auto& m = window_->model();
-  if (!m.AcquisitionOn) return Fail("acquisition did not start");
+  if (!m.Run().AcquisitionOn()) return Fail("acquisition did not start");
   const int averages = m.ProjectSetup.Analyzer.Averages;
-  const bool full = QTest::qWaitFor([&] { return m.AvgCount >= averages; }, 60000);
-  if (!full) return Fail(QString("the average stopped at %1").arg(m.AvgCount));
+  const bool full = QTest::qWaitFor([&] { return m.Run().AvgCount() >= averages; }, 60000);
+  if (!full) return Fail(QString("the average stopped at %1").arg(m.Run().AvgCount()));
   window_->cmdSave_Click();
   onOff->click();
-  if (m.AcquisitionOn) return Fail("acquisition did not stop");
+  if (m.Run().AcquisitionOn()) return Fail("acquisition did not stop");
   return parts_->ui.messages.empty() ? true
                                      : Fail(QString::fromStdString(parts_->ui.messages.front()));
 }

@@ -56,14 +56,15 @@ int main(int argc, char** argv) {
   QElapsedTimer elapsed;
   elapsed.start();
   while (elapsed.elapsed() < 30000 &&
-         !(m.AvgCount >= m.ProjectSetup.Analyzer.Averages && m.AvgCount > 0))
+         !(m.Run().AvgCount() >= m.ProjectSetup.Analyzer.Averages && m.Run().AvgCount() > 0))
     app.processEvents(QEventLoop::AllEvents, 50);
   for (int i = 0; i < 20; ++i) app.processEvents(QEventLoop::AllEvents, 50);
   const bool saved = w->grab().save(argv[2]);
   std::printf("hardware %ld, averages %ld/%ld, rpm %.1f, selection shown %d\n",
-              static_cast<long>(m.ProjectSetup.Analyzer.Hardware), static_cast<long>(m.AvgCount),
-              static_cast<long>(m.ProjectSetup.Analyzer.Averages), static_cast<double>(m.AvgRPM),
-              selectionShown);
+              static_cast<long>(m.ProjectSetup.Analyzer.Hardware),
+              static_cast<long>(m.Run().AvgCount()),
+              static_cast<long>(m.ProjectSetup.Analyzer.Averages),
+              static_cast<double>(m.Run().AvgRPM()), selectionShown);
   for (const auto& text : messages.messages) std::printf("message: %s\n", text.c_str());
   w->close();
   std::printf("remembered: %d\n", QFileInfo::exists(QString(argv[1]) + "/orvella.xml") ? 1 : 0);

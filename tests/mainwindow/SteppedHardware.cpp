@@ -16,10 +16,12 @@ struct Deferred : AcquisitionRunner {
   std::function<std::unique_ptr<AcquisitionRunner>(Model&)> make;
   std::unique_ptr<AcquisitionRunner> inner;
   AcquisitionHooks* hooks = nullptr;
+  RunState* run = nullptr;
   AcquisitionRunner& In(Model& m) {
     if (!inner) {
       inner = make(m);
       inner->SetHooks(hooks);
+      if (run) inner->SetRunState(*run);
     }
     return *inner;
   }
@@ -30,6 +32,7 @@ struct Deferred : AcquisitionRunner {
   void Release(Model& m) override { In(m).Release(m); }
   void CloseDevices(Model& m) override { In(m).CloseDevices(m); }
   void SetHooks(AcquisitionHooks* h) override { hooks = h; }
+  void SetRunState(RunState& r) override { run = &r; }
 };
 
 }  // namespace

@@ -100,10 +100,10 @@ struct RecordingReports : ReportLauncher {
 struct FakeCycle : AcquisitionRunner {
   bool Start(Model& m) override {
     ++starts;
-    return m.AcquisitionOn != 0;
+    return m.Run().AcquisitionOn() != 0;
   }
   bool Step(Model& m) override {
-    if (!m.AcquisitionOn) {
+    if (!m.Run().AcquisitionOn()) {
       ++ends;
       return false;
     }
@@ -112,6 +112,13 @@ struct FakeCycle : AcquisitionRunner {
   }
   void Stop(Model&) override { ++stops; }
   void SaveDeviceConfig(Model&) override { ++configSaves; }
+  void SetRunState(RunState& r) override { run = &r; }
+  // Blocks into the window's average until it holds `count` of `averages`.
+  void FillAverage(Long count, Long averages) {
+    run->ResetAverage();
+    for (Long i = 0; i < count; ++i) run->AdvanceAverage(averages);
+  }
+  RunState* run = nullptr;
   int starts = 0, steps = 0, ends = 0, stops = 0, configSaves = 0;
 };
 
@@ -202,7 +209,7 @@ class frmMainTest : public QObject {
   }
   void SwitchOn() {
     Child<QPushButton>("CWButton1")->click();
-    QVERIFY(m().AcquisitionOn);
+    QVERIFY(m().Run().AcquisitionOn());
   }
   RunDataRecord Stored() {
     Model other(*ui_, *files_, *clock_, m().ProgramFolder);
@@ -331,11 +338,11 @@ class frmMainTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(w_.get()));
     auto* onOff = Child<QPushButton>("CWButton1");
     QTest::keyClick(w_.get(), Qt::Key_F5);
-    QVERIFY(onOff->isChecked() && m().AcquisitionOn);
+    QVERIFY(onOff->isChecked() && m().Run().AcquisitionOn());
     QTest::keyClick(w_.get(), Qt::Key_Q, Qt::ControlModifier);
     QCOMPARE(ui_->messages.back(), std::string("Turn off the Analyzer prior to exiting."));
     QTest::keyClick(w_.get(), Qt::Key_F5);
-    QVERIFY(!onOff->isChecked() && !m().AcquisitionOn);
+    QVERIFY(!onOff->isChecked() && !m().Run().AcquisitionOn());
 
     QGuiApplication::clipboard()->clear();
     QTest::keyClick(w_.get(), Qt::Key_C, Qt::ControlModifier);
@@ -487,13 +494,13 @@ class frmMainTest : public QObject {
     QVERIFY(Child<QPushButton>("CWButton1")->isChecked());
     QVERIFY(pause->styleSheet().contains("#00ff00"));
     pause->click();
-    QVERIFY(!m().AcqContinue);
+    QVERIFY(!m().Run().AcqContinue());
     QVERIFY(pause->styleSheet().contains("#ff0000"));
     w_->mnuACQ_Click(1);
-    QVERIFY(!m().AcquisitionOn);
+    QVERIFY(!m().Run().AcquisitionOn());
     QVERIFY(pause->styleSheet().isEmpty());
     w_->mnuACQ_Click(1);
-    QVERIFY(m().AcqContinue);
+    QVERIFY(m().Run().AcqContinue());
   }
 
   void projectCommandsAreDisabledWhileAcquiring() {
@@ -533,16 +540,17 @@ class frmMainTest : public QObject {
     auto* save = Child<QPushButton>("cmdSave");
     QVERIFY(!save->isEnabled());
     SwitchOn();
-    m().AvgCount = m().ProjectSetup.Analyzer.Averages - 1;
+    const Long averages = m().ProjectSetup.Analyzer.Averages;
+    cycle_->FillAverage(averages - 1, averages);
     w_->Timer1_Timer();
     QVERIFY(!save->isEnabled());
-    m().AvgCount = m().ProjectSetup.Analyzer.Averages;
-    m().AvgRPM = 1799.6f;
+    cycle_->FillAverage(averages, averages);
+    cycle_->run->SpeedAveraged(1799.6f);
     w_->Timer1_Timer();
     QVERIFY(save->isEnabled());
     QCOMPARE(Child<QLabel>("lblRPM")->text(), QString("1800. RPM"));
-    QVERIFY(m().FirstBlock);
-    QVERIFY(!m().NewDataReady);
+    QVERIFY(m().Run().FirstBlock());
+    QVERIFY(!m().Run().NewDataReady());
     // A step change starts a new average.
     w_->GridOPS_Click(2);
     QVERIFY(!save->isEnabled());
@@ -583,7 +591,7 @@ class frmMainTest : public QObject {
   void solutionRowsAndTheMissingDataMessage() {
     w_->GridOPS_Click(3);
     QCOMPARE(int(m().RunData.CurrentStep), 3);
-    QVERIFY(!m().TrimMode);
+    QVERIFY(!m().Run().TrimMode());
     QCOMPARE(hub_->solutions, 0);
     QVERIFY(!ui_->messages.empty());
     QCOMPARE(QString::fromStdString(ui_->messages.back()),
@@ -591,7 +599,7 @@ class frmMainTest : public QObject {
                      "Operation(s) are missing data:\n\n  Initial Run\n  Trial Run 1\n  "
                      "Trial Weight  1"));
     w_->GridOPS_Click(5);
-    QVERIFY(m().TrimMode);
+    QVERIFY(m().Run().TrimMode());
     // A weight row opens the trial-weights window.
     w_->GridOPS_Click(1);
     QVERIFY(hub_->IsOpen(ChildWindow::Weights));
@@ -610,10 +618,11 @@ class frmMainTest : public QObject {
       SaveProjectPart(m(), 2);
       SwitchOn();
       m().RunData.Results[1].RPM = 1790;
-      m().AvgCount = m().ProjectSetup.Analyzer.Averages - (full ? 0 : 1);
+      const Long averages = m().ProjectSetup.Analyzer.Averages;
+      cycle_->FillAverage(averages - (full ? 0 : 1), averages);
       w_->GridOPS_Click(4);
       QCOMPARE(Stored().Results[1].RPM, full ? 1790.0f : 0.0f);
-      QCOMPARE(m().AcqContinue != 0, !full);  // a save freezes the display
+      QCOMPARE(m().Run().AcqContinue() != 0, !full);  // a save freezes the display
       QCOMPARE(int(m().RunData.CurrentStep), 4);
       Child<QPushButton>("CWButton1")->click();
       m().RunData.Results[1].RPM = 0;
@@ -980,7 +989,7 @@ class frmMainTest : public QObject {
       frmMain w(std::move(s));
       w.Form_Load();
       w.findChild<QPushButton*>("CWButton1")->click();
-      QTRY_VERIFY_WITH_TIMEOUT(w.model().AvgCount >= 2, 10000);
+      QTRY_VERIFY_WITH_TIMEOUT(w.model().Run().AvgCount() >= 2, 10000);
       QVERIFY(w.findChild<QLabel*>("lblStatus")->text().startsWith("Average "));
       const float rpm = w.model().RunData.Results[0].RPM;
       QVERIFY2(rpm > 1790 && rpm < 1810, qPrintable(QString::number(rpm)));
@@ -990,7 +999,7 @@ class frmMainTest : public QObject {
       QCOMPARE(w.gridData()->item(1, 3)->text(),
                QString::fromStdString(FormatPattern(w.model().RunData.Results[0].RPM, "####0.0")));
       w.findChild<QPushButton*>("CWButton1")->click();
-      QVERIFY(!w.model().AcquisitionOn);
+      QVERIFY(!w.model().Run().AcquisitionOn());
       w.close();
     };
     float before = 0;
@@ -1042,13 +1051,13 @@ class frmMainTest : public QObject {
     const QString title = w.plots()->lblPRun()->text();
     QVERIFY2(title.startsWith("Initial Run  1") && !title.contains(" 0.00 @"), qPrintable(title));
     save->click();
-    QVERIFY(!wm.AcqContinue);
+    QVERIFY(!wm.Run().AcqContinue());
     QCOMPARE(status->text(), paused);
     QTableWidget* ops = w.GridOPS();
     QTest::mouseClick(ops->viewport(), Qt::LeftButton, {},
                       ops->visualItemRect(ops->item(2, 1)).center());
     QCOMPARE(int(wm.RunData.CurrentStep), 2);
-    QTRY_VERIFY_WITH_TIMEOUT(wm.AvgCount >= wm.ProjectSetup.Analyzer.Averages, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(wm.Run().AvgCount() >= wm.ProjectSetup.Analyzer.Averages, 20000);
     w.Timer1_Timer();
     QVERIFY(!save->isEnabled());
     QCOMPARE(status->text(), paused);
@@ -1056,7 +1065,7 @@ class frmMainTest : public QObject {
     QCOMPARE(storedRpm(1), 0.0f);
 
     w.findChild<QPushButton*>("cmdPause")->click();
-    QVERIFY(wm.AcqContinue);
+    QVERIFY(wm.Run().AcqContinue());
     QVERIFY(!save->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(save->isEnabled(), 20000);
     save->click();

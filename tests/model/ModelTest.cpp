@@ -169,11 +169,8 @@ TEST(ProjectModel, StepsClampAndMapToSlots) {
   Model& m = f.model;
   SetProjectDefaults(m);
   m.RunData.CurrentStep = 5;  // last step of one plane
-  m.AvgIndex = 3, m.AvgCount = 4;
   SetStep(m, 1);
   EXPECT_EQ(m.RunData.CurrentStep, 5);
-  EXPECT_EQ(m.AvgIndex, 0);
-  EXPECT_EQ(m.AvgCount, 0);
   m.RunData.CurrentStep = 0;
   SetStep(m, -1);
   EXPECT_EQ(m.RunData.CurrentStep, 0);

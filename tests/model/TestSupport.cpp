@@ -19,7 +19,9 @@ ModelFixture::ModelFixture()
         std::filesystem::create_directories(d);
         return d;
       }()),
-      model(ui, files, clock, (dir / "data").string()) {}
+      model(ui, files, clock, (dir / "data").string()) {
+  model.AttachRunState(&run);
+}
 
 ModelFixture::~ModelFixture() {
   std::filesystem::remove_all(dir);

@@ -49,6 +49,7 @@ struct ModelFixture {
   RefusingFileStore files;
   FixedClock clock{LocalTime{DateFromPartsForTests(), 250}};
   Model model;
+  RunState run;  // what the model shows as its run state
 
   static Date DateFromPartsForTests();
 };

@@ -24,9 +24,7 @@ TEST(AcquisitionControl, SaveNeedsARunningAcquisitionAndAFullAverage) {
       {true, true, 5, true, true, true},      {true, true, 7, true, true, true},
       {true, false, 5, true, false, true},    {true, false, 4, true, false, true}};
   for (const auto& c : cases) {
-    f.model.AcquisitionOn = c.on ? kTrue : kFalse;
-    f.model.AcqContinue = c.go ? kTrue : kFalse;
-    f.model.AvgCount = c.count;
+    f.run = RunStateOf(c.on, c.go, c.count);
     const auto s = UpdateControlStates(f.model);
     SCOPED_TRACE(testing::Message() << c.on << c.go << " " << c.count);
     EXPECT_EQ(s.pauseEnabled, c.pause);
@@ -37,20 +35,34 @@ TEST(AcquisitionControl, SaveNeedsARunningAcquisitionAndAFullAverage) {
 
 TEST(AcquisitionControl, SwitchingOffUnpausesAndCommandsFollowTheSwitch) {
   OperationsFixture f;
-  ToggleAcquisitionFlags(f.model);
-  EXPECT_TRUE(f.model.AcquisitionOn);
-  EXPECT_TRUE(f.model.AcqContinue);
+  ToggleAcquisitionFlags(f.run);
+  EXPECT_TRUE(f.model.Run().AcquisitionOn());
+  EXPECT_TRUE(f.model.Run().AcqContinue());
   EXPECT_FALSE(ProjectCommandsEnabled(f.model));
-  EXPECT_EQ(PauseContinueFlags(f.model), kRed);
-  EXPECT_FALSE(f.model.AcqContinue);
-  ToggleAcquisitionFlags(f.model);
-  EXPECT_FALSE(f.model.AcquisitionOn);
-  EXPECT_FALSE(f.model.AcqContinue);
+  EXPECT_EQ(PauseContinueFlags(f.run), kRed);
+  EXPECT_FALSE(f.model.Run().AcqContinue());
+  ToggleAcquisitionFlags(f.run);
+  EXPECT_FALSE(f.model.Run().AcquisitionOn());
+  EXPECT_FALSE(f.model.Run().AcqContinue());
   EXPECT_TRUE(ProjectCommandsEnabled(f.model));
-  ToggleAcquisitionFlags(f.model);
-  EXPECT_TRUE(f.model.AcqContinue) << "the next start runs, not paused";
-  EXPECT_EQ(PauseContinueFlags(f.model), kRed);
-  EXPECT_EQ(PauseContinueFlags(f.model), kGreen);
+  ToggleAcquisitionFlags(f.run);
+  EXPECT_TRUE(f.model.Run().AcqContinue()) << "the next start runs, not paused";
+  EXPECT_EQ(PauseContinueFlags(f.run), kRed);
+  EXPECT_EQ(PauseContinueFlags(f.run), kGreen);
+}
+
+// The model shows the control's run state while the control lives and an
+// idle state after it, never a state that is gone.
+TEST(AcquisitionControl, TheModelShowsTheStateOfTheLivingControl) {
+  OperationsFixture f;
+  {
+    AcquisitionControl control(f.model);
+    ToggleAcquisitionFlags(control.State());
+    EXPECT_TRUE(f.model.Run().AcquisitionOn());
+    EXPECT_EQ(&f.model.Run(), &control.Run());
+  }
+  EXPECT_FALSE(f.model.Run().AcquisitionOn());
+  EXPECT_FALSE(f.model.Run().AcqContinue());
 }
 
 TEST(AcquisitionControl, DisplayTick) {
@@ -64,17 +76,15 @@ TEST(AcquisitionControl, DisplayTick) {
                         {true, false, true, true},
                         {false, false, true, true}};
   for (const auto& c : cases) {
-    f.model.AcquisitionOn = c.on ? kTrue : kFalse;
-    f.model.AcqContinue = c.go ? kTrue : kFalse;
-    f.model.NewDataReady = c.fresh ? kTrue : kFalse;
+    f.run = RunStateOf(c.on, c.go, 0, 50, c.fresh);
     EXPECT_EQ(DisplayTickRedraws(f.model), c.redraw);
   }
-  f.model.FirstBlock = kFalse;
-  FinishDisplayTick(f.model);
-  EXPECT_FALSE(f.model.NewDataReady);
-  EXPECT_TRUE(f.model.FirstBlock);
+  f.run.BlockProcessed();
+  FinishDisplayTick(f.run);
+  EXPECT_FALSE(f.model.Run().NewDataReady());
+  EXPECT_TRUE(f.model.Run().FirstBlock());
 
-  f.model.AvgRPM = 1799.6f;
+  f.run.SpeedAveraged(1799.6f);
   EXPECT_EQ(RpmLabelText(f.model), "1800. RPM");
   EXPECT_EQ(MainCaption(), "Orvella v4.0.0   ");
 }
@@ -101,15 +111,15 @@ TEST(AcquisitionControl, ADeviceFailingWhileAcquiringSwitchesOff) {
   parts.commands = std::make_unique<SpawnRunner>();
   auto runner = MakeHardwareAcquisition(m, std::move(parts));
 
-  m.AcquisitionOn = kTrue;
-  m.AcqContinue = kTrue;
+  runner->SetRunState(f.run);
+  f.run.Switch(true);
   ASSERT_TRUE(runner->Start(m)) << (f.ui.messages.empty() ? "" : f.ui.messages.back());
   ASSERT_TRUE(runner->Step(m));
-  EXPECT_EQ(m.AvgCount, 1);
+  EXPECT_EQ(m.Run().AvgCount(), 1);
   gate->Fail("Transfer.UnreadScans", 3008);
   ::testing::internal::CaptureStderr();
   EXPECT_TRUE(runner->Step(m));  // the failing read
-  EXPECT_FALSE(m.AcquisitionOn);
+  EXPECT_FALSE(m.Run().AcquisitionOn());
   EXPECT_FALSE(runner->Step(m));  // the cycle ends and stops the device
   EXPECT_FALSE(runner->Step(m));
   const std::string log = ::testing::internal::GetCapturedStderr();

@@ -47,7 +47,7 @@ struct FakeWindows : StepWindows {
 
 struct Operations : OperationsFixture {
   FakeWindows view;
-  BalanceOperations ops{model, view};
+  BalanceOperations ops{model, run, view};
 
   // The run results as stored in the file.
   RunDataRecord Stored() {
@@ -57,21 +57,17 @@ struct Operations : OperationsFixture {
     LoadProjectPart(other, 2);
     return other.RunData;
   }
-  void Acquiring(int avgCount) {
-    model.AcquisitionOn = kTrue;
-    model.AcqContinue = kTrue;
-    model.AvgCount = avgCount;
-  }
+  void Acquiring(int avgCount) { run = RunStateOf(true, true, avgCount); }
 };
 
 TEST(BalanceOperations, SolutionRowsComputeWithTrimModeAndWeightRowsSwapWindows) {
   Operations f;
   f.ops.RowClicked(3);
-  EXPECT_FALSE(f.model.TrimMode);
+  EXPECT_FALSE(f.model.Run().TrimMode());
   EXPECT_EQ(f.view.solutions, 1);
   EXPECT_FALSE(f.view.clearEnabled);
   f.ops.RowClicked(5);
-  EXPECT_TRUE(f.model.TrimMode);
+  EXPECT_TRUE(f.model.Run().TrimMode());
   EXPECT_EQ(f.view.solutions, 2);
   EXPECT_EQ(f.model.RunData.CurrentStep, 5);
 
@@ -109,7 +105,7 @@ TEST(BalanceOperations, StepChangeWithAcquisitionOffLoadsTheRunsBlocks) {
   EXPECT_GE(f.view.plots, 2);
 
   // While acquiring the blocks are cleared for the cycle to refill.
-  f.model.AcquisitionOn = kTrue;
+  f.run.Switch(true);
   f.ops.GoToStep(2);
   EXPECT_EQ(f.model.WaveBlock.at(1, 2), 0.0f);
 }
@@ -133,17 +129,17 @@ TEST(BalanceOperations, LeavingARunWhileAcquiringSavesOnlyAFullAverage) {
     SCOPED_TRACE(testing::Message() << c.planes << " planes " << c.from << "->" << c.to);
     f.model.RunData.CurrentStep = static_cast<Integer>(c.from);
     f.Acquiring(c.avgCount);
-    f.model.AcqContinue = c.go ? kTrue : kFalse;
+    if (!c.go) f.run.TogglePause(false);
     const int slot = SlotOfStep(c.from);
     f.Record(slot, 1800, 0.4f, 30);
     f.ops.GoToStep(c.to);
     EXPECT_EQ(f.Stored().Results[slot].RPM, c.saved ? 1800.0f : 0.0f);
     if (c.saved) {
-      EXPECT_FALSE(f.model.AcqContinue) << "the display freezes on the saved data";
+      EXPECT_FALSE(f.model.Run().AcqContinue()) << "the display freezes on the saved data";
       EXPECT_EQ(f.view.pauseColour, 0x0000FF);
     }
     EXPECT_EQ(f.model.RunData.CurrentStep, c.to);
-    EXPECT_EQ(f.model.AvgCount, 0) << "the next run starts a new average";
+    EXPECT_EQ(f.model.Run().AvgCount(), 0) << "the next run starts a new average";
   }
 }
 
@@ -156,7 +152,7 @@ TEST(BalanceOperations, SaveDataCommitsTheRunAndPauses) {
   const int plots = f.view.plots, grids = f.view.gridRefreshes;
   f.ops.cmdSave_Click();
   EXPECT_EQ(f.Stored().Results[1].Amp1x[2], 0.3f);
-  EXPECT_FALSE(f.model.AcqContinue);
+  EXPECT_FALSE(f.model.Run().AcqContinue());
   // The display stops with the run as saved.
   EXPECT_EQ(f.view.plots, plots + 1);
   EXPECT_EQ(f.view.gridRefreshes, grids + 1);
@@ -167,7 +163,7 @@ TEST(BalanceOperations, SaveDataCommitsTheRunAndPauses) {
   EXPECT_EQ(f.model.WaveBlock.at(10, 2), 1.25f);
   // Saving while paused stays paused.
   f.ops.cmdSave_Click();
-  EXPECT_FALSE(f.model.AcqContinue);
+  EXPECT_FALSE(f.model.Run().AcqContinue());
 }
 
 // Saving pauses; moving on to the next run while paused lets the averaging
@@ -184,12 +180,12 @@ TEST(BalanceOperations, WhilePausedNoRunIsSavedAndContinuingStartsAFreshAverage)
   f.model.RunData.CurrentStep = 0;
   f.Acquiring(5);
   f.ops.cmdSave_Click();
-  EXPECT_FALSE(f.model.AcqContinue);
+  EXPECT_FALSE(f.model.Run().AcqContinue());
   const std::string paused = "Acquisition paused: press Pause / Continue Acquisition to continue.";
   EXPECT_EQ(f.ui.status, paused);
 
   f.ops.GoToStep(2);
-  f.model.AvgCount = 5, f.model.AvgIndex = 3;  // counted on while paused
+  for (int i = 0; i < 5; ++i) f.run.AdvanceAverage(5);  // counted on while paused
   EXPECT_FALSE(UpdateControlStates(f.model).saveEnabled);
   f.ops.cmdSave_Click();
   EXPECT_EQ(f.Stored().Results[1].RPM, 1710.0f);
@@ -197,9 +193,9 @@ TEST(BalanceOperations, WhilePausedNoRunIsSavedAndContinuingStartsAFreshAverage)
   EXPECT_EQ(f.model.WaveBlock.at(10, 2), 0.75f) << "the stored blocks are kept";
 
   f.ops.PauseContinue();
-  EXPECT_TRUE(f.model.AcqContinue);
-  EXPECT_EQ(f.model.AvgCount, 0);
-  EXPECT_EQ(f.model.AvgIndex, 0);
+  EXPECT_TRUE(f.model.Run().AcqContinue());
+  EXPECT_EQ(f.model.Run().AvgCount(), 0);
+  EXPECT_EQ(f.model.Run().AvgIndex(), 0);
   f.ops.PauseContinue();
   EXPECT_EQ(f.ui.status, paused);
 }
@@ -298,7 +294,7 @@ TEST(BalanceOperations, RunoutIsRecordedAndToggled) {
   EXPECT_EQ(stored.ProjectSetup.Channels.RunoutAmp[1], 0.0) << "the tach has no runout";
 
   f.ops.ToggleRunoutComp();
-  EXPECT_TRUE(f.model.RunoutCompOn);
+  EXPECT_TRUE(f.model.Run().RunoutCompOn());
   EXPECT_TRUE(f.view.runoutOn);
   EXPECT_EQ(f.view.solutions, 0);
   f.view.solutionOpen = true;

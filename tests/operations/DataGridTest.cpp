@@ -130,12 +130,12 @@ TEST(DataGrid, RunoutCompensationShowsTheRemainingVector) {
   c.RunoutPhase[2] = 45;
   f.Record(0, 1800, 0.5f, 45);
   f.Record(1, 1800, 1.0f, 45);
-  f.model.RunoutCompOn = kTrue;
+  f.run.SetRunoutComp(true);
   auto g = SetupDataGrid(f.model);
   EXPECT_EQ(g.cells[3][3], " 0.00");
   EXPECT_EQ(g.cells[3][4], "0.5000");
   EXPECT_EQ(g.cells[4][4], "045");
-  f.model.RunoutCompOn = kFalse;
+  f.run.SetRunoutComp(false);
   RefreshDataGrid(f.model, g);
   EXPECT_EQ(g.cells[3][3], "0.5000");
 }

@@ -74,13 +74,13 @@ TEST(FileCommands, OpenAcceptsACapitalExtensionAndNewCopiesTheOpenProject) {
 
 TEST(FileCommands, ProjectCommandsAreRefusedWhileAcquiring) {
   OperationsFixture f;
-  f.model.AcquisitionOn = kTrue;
+  f.run.Switch(true);
   EXPECT_FALSE(MayCreateProject(f.model));
   EXPECT_FALSE(OpenRecentProject(f.model, f.Path("Rotor")));
   ASSERT_EQ(f.ui.messages.size(), 2u);
   EXPECT_EQ(f.ui.messages[0], "Data Acquisition Must Be Turned Off Before Creating A Project.");
   EXPECT_EQ(f.ui.messages[1], "Data Acquisition Must Be Turned Off Before Opening A Project.");
-  f.model.AcquisitionOn = kFalse;
+  f.run.Switch(false);
   EXPECT_TRUE(MayCreateProject(f.model));
   EXPECT_FALSE(OpenRecentProject(f.model, "  "));
   EXPECT_TRUE(OpenRecentProject(f.model, f.Path("Rotor")));

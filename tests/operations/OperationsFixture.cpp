@@ -19,6 +19,7 @@ std::filesystem::path MakeTempDir() {
 
 OperationsFixture::OperationsFixture()
     : dir(MakeTempDir()), model(ui, files, clock, MakeTempDir().string()) {
+  model.AttachRunState(&run);
   MakeProject(1);
 }
 

@@ -18,6 +18,20 @@ struct SwitchableStore : DiskFileStore {
 
 // A default project (Tach on channel 1, an accelerometer on channel 2, one
 // plane) saved in a temporary folder, with a recording operator.
+// A run state reached through the calls the program makes: `blocks` blocks
+// into an average of `averages`, then a new block shown or not, then paused
+// (go false) and switched off (on false) as asked.
+inline RunState RunStateOf(bool on, bool go, Long blocks = 0, Long averages = 50,
+                           bool newData = false) {
+  RunState r;
+  r.Switch(true);
+  for (Long i = 0; i < blocks; ++i) r.AdvanceAverage(averages);
+  if (newData) r.BlockTaken();
+  if (!go) r.TogglePause(false);
+  if (!on) r.AcquisitionStopped();
+  return r;
+}
+
 struct OperationsFixture {
   OperationsFixture();
   ~OperationsFixture();
@@ -32,6 +46,7 @@ struct OperationsFixture {
   SwitchableStore files;
   FixedClock clock{LocalTime{45000.5, 0}};
   Model model;
+  RunState run;  // what the model shows as its run state
 };
 
 }  // namespace orvella::test

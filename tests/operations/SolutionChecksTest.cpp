@@ -52,7 +52,7 @@ TEST(CheckSolutionData, ListsEveryMissingRunAndTrialWeight) {
     t.SetReading(3, 2, Polar(0.5, 10));  // the trim run, complete only on channel 2
     t.SetTrialWeight(1, 0, 10, 0);
     t.SetTrialWeight(2, 0, 10, 90);
-    t.m.TrimMode = c.trim ? kTrue : kFalse;
+    t.run.SetTrimMode(c.trim);
     c.spoil(t);
     EXPECT_EQ(CheckSolutionData(t.m), c.message.empty()) << c.name;
     if (c.message.empty()) {

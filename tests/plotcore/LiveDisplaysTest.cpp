@@ -18,6 +18,7 @@ constexpr double kTwoPi = 6.283185307179586;
 class Displays : public ::testing::Test {
  protected:
   Displays() {
+    m.AttachRunState(&run);
     SetProjectDefaults(m);
     auto& c = m.ProjectSetup.Channels;
     c.ChannelType[3] = kAcceleration;
@@ -43,6 +44,7 @@ class Displays : public ::testing::Test {
   DiskFileStore files;
   FixedClock clock{{DateFromParts(2024, 6, 1), 0}};
   Model m{ui, files, clock, "/tmp"};
+  RunState run;
 };
 
 TEST_F(Displays, ChannelButtonsFollowTheChannelTable) {
@@ -159,7 +161,7 @@ TEST_F(Displays, RunoutCompensationMovesPointsButNotTheAutoRange) {
   c.RunoutAmp[2] = 0.5;
   c.RunoutPhase[2] = 0;
   Run(0, 2, 1.5f, 0);
-  m.RunoutCompOn = kTrue;
+  run.SetRunoutComp(true);
   m.ProjectSetup.Channels.RotationDir[1] = 1;
   LiveDisplays d(m);
   d.SetupDisplay();
@@ -351,16 +353,13 @@ TEST_F(Displays, CursorLabelsShowThePositionOnTheirTrace) {
   EXPECT_FALSE(d.editor().visible);
 }
 
-TEST_F(Displays, RefreshAfterPreferencesOnlyWhenAccepted) {
+TEST_F(Displays, RefreshAfterPreferencesSetsThePlotsUpAgain) {
   LiveDisplays d(m);
   d.SetupDisplay();
   m.DisplayPrefs.FrequencyUnits = 1;
-  EXPECT_FALSE(d.Refresh_DPrefs());
   EXPECT_EQ(d.spectrum().xCaption, "Hz");
-  m.PrefsAccepted = kTrue;
-  EXPECT_TRUE(d.Refresh_DPrefs());
+  d.Refresh_DPrefs();
   EXPECT_EQ(d.spectrum().xCaption, "CPM");
-  EXPECT_EQ(m.PrefsAccepted, kFalse);
 }
 
 TEST_F(Displays, NoResponseChannelKeepsThePreviousPlots) {

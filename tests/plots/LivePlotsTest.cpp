@@ -358,7 +358,6 @@ class LivePlotsTest : public QObject {
     for (const auto& c : cases) {
       m->DisplayPrefs.BackgroundColor = c.area;
       m->DisplayPrefs.BorderColor = c.frame;
-      m->PrefsAccepted = kTrue;
       plots->Refresh_DPrefs();
       plots->ReplotNow();
       const QString which = QString("area %1 frame %2").arg(c.area, 6, 16).arg(c.frame, 6, 16);
@@ -378,13 +377,10 @@ class LivePlotsTest : public QObject {
     QVERIFY(plots->cmdPChnl(3)->styleSheet().isEmpty());
     QVERIFY(!Inner(plots->cwgTime())->graph(2)->visible());
     m->DisplayPrefs.TraceColor[2] = 0x00FF0000;  // blue, stored as 0x00BBGGRR
-    plots->Refresh_DPrefs();                     // not accepted: nothing changes
     QVERIFY(plots->cmdPChnl(2)->styleSheet().contains("#ff0000"));
-    m->PrefsAccepted = kTrue;
     plots->Refresh_DPrefs();
     QVERIFY(plots->cmdPChnl(2)->styleSheet().contains("#0000ff"));
     QCOMPARE(Inner(plots->cwgTime())->graph(1)->pen().color(), QColor(0, 0, 255));
-    QCOMPARE(m->PrefsAccepted, kFalse);
   }
 };
 

@@ -54,12 +54,13 @@ TEST(SaveData, StoresTheCurrentSlotAndPausesARunningAcquisition) {
     m.RunData.Results[1].RPM = 1799.5f;
     m.WaveBlock.at(7, 2) = 0.5f;
     m.SpectrumBlock.at(3, 2) = 0.25f;
-    m.AcqContinue = c.acquiring ? kTrue : kFalse;
+    RunState run;
+    run.Switch(c.acquiring);
 
-    const SaveDataResult r = SaveData(m);
+    const SaveDataResult r = SaveData(m, run);
     EXPECT_TRUE(r.saved);
     EXPECT_EQ(r.paused, c.paused);
-    EXPECT_FALSE(m.AcqContinue);
+    EXPECT_FALSE(run.AcqContinue());
     EXPECT_TRUE(s.ui.messages.empty());
 
     Model again(s.ui, files, s.clock, tmp.dir.string());
@@ -81,11 +82,12 @@ TEST(SaveData, AFailedSaveIsReportedAndKeepsAcquiring) {
   Model m(s.ui, files, s.clock, tmp.dir.string());
   SetProjectDefaults(m);
   m.ProjectPath = (tmp.dir / "rotor").string();
-  m.AcqContinue = kTrue;
-  const SaveDataResult r = SaveData(m);
+  RunState run;
+  run.Switch(true);
+  const SaveDataResult r = SaveData(m, run);
   EXPECT_FALSE(r.saved);
   EXPECT_FALSE(r.paused);
-  EXPECT_TRUE(m.AcqContinue);
+  EXPECT_TRUE(run.AcqContinue());
   ASSERT_EQ(s.ui.messages.size(), 1u);
   EXPECT_NE(s.ui.messages[0].find("rotor.orv"), std::string::npos);
 }
@@ -156,7 +158,8 @@ TEST(SaveData, LandsTheRunAndItsBlocksTogetherOrNotAtAll) {
       const pid_t child = ::fork();
       ASSERT_GE(child, 0);
       if (child == 0) {
-        SaveData(saving);
+        RunState idle;
+        SaveData(saving, idle);
         ::_exit(0);
       }
       int status = 0;
@@ -164,7 +167,8 @@ TEST(SaveData, LandsTheRunAndItsBlocksTogetherOrNotAtAll) {
       // A save that writes fewer chunks ends before the kill, saved.
       saved = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     } else {
-      saved = SaveData(saving).saved;
+      RunState idle;
+      saved = SaveData(saving, idle).saved;
       EXPECT_EQ(s.ui.messages.empty(), saved);
     }
 
@@ -181,15 +185,15 @@ TEST(SaveData, LandsTheRunAndItsBlocksTogetherOrNotAtAll) {
   }
 }
 
-TEST(PauseContinue, Toggles) {
-  Services s;
-  DiskFileStore files;
-  Model m(s.ui, files, s.clock, "/nonexistent");
-  m.AcqContinue = kTrue;
-  EXPECT_FALSE(PauseContinue(m));
-  EXPECT_EQ(m.AcqContinue, kFalse);
-  EXPECT_TRUE(PauseContinue(m));
-  EXPECT_EQ(m.AcqContinue, kTrue);
+TEST(PauseContinue, TogglesWithoutRestartingTheAverage) {
+  RunState run;
+  run.Switch(true);
+  run.AdvanceAverage(5);
+  EXPECT_FALSE(PauseContinue(run));
+  EXPECT_FALSE(run.AcqContinue());
+  EXPECT_TRUE(PauseContinue(run));
+  EXPECT_TRUE(run.AcqContinue());
+  EXPECT_EQ(run.AvgCount(), 1);
 }
 
 }  // namespace

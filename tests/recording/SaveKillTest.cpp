@@ -89,7 +89,8 @@ float StoredRun(Services& s, const std::string& project, bool* loaded) {
     m.RunData.Results[1].Amp1x[2] = value;
     for (float& v : m.WaveBlock.all()) v = value;
     for (float& v : m.SpectrumBlock.all()) v = value;
-    if (!SaveData(m).saved) ::_exit(2);
+    RunState idle;
+    if (!SaveData(m, idle).saved) ::_exit(2);
     if (::write(report, &value, sizeof value) != sizeof value) ::_exit(3);
   }
 }
@@ -122,7 +123,8 @@ int Run(const Options& o) {
     m.ProjectPath = project;
     LoadProject(m);
     const auto start = std::chrono::steady_clock::now();
-    SaveData(m);
+    RunState idle;
+    SaveData(m, idle);
     const auto took = std::chrono::steady_clock::now() - start;
     maxDelayMs = std::max<int>(
         1,

@@ -97,7 +97,8 @@ TEST(Rotorsim, ResponseIsTheComplexSumOfUnbalanceAndWeights) {
 }
 
 TEST(Rotorsim, SameSeedSameBlocksAndNoiseOfTheGivenRms) {
-  MachineSpec machineDesc = ParseMachine(R"({"sensors": [{"channel": 2, "noise": 0.2, "eu_per_volt": 2}],
+  MachineSpec machineDesc =
+      ParseMachine(R"({"sensors": [{"channel": 2, "noise": 0.2, "eu_per_volt": 2}],
                                       "rpm_jitter": 5, "seed": 42})");
   Rotorsim a(machineDesc, AnalyserSetup{});
   Rotorsim b(machineDesc, AnalyserSetup{});
@@ -130,6 +131,7 @@ struct Bench {
   DiskFileStore files;
   FixedClock clock{{0, 0}};
   Model m{ui, files, clock, "/nonexistent"};
+  RunState run;
 
   explicit Bench(int sensors) {
     SetProjectDefaults(m);
@@ -142,8 +144,8 @@ struct Bench {
     }
     CheckOneTach(m);
     UpdateDerivedFactors(m);
-    m.AcquisitionOn = kTrue;
-    m.AcqContinue = kTrue;
+    m.AttachRunState(&run);
+    run.Switch(true);
   }
 
   // Runs blocks from the machine through the cycle.
@@ -152,7 +154,7 @@ struct Bench {
       sim.NextBlock(raw);
       return true;
     });
-    AcquisitionCycle cycle(m, source);
+    AcquisitionCycle cycle(m, run, source);
     ASSERT_TRUE(cycle.Start());
     for (int b = 0; b < blocks; ++b) ASSERT_TRUE(cycle.Step());
   }
@@ -185,7 +187,8 @@ TEST(Rotorsim, TheCycleReportsTheMachinesSpeedAndPhase) {
     SCOPED_TRACE(c.name);
     Bench bench(1);
     auto machineDesc = ParseMachine(c.machine);
-    bench.m.ProjectSetup.Channels.PulsesPerRev[1] = static_cast<Single>(machineDesc.tach.pulsesPerRev);
+    bench.m.ProjectSetup.Channels.PulsesPerRev[1] =
+        static_cast<Single>(machineDesc.tach.pulsesPerRev);
     Rotorsim sim(machineDesc, AnalyserSetupOf(bench.m));
     bench.Acquire(sim, 5);
     const auto& r = bench.m.RunData.Results[0];

@@ -127,7 +127,7 @@ TEST(AudioInput, TheRefusalReachesTheOperatorWhenAcquisitionStarts) {
   };
   b.Configure({AudioDevice("Card", "hw:7")});
   b.selector.name = "Card";
-  EXPECT_EQ(b.path->SetupDevice(), kDeviceSetupError);
+  EXPECT_EQ(b.path->SetupDevice().status(), kDeviceSetupError);
   ASSERT_EQ(b.ui.messages.size(), 1u);
   EXPECT_EQ(b.ui.messages[0],
             "Unable to Setup Hardware Device,  Error = 3009\n\naudio interface \"hw:7\" runs at "
@@ -155,10 +155,10 @@ TEST(AudioInput, AnOverrunThroughAlsaIsRecoveredAndTheRunStaysTrue) {
   b.Configure({AudioDevice("Card", "rotor")});
   b.selector.name = "Card";
   DeviceBlockSource source(*b.path);
-  AcquisitionCycle cycle(b.m, source, &b.hooks);
+  AcquisitionCycle cycle(b.m, b.run, source, &b.hooks);
   ASSERT_TRUE(cycle.Start()) << (b.ui.messages.empty() ? "" : b.ui.messages.back());
   int steps = 0;
-  while (b.m.AvgCount < 5 && steps++ < 100) ASSERT_TRUE(cycle.Step());
+  while (b.m.Run().AvgCount() < 5 && steps++ < 100) ASSERT_TRUE(cycle.Step());
   ASSERT_NE(stream, nullptr);
   EXPECT_EQ(stream->recovered, 1);
   EXPECT_EQ(b.path->OpenSet()->Overruns(), 1);
@@ -168,7 +168,7 @@ TEST(AudioInput, AnOverrunThroughAlsaIsRecoveredAndTheRunStaysTrue) {
   EXPECT_NEAR(r.Amp1x[2], 0.8 / std::sqrt(2.0), 0.005 * 0.8 / std::sqrt(2.0));
   EXPECT_NEAR(r.Phase1x[2], 60, 0.5);
   EXPECT_NEAR(r.Phase1x[3], 250, 0.5);
-  b.m.AcquisitionOn = kFalse;
+  b.run.AcquisitionStopped();
   EXPECT_FALSE(cycle.Step());
   unsetenv("ALSA_CONFIG_PATH");
 }

@@ -53,10 +53,12 @@ class frmToolkitTest : public QObject {
   RecordingHelp help_;
   std::unique_ptr<Model> m_;
   std::unique_ptr<frmToolkit> w_;
+  int lastTab_ = 0;  // the tab the window told its owner last
 
   // Opens the window on the model's current toolkit block.
   frmToolkit& Open() {
-    w_ = std::make_unique<frmToolkit>(*m_, &help_);
+    w_ = std::make_unique<frmToolkit>(*m_, &help_, nullptr, lastTab_);
+    connect(w_.get(), &frmToolkit::tabShown, this, [this](int tab) { lastTab_ = tab; });
     w_->show();
     w_->activateWindow();
     if (!QTest::qWaitForWindowActive(w_.get())) qWarning("window not active");
@@ -90,7 +92,7 @@ class frmToolkitTest : public QObject {
 
  private slots:
   void init() {
-    frmToolkit::LastToolkitTab = 0;
+    lastTab_ = 0;
     ui_.messages.clear();
     ui_.status.clear();
     files_.Refuse({}, 0);
@@ -306,7 +308,7 @@ class frmToolkitTest : public QObject {
     Find<QLineEdit>("txtDBdia")->setFocus();
     Press(Qt::Key_F1);
     QCOMPARE(help_.requests, (std::vector<int>{18, 17}));
-    QCOMPARE(frmToolkit::LastToolkitTab, 8);
+    QCOMPARE(lastTab_, 8);
     Open();  // reopens at the tab shown last
     QCOMPARE(Find<QTabWidget>("SSTab1")->currentIndex(), 8);
   }

@@ -141,7 +141,7 @@ void SolutionOptionsTest::isoVerdictInTheTrimSolution() {
   TestProject t(2, 3);
   RecordRuns(t);
   for (int ch = 2; ch <= 4; ++ch) t.SetReading(3, ch, Polar(0.05 * ch, 40.0 * ch));
-  t.m.TrimMode = kTrue;
+  t.run.SetTrimMode(true);
   BalanceSolution s;
   Open w(t, s);
   QCOMPARE(w.panel().lblIso[0]->text(), QString(""));

@@ -145,7 +145,7 @@ TEST(SolutionClicks, KeepColumnTogglesOutsideTrimSolutionsOnly) {
   EXPECT_TRUE(SolutionGridClick(t.m, g, 2, 1));
   EXPECT_EQ(t.m.RunData.TrialWeights[1].KeepTrialWeight, kTrue);
 
-  t.m.TrimMode = kTrue;
+  t.run.SetTrimMode(true);
   EXPECT_FALSE(SolutionGridClick(t.m, g, 2, 1));
   EXPECT_EQ(t.m.RunData.TrialWeights[1].KeepTrialWeight, kTrue);
   // The marks still show the stored flags.

@@ -267,7 +267,7 @@ void WeightsWindowTest::closingCommitsAndRecordsTheLayout() {
   for (bool suppress : {false, true}) {
     TestProject t(1, 1);
     t.m.RunData.CurrentStep = 1;
-    t.m.SuppressSave = suppress ? kTrue : kFalse;
+    t.run.SetSuppressSave(suppress);
     RecordingHost host;
     frmBWeights w(t.m, host);
     w.show();
@@ -463,7 +463,7 @@ void WeightsWindowTest::channelAndKeepClicksRecompute() {
   QCOMPARE(w.grid().at(2, 1).mark, GridMark::Yes);
 
   // In a trim solution the keep column does nothing, the marks stay.
-  t.m.TrimMode = kTrue;
+  t.run.SetTrimMode(true);
   w.gridSolution_Click(2, 1);
   QCOMPARE(host.solutions, 2);
   QCOMPARE(t.m.RunData.TrialWeights[1].KeepTrialWeight, kTrue);
@@ -592,7 +592,7 @@ void WeightsWindowTest::solutionHeadingSaysKeepOrRemovePerPlane() {
   QCOMPARE(w.lblKeep->text(),
            QString("Trial weights:   Plane 1 KEEP (left on)   Plane 2 KEEP (left on)"));
 
-  t.m.TrimMode = kTrue;
+  t.run.SetTrimMode(true);
   w.UpdateGridSolution();
   QVERIFY(w.lblKeep->text().startsWith("Trial weights during the trial runs:"));
 }
