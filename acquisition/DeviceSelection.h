@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "AlsaCapture.h"
 #include "DeviceKinds.h"
 #include "DeviceResult.h"
-#include "AlsaCapture.h"
 #include "RunAndWait.h"
 #include "acqlink.h"
 

@@ -39,7 +39,7 @@ std::vector<Complex> SolutionReference(const Model& m, const BalanceSolution& s)
   const int n = static_cast<int>(ResponseChannelList(m).size());
   // The multi-plane solver has already moved every kept trial run into
   // slot 0; the one-plane solver reads the kept trial run directly.
-  const int slot = m.Run().TrimMode() != 0                                                 ? planes + 1
+  const int slot = m.Run().TrimMode() != 0                                         ? planes + 1
                    : planes == 1 && m.RunData.TrialWeights[1].KeepTrialWeight != 0 ? 1
                                                                                    : 0;
   std::vector<Complex> b;

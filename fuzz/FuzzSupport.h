@@ -1,5 +1,5 @@
-// Helpers shared by the fuzz targets: files kept in memory, an operator
-// that answers nothing, a model over both, and a readable in-memory file
+// Helpers shared by the fuzz targets: a model over the tests' in-memory
+// files and silent operator, and a readable in-memory file
 // for readers that only take a path.
 #pragma once
 
@@ -11,48 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "MemoryFiles.h"
 #include "ProjectModel.h"
 #include "Services.h"
 
 namespace orvella::fuzz {
 
 // Files in memory, so the fuzzer never touches the disk.
-class MemoryStore : public FileStore {
- public:
-  bool Exists(const std::string& path) const override { return files.count(path) > 0; }
-  std::optional<std::vector<std::uint8_t>> ReadAll(const std::string& path,
-                                                   int* error) const override {
-    auto it = files.find(path);
-    if (it == files.end()) {
-      if (error != nullptr) *error = 2;
-      return std::nullopt;
-    }
-    return it->second;
-  }
-  bool WriteAll(const std::string& path, const std::vector<std::uint8_t>& bytes) override {
-    files[path] = bytes;
-    return true;
-  }
-  bool Remove(const std::string& path) override { return files.erase(path) > 0; }
-  std::vector<std::string> List(const std::string& folder) const override {
-    std::vector<std::string> names;
-    for (const auto& [path, _] : files)
-      if (path.rfind(folder + "/", 0) == 0) names.push_back(path.substr(folder.size() + 1));
-    return names;
-  }
-  bool CreateFolder(const std::string&) override { return true; }
-  std::map<std::string, std::vector<std::uint8_t>> files;
-};
-
-class SilentOperator : public Operator {
- public:
-  void ShowMessage(const std::string&, MessageIcon) override {}
-  bool AskYesNo(const std::string&, MessageIcon) override { return false; }
-};
+using test::MemoryFiles;
+using test::SilentOperator;
 
 // A model whose program folder is /data and whose project is /data/p.
 struct FuzzModel {
-  MemoryStore store;
+  MemoryFiles store;
   SilentOperator ui;
   FixedClock clock{LocalTime{40000.5, 0}};
   Model m{ui, store, clock, "/data"};

@@ -678,9 +678,9 @@ void frmMain::RefreshDataGrid() {
 
 void frmMain::ExportRunData() {
   Model& m = model();
-  const QString name = QFileDialog::getSaveFileName(
-      this, "Export Run Data", QString::fromStdString(m.ProjectPath + ".csv"),
-      "CSV files (*.csv);;All files (*)");
+  const QString name = QFileDialog::getSaveFileName(this, "Export Run Data",
+                                                    QString::fromStdString(m.ProjectPath + ".csv"),
+                                                    "CSV files (*.csv);;All files (*)");
   if (name.isEmpty()) return;
   const std::string text = RunDataCsv(m);
   if (!m.files().WriteAll(name.toStdString(), std::vector<std::uint8_t>(text.begin(), text.end())))

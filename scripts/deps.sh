@@ -5,7 +5,7 @@ pkgs=(build-essential cmake ninja-build pkg-config
       qt6-base-dev qt6-svg-dev libgl1-mesa-dev libqcustomplot-dev libfftw3-dev
       nlohmann-json3-dev libpugixml-dev libcli11-dev
       libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
-      poppler-utils qpdf python3
+      poppler-utils qpdf python3 clang-format-14
       libasound2-dev libsoxr-dev libsndfile1-dev)
 # The benchmarks compare against a numpy script: `deps.sh bench` adds it.
 if [ "${1:-}" = bench ]; then pkgs+=(python3-numpy); fi

@@ -83,7 +83,6 @@ const char* const kCrLf = "\r\n";
 
 }  // namespace
 
-
 Toolkit::Toolkit(ToolkitState& state, Operator& ui) : State(state), ui_(ui) {
   SetUnitLabels();
   SetDensity();

@@ -123,5 +123,4 @@ class Toolkit {
   Operator& ui_;
 };
 
-
 }  // namespace orvella

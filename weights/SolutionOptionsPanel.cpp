@@ -152,7 +152,7 @@ void SolutionOptionsPanel::ShowSolution() {
     lblLimit[p]->setToolTip(
         rows[p].binding ? "The correction is held to this plane's maximum weight" : "");
     lblIso[p]->setText(m_.Run().TrimMode() != 0 ? QString::fromStdString(rows[p].iso)
-                                        : QString("after the trim run"));
+                                                : QString("after the trim run"));
     lblIso[p]->setStyleSheet(
         rows[p].iso.find("FAIL") != std::string::npos   ? "color: #b00000; font-weight: bold;"
         : rows[p].iso.find("PASS") != std::string::npos ? "color: #006000; font-weight: bold;"

@@ -6,8 +6,7 @@
 
 namespace orvella {
 
-ModelDeviceEvents::ModelDeviceEvents(std::ostream* log)
-    : log_(log != nullptr ? log : &std::cerr) {}
+ModelDeviceEvents::ModelDeviceEvents(std::ostream* log) : log_(log != nullptr ? log : &std::cerr) {}
 
 void ModelDeviceEvents::AcquisitionStopped(const DeviceResult& why) {
   Logged(why);

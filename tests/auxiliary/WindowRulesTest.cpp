@@ -6,8 +6,10 @@
 #include "AboutInfo.h"
 #include "AuxiliaryWindows.h"
 #include "ProjectFiles.h"
+#include "RecordingLauncher.h"
 #include "Records.h"
 #include "TestSupport.h"
+#include "Version.h"
 
 namespace orvella::auxiliary {
 namespace {
@@ -243,20 +245,7 @@ TEST(Colours, StoredFormAndSystemColours) {
     EXPECT_EQ(StoredColourOfRgb(RgbOfStoredColour(c)), c);
 }
 
-class RecordingLauncher : public ProgramLauncher {
- public:
-  std::map<std::string, std::string> installed;
-  bool startWorks = true;
-  std::vector<std::string> started;
-  std::string Find(const std::string& program) const override {
-    const auto it = installed.find(program);
-    return it == installed.end() ? std::string() : it->second;
-  }
-  bool Start(const std::string& program, const std::vector<std::string>&) override {
-    started.push_back(program);
-    return startWorks;
-  }
-};
+using test::RecordingLauncher;
 
 TEST(SystemInfo, StartsTheFirstInstalledProgramOrSaysItIsUnavailable) {
   {
@@ -285,14 +274,23 @@ TEST(SystemInfo, StartsTheFirstInstalledProgramOrSaysItIsUnavailable) {
   }
 }
 
-TEST(About, Texts) {
+// The about texts name the version this build stamps into its files and
+// tell the operator to check every weight before installing it; the
+// liability notice stands apart from the advice.
+TEST(About, NamesTheBuildsVersionAndWarnsBeforeInstalling) {
   EXPECT_EQ(AboutCaption(), "About Orvella");
-  EXPECT_EQ(AboutVersionText().rfind("Version 4.0.0\n", 0), 0u);
+  const std::string version = "Version " + std::to_string(kVersionMajor) + "." +
+                              std::to_string(kVersionMinor) + "." +
+                              std::to_string(kVersionRevision) + "\n";
+  EXPECT_EQ(AboutVersionText().rfind(version, 0), 0u) << AboutVersionText();
+  EXPECT_NE(AboutVersionText().find("Copyright"), std::string::npos);
   const std::string d = AboutDisclaimerText();
   const auto lineBreak = d.find('\n');
   ASSERT_NE(lineBreak, std::string::npos);
-  EXPECT_EQ(std::count(d.begin(), d.end(), '.'), 4);
-  EXPECT_EQ(std::count(d.begin() + static_cast<long>(lineBreak), d.end(), '.'), 1);
+  const std::string advice = d.substr(0, lineBreak), notice = d.substr(lineBreak + 1);
+  EXPECT_NE(advice.find("Check every weight"), std::string::npos) << advice;
+  EXPECT_NE(notice.find("liability"), std::string::npos) << notice;
+  EXPECT_EQ(notice.find('\n'), std::string::npos);
 }
 
 TEST(DisplayPrefs, CaptionContrastsWithTheFace) {

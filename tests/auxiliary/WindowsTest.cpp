@@ -16,6 +16,7 @@
 
 #include "ClsWaitCursor.h"
 #include "ProjectFiles.h"
+#include "RecordingLauncher.h"
 #include "Records.h"
 #include "TestSupport.h"
 #include "WindowPlacement.h"
@@ -49,15 +50,7 @@ std::string Folder(const Project& p, const std::string& sub) {
   return (p.f.dir / "Data").string() + "/" + sub;
 }
 
-class RecordingLauncher : public ProgramLauncher {
- public:
-  std::string Find(const std::string&) const override { return {}; }
-  bool Start(const std::string& program, const std::vector<std::string>&) override {
-    started.push_back(program);
-    return true;
-  }
-  std::vector<std::string> started;
-};
+using test::RecordingLauncher;
 
 // The caption's colour as drawn: the mean of the pixels that stand out from
 // the button's face, taken as black or white, whichever is nearer.
@@ -527,7 +520,8 @@ class AuxiliaryWindowsTest : public QObject {
     RecordingLauncher launcher;
     frmAbout w(p.m(), nullptr, &launcher);
     QCOMPARE(w.windowTitle(), QString("About Orvella"));
-    QVERIFY(w.lblTitle()->text().startsWith("Version 4.0.0\n"));
+    QCOMPARE(w.lblTitle()->text(), QString::fromStdString(AboutVersionText()));
+    QCOMPARE(w.lblDisclaimer()->text(), QString::fromStdString(AboutDisclaimerText()));
     QCOMPARE(w.cmdSysInfo()->text(), QString("&System Info..."));
     QTest::mouseClick(w.cmdSysInfo(), Qt::LeftButton);
     QVERIFY(launcher.started.empty());

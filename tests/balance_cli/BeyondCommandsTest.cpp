@@ -139,7 +139,9 @@ TEST_F(BeyondCommands, WorstSensorAndWeightLimitsAddTheirSectionOnly) {
     EXPECT_NE(limited.find(r.expected), std::string::npos) << limited;
     // The correction shown respects the limit.
     const auto add = limited.find("ADD:\t", limited.find("Balance Plane  1(REMOVE"));
-    if (r.limits[0] > 0) EXPECT_LE(std::stod(limited.substr(add + 5)), r.limits[0] + 0.005);
+    if (r.limits[0] > 0) {
+      EXPECT_LE(std::stod(limited.substr(add + 5)), r.limits[0] + 0.005);
+    }
   }
   cli::ReportOptions beyond;
   beyond.solver.maxWeight = {0, 0, 5};

@@ -11,6 +11,7 @@
 
 #include "AcquisitionCycle.h"
 #include "BalanceCalcs.h"
+#include "MemoryFiles.h"
 #include "Rotorsim.h"
 #include "RunRecording.h"
 #include "SolutionChecks.h"
@@ -22,27 +23,7 @@ namespace {
 
 constexpr double kDeg = 6.283185307179586 / 360;
 
-class MemoryFiles : public FileStore {
- public:
-  bool Exists(const std::string& path) const override { return files.count(path) != 0; }
-  std::optional<std::vector<std::uint8_t>> ReadAll(const std::string& path,
-                                                   int* error) const override {
-    const auto it = files.find(path);
-    if (it == files.end()) {
-      if (error != nullptr) *error = 2;
-      return std::nullopt;
-    }
-    return it->second;
-  }
-  bool WriteAll(const std::string& path, const std::vector<std::uint8_t>& bytes) override {
-    files[path] = bytes;
-    return true;
-  }
-  bool Remove(const std::string& path) override { return files.erase(path) != 0; }
-  std::vector<std::string> List(const std::string&) const override { return {}; }
-  bool CreateFolder(const std::string&) override { return true; }
-  std::map<std::string, std::vector<std::uint8_t>> files;
-};
+using test::MemoryFiles;
 
 using Cplx = std::complex<double>;
 

@@ -2,25 +2,17 @@
 """acqlink-config against hostile devices files and arguments: values it
 cannot read are kept as they were, one rule for names, one-line errors,
 read-only files, permissions kept, no temporary file left on a full disk."""
-import atexit
 import os
 import resource
-import shutil
 import signal
 import stat
 import subprocess
 import sys
-import tempfile
 import xml.etree.ElementTree as ET
 
 TOOL = sys.argv[1]
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAIL:", what, file=sys.stderr)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from checks import check, finish, scratch_folder  # noqa: E402
 
 
 def run(*args, stdin=None, preexec=None):
@@ -35,11 +27,7 @@ def one_line_error(r, code, text, what):
     check(text in r.stderr, f"{what}: {r.stderr!r} lacks {text!r}")
 
 
-work = tempfile.mkdtemp()
-atexit.register(shutil.rmtree, work, ignore_errors=True)
-os.chmod(work, 0o755)
-os.chdir(work)
-os.environ["XDG_DATA_HOME"] = os.path.join(work, "data")
+scratch_folder()
 
 GOOD = '<device name="Good" kind="1038"><module kind="1" channels="0"/>' \
        '<module kind="65575" channels="8"/></device>'
@@ -160,5 +148,4 @@ one_line_error(r, 1, "Unable to save devices.xml: File too large", "full disk")
 check(not os.path.exists("devices.xml.tmp"), "devices.xml.tmp left behind")
 check(open("devices.xml").read() == content, "devices file changed on a failed save")
 
-print(f"acqlink-config: {len(failures)} failed")
-sys.exit(1 if failures else 0)
+finish("acqlink-config")

@@ -11,6 +11,7 @@
 
 #include "FileCommands.h"
 #include "ProjectFiles.h"
+#include "RecordingReportLauncher.h"
 #include "ReportLauncher.h"
 #include "StepRules.h"
 #include "Units.h"
@@ -23,10 +24,7 @@ namespace {
 
 using namespace orvella;
 
-struct NoLauncher : ReportLauncher {
-  bool OpenFile(const std::string&) override { return true; }
-  bool StartProgram(const std::string&, const std::vector<std::string>&) override { return true; }
-};
+using NoLauncher = test::RecordingReportLauncher;
 
 struct NoHooks : ConfigHooks {
   void ForgetDeviceConfig(Model&) override {}

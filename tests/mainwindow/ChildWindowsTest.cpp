@@ -27,6 +27,7 @@
 #include "Clipboard.h"
 #include "Desktop.h"
 #include "ProjectFiles.h"
+#include "RecordingReportLauncher.h"
 #include "ReportLauncher.h"
 #include "Units.h"
 #include "frmAbout.h"
@@ -68,17 +69,7 @@ struct FakeCycle : AcquisitionRunner {
   int reinits = 0;
 };
 
-struct RecordingLauncher : ReportLauncher {
-  bool OpenFile(const std::string& path) override {
-    files.push_back(path);
-    return true;
-  }
-  bool StartProgram(const std::string& program, const std::vector<std::string>&) override {
-    programs.push_back(program);
-    return true;
-  }
-  std::vector<std::string> files, programs;
-};
+using RecordingLauncher = test::RecordingReportLauncher;
 
 struct NoPrograms : auxiliary::ProgramLauncher {
   std::string Find(const std::string&) const override { return {}; }

@@ -11,6 +11,7 @@
 #include "SimulatedMachineWindow.h"
 #include "StepRules.h"
 #include "SteppedHardware.h"
+#include "SteppedTimers.h"
 #include "Units.h"
 #include "acqlink.h"
 #include "frmBWeights.h"
@@ -101,11 +102,12 @@ bool GuideJob::SetUpTwoPlanes() {
 bool GuideJob::Acquire() {
   auto* onOff = window_->findChild<QPushButton*>("CWButton1");
   if (!onOff) return Fail("no acquisition switch");
+  test::SteppedTimers time(*window_);
   onOff->click();
   auto& m = window_->model();
   if (!m.Run().AcquisitionOn()) return Fail("acquisition did not start");
   const int averages = m.ProjectSetup.Analyzer.Averages;
-  const bool full = QTest::qWaitFor([&] { return m.Run().AvgCount() >= averages; }, 60000);
+  const bool full = time.AdvanceUntil([&] { return m.Run().AvgCount() >= averages; }, 60000);
   if (!full) return Fail(QString("the average stopped at %1").arg(m.Run().AvgCount()));
   window_->cmdSave_Click();
   onOff->click();

@@ -33,6 +33,7 @@
 #include "SimulatedMachineWindow.h"
 #include "StepRules.h"
 #include "SteppedHardware.h"
+#include "SteppedTimers.h"
 #include "TestSupport.h"
 #include "Units.h"
 #include "acqlink.h"
@@ -362,17 +363,55 @@ class frmMainTest : public QObject {
     QVERIFY(w_->windowTitle().endsWith("/ORVEL"));
     QCOMPARE(Child<QTimer>("Timer1")->interval(), 2000);
     QVERIFY(Child<QTimer>("Timer1")->isActive());
-    QCOMPARE(Child<QPushButton>("CWButton1")->toolTip(), QString("Acquisition ON/OFF"));
-    QCOMPARE(Child<QPushButton>("cmdPause")->toolTip(), QString("Pause/Continue Data Acquisition"));
     QCOMPARE(Child<QLabel>("lblStatus")->text(), QString("Acquisition OFF"));
     QVERIFY(ui_->messages.empty());
+  }
+
+  // Every tool-bar button has a tool tip and does what its Window menu item
+  // does: clicking it checks exactly one item, whose caption shares a word
+  // with the tool tip, and clicking it again clears that check.
+  void toolBarButtonsTellAndDoWhatTheirMenuItemsDo() {
+    auto* bar = w_->findChild<QToolBar*>();
+    QVERIFY(bar != nullptr);
+    const auto checks = [this] {
+      QList<bool> on;
+      for (int i = 1; i <= 10; ++i)
+        on << (Item("mnuWindow", i) && Item("mnuWindow", i)->isChecked());
+      return on;
+    };
+    const auto words = [](QString text) {
+      return text.remove('&').toLower().split(' ', Qt::SkipEmptyParts);
+    };
+    int buttons = 0;
+    for (QAction* a : bar->actions()) {
+      auto* b = qobject_cast<QAbstractButton*>(bar->widgetForAction(a));
+      if (b == nullptr) continue;
+      ++buttons;
+      QVERIFY2(!b->toolTip().isEmpty(), qPrintable(b->text()));
+      const QList<bool> before = checks();
+      b->click();
+      const QList<bool> after = checks();
+      QList<int> changed;
+      for (int i = 0; i < before.size(); ++i)
+        if (before[i] != after[i]) changed << i + 1;
+      QVERIFY2(changed.size() == 1 && after[changed[0] - 1], qPrintable(b->toolTip()));
+      const QString item = Item("mnuWindow", changed[0])->text();
+      bool shared = false;
+      for (const QString& word : words(b->toolTip())) shared = shared || words(item).contains(word);
+      QVERIFY2(shared, qPrintable(b->toolTip() + " / " + item));
+      b->click();
+      QCOMPARE(checks(), before);
+    }
+    QVERIFY(buttons >= 4);
+    for (const char* name : {"CWButton1", "cmdPause"})
+      QVERIFY(!Child<QPushButton>(name)->toolTip().isEmpty());
   }
 
   void theFirstStartShowsAHintUntilAcquiring() {
     auto* hint = w_->findChild<QWidget*>("firstStartHint");
     QVERIFY(hint != nullptr && !hint->isHidden());
     SwitchOn();
-    QTest::qWait(10);
+    test::DeleteLaterNow();
     QVERIFY(w_->findChild<QWidget*>("firstStartHint") == nullptr);
     // A later start, with the recent-projects file written, shows no hint.
     MainWindowServices s = Services();
@@ -460,30 +499,32 @@ class frmMainTest : public QObject {
 
   void theHintClosesWithItsButton() {
     w_->findChild<QToolButton*>("firstStartHintClose")->click();
-    QTest::qWait(10);
+    test::DeleteLaterNow();
     QVERIFY(w_->findChild<QWidget*>("firstStartHint") == nullptr);
   }
   void startsOnlyAfterHalfASecond() {
-    auto* start = Child<QTimer>("StartAcquisition");
-    QCOMPARE(start->interval(), 500);
+    test::SteppedTimers time(*w_);
     SwitchOn();
-    QVERIFY(start->isActive());
+    time.Advance(499);
     QCOMPARE(cycle_->starts, 0);
-    QTRY_COMPARE_WITH_TIMEOUT(cycle_->starts, 1, 2000);
-    QVERIFY(!start->isActive());
-    QTRY_VERIFY(cycle_->steps > 0);  // stepped from the event loop
+    time.Advance(1);
+    QCOMPARE(cycle_->starts, 1);
+    time.Advance(100);
+    QVERIFY(cycle_->steps > 0);  // stepped from the event loop
     Child<QPushButton>("CWButton1")->click();
     QCOMPARE(cycle_->ends, 1);
     const int steps = cycle_->steps;
-    QTest::qWait(50);
+    time.Advance(10000);
     QCOMPARE(cycle_->steps, steps);
+    QCOMPARE(cycle_->starts, 1);
   }
 
   void switchingOffBeforeTheStartNeverStartsTheCycle() {
+    test::SteppedTimers time(*w_);
     SwitchOn();
+    time.Advance(400);
     Child<QPushButton>("CWButton1")->click();
-    QVERIFY(!Child<QTimer>("StartAcquisition")->isActive());
-    QTest::qWait(700);
+    time.Advance(10000);
     QCOMPARE(cycle_->starts, 0);
     QCOMPARE(Child<QLabel>("lblStatus")->text(), QString("Acquisition OFF"));
   }
@@ -988,8 +1029,9 @@ class frmMainTest : public QObject {
       s.runner = SteppedHardwareRunner(machine, selector, Path("devices.xml").toStdString());
       frmMain w(std::move(s));
       w.Form_Load();
+      test::SteppedTimers time(w);
       w.findChild<QPushButton*>("CWButton1")->click();
-      QTRY_VERIFY_WITH_TIMEOUT(w.model().Run().AvgCount() >= 2, 10000);
+      QVERIFY(time.AdvanceUntil([&] { return w.model().Run().AvgCount() >= 2; }, 60000));
       QVERIFY(w.findChild<QLabel*>("lblStatus")->text().startsWith("Average "));
       const float rpm = w.model().RunData.Results[0].RPM;
       QVERIFY2(rpm > 1790 && rpm < 1810, qPrintable(QString::number(rpm)));
@@ -1044,8 +1086,9 @@ class frmMainTest : public QObject {
     };
     const QString paused("Acquisition paused: press Pause / Continue Acquisition to continue.");
 
+    test::SteppedTimers time(w);
     w.findChild<QPushButton*>("CWButton1")->click();
-    QTRY_VERIFY_WITH_TIMEOUT(save->isEnabled(), 20000);
+    QVERIFY(time.AdvanceUntil([&] { return save->isEnabled(); }, 60000));
     // The display tick shows the run's summary as it fills, as the grid.
     w.Timer1_Timer();
     const QString title = w.plots()->lblPRun()->text();
@@ -1057,7 +1100,8 @@ class frmMainTest : public QObject {
     QTest::mouseClick(ops->viewport(), Qt::LeftButton, {},
                       ops->visualItemRect(ops->item(2, 1)).center());
     QCOMPARE(int(wm.RunData.CurrentStep), 2);
-    QTRY_VERIFY_WITH_TIMEOUT(wm.Run().AvgCount() >= wm.ProjectSetup.Analyzer.Averages, 20000);
+    QVERIFY(time.AdvanceUntil(
+        [&] { return wm.Run().AvgCount() >= wm.ProjectSetup.Analyzer.Averages; }, 60000));
     w.Timer1_Timer();
     QVERIFY(!save->isEnabled());
     QCOMPARE(status->text(), paused);
@@ -1067,7 +1111,7 @@ class frmMainTest : public QObject {
     w.findChild<QPushButton*>("cmdPause")->click();
     QVERIFY(wm.Run().AcqContinue());
     QVERIFY(!save->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(save->isEnabled(), 20000);
+    QVERIFY(time.AdvanceUntil([&] { return save->isEnabled(); }, 60000));
     save->click();
     QVERIFY2(storedRpm(1) > 1790 && storedRpm(1) < 1810, qPrintable(QString::number(storedRpm(1))));
     w.findChild<QPushButton*>("CWButton1")->click();

@@ -105,9 +105,9 @@ TEST(Formats, UnitLabels) {
 
 TEST(Formats, LeadingNumberOfATypedText) {
   const std::pair<const char*, double> cases[] = {
-      {"12.5", 12.5}, {" -3", -3},     {"+4", 4},      {"7x", 7},       {"abc", 0},
-      {"", 0},        {".5", 0.5},     {"1e2", 100},   {"1e", 1},       {"-.", 0},
-      {"\t2.5 mm", 2.5}, {"-3e2x", -300}, {"1e-400", 0}, {"5.", 5},     {"1 2", 1},
+      {"12.5", 12.5},    {" -3", -3},     {"+4", 4},     {"7x", 7}, {"abc", 0},
+      {"", 0},           {".5", 0.5},     {"1e2", 100},  {"1e", 1}, {"-.", 0},
+      {"\t2.5 mm", 2.5}, {"-3e2x", -300}, {"1e-400", 0}, {"5.", 5}, {"1 2", 1},
   };
   for (auto [text, v] : cases) EXPECT_DOUBLE_EQ(LeadingNumber(text), v) << text;
   // Too large for a double: infinite with its sign, so range checks refuse it.

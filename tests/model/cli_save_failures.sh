@@ -1,18 +1,14 @@
 #!/usr/bin/env bash
 # orvella-cli refuses to save over a read-only project and fails, with the
 # cause, when a new project does not fit on the disk.
-set -euo pipefail
 cli="$1"
-work="$(mktemp -d)"
+source "$(dirname "$0")/../support/preamble.sh"
 cleanup() {
   umountpoint="$work/small"
   mountpoint -q "$umountpoint" 2>/dev/null && umount -l "$umountpoint"
   rm -rf "$work"
 }
 trap cleanup EXIT
-export XDG_DATA_HOME="$work/data"
-cd "$work"
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # A read-only project: process --save fails with the reason, the file stays.
 "$cli" new rotor >/dev/null

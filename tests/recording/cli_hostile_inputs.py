@@ -3,22 +3,14 @@
 that are not numbers, bad argument values, outputs that name an input."""
 import json
 import math
-import atexit
 import os
-import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 
 CLI = sys.argv[1]
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAIL:", what, file=sys.stderr)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from checks import check, finish, scratch_folder  # noqa: E402
 
 
 def run(*args, timeout=120):
@@ -56,10 +48,7 @@ def stored_numbers_finite(project):
     )
 
 
-work = tempfile.mkdtemp()
-atexit.register(shutil.rmtree, work, ignore_errors=True)
-os.environ["XDG_DATA_HOME"] = os.path.join(work, "data")
-os.chdir(work)
+scratch_folder()
 assert run("new", "rotor").returncode == 0
 with open("machine.json", "w") as f:
     f.write('{"rpm": 1800, "sensors": [{"channel": 2, "initial": [0.5, 60.0]}]}')
@@ -168,5 +157,4 @@ check(r.returncode == 0, f"dump of a non-UTF-8 path: {r.stderr!r}")
 if r.returncode == 0:
     check("\ufffd" in json.loads(r.stdout)["ProjectPath"], "replacement characters")
 
-print(f"cli hostile inputs: {len(failures)} failed")
-sys.exit(1 if failures else 0)
+finish("cli hostile inputs")

@@ -1,13 +1,7 @@
 #!/usr/bin/env bash
 # orvella-cli simulate and process on a fresh project.
-set -euo pipefail
 cli="$1"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-export XDG_DATA_HOME="$work/data"
-cd "$work"
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/../support/preamble.sh"
 
 "$cli" new rotor >/dev/null
 cat >machine.json <<'JSON'

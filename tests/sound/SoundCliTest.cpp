@@ -216,7 +216,7 @@ TEST_F(SoundWork, OnePlaneFanJobFromThreeRecordingsRemovesTheVibration) {
   const std::vector<C> influence = {std::polar(0.02, deg(110)), std::polar(0.008, deg(200))};
   // Grams; the report's rounding of the correction leaves a little.
   const C unbalance = std::polar(20.3, deg(131.4));
-  const C trial = std::polar(10.0, deg(0));        // removed after the trial run
+  const C trial = std::polar(10.0, deg(0));  // removed after the trial run
   const auto record = [&](const std::string& name, C weight) {
     Rotor r = rotor;
     for (std::size_t s = 0; s < 2; ++s) {

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "RecordingReportLauncher.h"
 #include "ReportLauncher.h"
 #include "frmReportView.h"
 
@@ -15,22 +16,7 @@ namespace orvella {
 
 namespace {
 
-// Answers at once as told; the viewer's later answer is played with `answer`.
-struct ScriptedLauncher : ReportLauncher {
-  bool OpenFile(const std::string& path) override { return OpenReport(path, {}); }
-  bool StartProgram(const std::string& program, const std::vector<std::string>&) override {
-    programs.push_back(program);
-    return true;
-  }
-  bool OpenReport(const std::string& path, std::function<void(bool)> done) override {
-    files.push_back(path);
-    answer = std::move(done);
-    return opens;
-  }
-  bool opens = true;
-  std::function<void(bool)> answer;
-  std::vector<std::string> files, programs;
-};
+using ScriptedLauncher = test::RecordingReportLauncher;
 
 QList<frmReportView*> ReportWindows() {
   QList<frmReportView*> found;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BalanceCalcs.h"
+#include "MemoryFiles.h"
 #include "ProjectModel.h"
 #include "Units.h"
 
@@ -22,39 +23,7 @@ inline Cplx Polar(double mag, double degrees) {
   return std::polar(mag, degrees * kPi / 180.0);
 }
 
-class MemoryFiles : public FileStore {
- public:
-  bool Exists(const std::string& path) const override { return files.count(path) != 0; }
-  std::optional<std::vector<std::uint8_t>> ReadAll(const std::string& path,
-                                                   int* error) const override {
-    const auto it = files.find(path);
-    if (it == files.end()) {
-      if (error != nullptr) *error = 2;
-      return std::nullopt;
-    }
-    return it->second;
-  }
-  bool WriteAll(const std::string& path, const std::vector<std::uint8_t>& bytes) override {
-    if (failWrites) {
-      SetWriteError(failError);
-      return false;
-    }
-    files[path] = bytes;
-    return true;
-  }
-  bool Remove(const std::string& path) override { return files.erase(path) != 0; }
-  std::vector<std::string> List(const std::string&) const override { return {}; }
-  bool CreateFolder(const std::string&) override { return true; }
-
-  std::string Text(const std::string& path) const {
-    const auto& bytes = files.at(path);
-    return {bytes.begin(), bytes.end()};
-  }
-
-  std::map<std::string, std::vector<std::uint8_t>> files;
-  bool failWrites = false;
-  int failError = ENOSPC;  // the disk is full
-};
+using test::MemoryFiles;
 
 struct TestProject {
   RecordingOperator ui;
