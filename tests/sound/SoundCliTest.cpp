@@ -4,7 +4,10 @@
 // card is ALSA's file plugin replaying synthesised rotor signals at 48 kHz,
 // so no sound hardware is needed.
 #include <gtest/gtest.h>
+
 #include <stdlib.h>
+#include <cerrno>
+#include <cstring>
 
 #include <complex>
 #include <cstdio>
@@ -67,6 +70,11 @@ class SoundWork : public ::testing::Test {
     r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.out = Slurp(dir + "/stdout.txt");
     r.err = Slurp(dir + "/stderr.txt");
+    // A run that did not end by itself says how, for the failure message.
+    if (status == -1)
+      r.err += "\n(the command could not be run: " + std::string(std::strerror(errno)) + ")";
+    else if (WIFSIGNALED(status))
+      r.err += "\n(ended by signal " + std::to_string(WTERMSIG(status)) + ")";
     return r;
   }
   ProgramRun Cli(const std::string& args) { return Exec(ORVELLA_CLI, args); }
