@@ -1,11 +1,11 @@
-#include "BalanceCalcs.h"
+#include "balance/BalanceCalcs.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
 
-#include "Runout.h"
-#include "Units.h"
+#include "balance/Runout.h"
+#include "model/Units.h"
 
 namespace orvella {
 

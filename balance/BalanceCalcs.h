@@ -14,8 +14,8 @@
 #include <array>
 #include <vector>
 
-#include "ProjectModel.h"
-#include "VectorMath.h"
+#include "balance/VectorMath.h"
+#include "model/ProjectModel.h"
 
 namespace orvella {
 

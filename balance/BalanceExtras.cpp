@@ -1,10 +1,10 @@
-#include "BalanceExtras.h"
+#include "balance/BalanceExtras.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "ReportSections.h"
-#include "Units.h"
+#include "balance/ReportSections.h"
+#include "model/Units.h"
 
 namespace orvella {
 

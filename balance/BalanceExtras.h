@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "BalxFile.h"
-#include "IsoVerdict.h"
-#include "SolverOptions.h"
+#include "balance/IsoVerdict.h"
+#include "balance/SolverOptions.h"
+#include "model/BalxFile.h"
 
 namespace orvella {
 

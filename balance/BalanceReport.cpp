@@ -1,9 +1,9 @@
-#include "BalanceReport.h"
+#include "balance/BalanceReport.h"
 
 #include <algorithm>
 
-#include "Units.h"
-#include "Version.h"
+#include "model/Units.h"
+#include "model/Version.h"
 
 namespace orvella {
 

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "BalanceCalcs.h"
-#include "Clipboard.h"
+#include "balance/BalanceCalcs.h"
+#include "balance/Clipboard.h"
 
 namespace orvella {
 

@@ -1,4 +1,4 @@
-#include "IsoVerdict.h"
+#include "balance/IsoVerdict.h"
 
 #include <algorithm>
 #include <cmath>

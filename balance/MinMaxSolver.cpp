@@ -1,4 +1,4 @@
-#include "MinMaxSolver.h"
+#include "balance/MinMaxSolver.h"
 
 #include <algorithm>
 #include <cmath>

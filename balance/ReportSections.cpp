@@ -1,8 +1,8 @@
-#include "ReportSections.h"
+#include "balance/ReportSections.h"
 
 #include <algorithm>
 
-#include "Units.h"
+#include "model/Units.h"
 
 namespace orvella {
 

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "IsoVerdict.h"
-#include "SolverOptions.h"
-#include "StoredCoefficients.h"
+#include "balance/IsoVerdict.h"
+#include "balance/SolverOptions.h"
+#include "balance/StoredCoefficients.h"
 
 namespace orvella {
 

@@ -1,10 +1,10 @@
-#include "RunDataCsv.h"
+#include "balance/RunDataCsv.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "BalanceCalcs.h"
-#include "Units.h"
+#include "balance/BalanceCalcs.h"
+#include "model/Units.h"
 
 namespace orvella {
 

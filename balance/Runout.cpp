@@ -1,4 +1,4 @@
-#include "Runout.h"
+#include "balance/Runout.h"
 
 namespace orvella {
 

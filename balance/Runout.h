@@ -1,8 +1,8 @@
 // Slow-roll (runout) compensation of a measured 1x vector.
 #pragma once
 
-#include "ProjectModel.h"
-#include "VectorMath.h"
+#include "balance/VectorMath.h"
+#include "model/ProjectModel.h"
 
 namespace orvella {
 

@@ -1,4 +1,4 @@
-#include "SolverOptions.h"
+#include "balance/SolverOptions.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "BalanceCalcs.h"
-#include "MinMaxSolver.h"
+#include "balance/BalanceCalcs.h"
+#include "balance/MinMaxSolver.h"
 
 namespace orvella {
 

@@ -1,12 +1,12 @@
-#include "StoredCoefficients.h"
+#include "balance/StoredCoefficients.h"
 
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
-#include "Runout.h"
-#include "SolverOptions.h"
-#include "Units.h"
+#include "balance/Runout.h"
+#include "balance/SolverOptions.h"
+#include "model/Units.h"
 
 namespace orvella {
 

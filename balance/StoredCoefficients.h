@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "BalanceCalcs.h"
-#include "MinMaxSolver.h"
+#include "balance/BalanceCalcs.h"
+#include "balance/MinMaxSolver.h"
 
 namespace orvella {
 

@@ -1,8 +1,8 @@
-#include "VectorMath.h"
+#include "balance/VectorMath.h"
 
 #include <cmath>
 
-#include "Units.h"
+#include "model/Units.h"
 
 namespace orvella {
 

@@ -1,6 +1,6 @@
 // Raw block files: little-endian float32 volts, block after block, each 8
 // channels x BlockSize samples with channel 1's samples first.
-#include "AcquisitionCommands.h"
+#include "cli/AcquisitionCommands.h"
 
 #include <bit>
 #include <cerrno>
@@ -15,11 +15,11 @@
 #include <span>
 #include <sstream>
 
-#include "AcquisitionCycle.h"
-#include "CliSupport.h"
-#include "ProjectFiles.h"
-#include "Rotorsim.h"
-#include "RunRecording.h"
+#include "acquisition/core/AcquisitionCycle.h"
+#include "cli/CliSupport.h"
+#include "mainwindow/core/RunRecording.h"
+#include "model/ProjectFiles.h"
+#include "sim/Rotorsim.h"
 
 namespace orvella::cli {
 

@@ -1,4 +1,4 @@
-#include "BalanceCommands.h"
+#include "cli/BalanceCommands.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,21 +7,21 @@
 #include <iostream>
 #include <memory>
 
-#include "BalanceReport.h"
-#include "CliSupport.h"
-#include "ConfigReport.h"
-#include "ProjectFiles.h"
-#include "ReportSections.h"
-#include "RunDataCsv.h"
-#include "SolutionChecks.h"
-#include "StoredCoefficients.h"
+#include "balance/BalanceReport.h"
+#include "balance/ReportSections.h"
+#include "balance/RunDataCsv.h"
+#include "balance/StoredCoefficients.h"
+#include "cli/CliSupport.h"
+#include "mainwindow/core/ConfigReport.h"
+#include "mainwindow/core/SolutionChecks.h"
+#include "model/ProjectFiles.h"
 
 #ifdef ORVELLA_CLI_PDF
 #include <QGuiApplication>
 
-#include "ReportPdf.h"
+#include "auxiliary/ui/ReportPdf.h"
 #endif
-#include "Units.h"
+#include "model/Units.h"
 
 namespace orvella::cli {
 

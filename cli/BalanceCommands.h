@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "IsoVerdict.h"
-#include "SolverOptions.h"
-#include "Types.h"
+#include "balance/IsoVerdict.h"
+#include "balance/SolverOptions.h"
+#include "model/Types.h"
 
 namespace orvella::cli {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "Services.h"
+#include "model/Services.h"
 
 namespace orvella::cli {
 

@@ -4,7 +4,7 @@
 // texts go to stderr as they change, one JSON line per block taken to
 // stdout; with --save the run is stored as "Save Data" does. `record`
 // takes the same blocks and writes them to a WAV file instead.
-#include "HardwareCommands.h"
+#include "cli/HardwareCommands.h"
 
 #include <charconv>
 #include <chrono>
@@ -19,15 +19,15 @@
 #include <sstream>
 #include <thread>
 
-#include "AcquisitionControl.h"
-#include "AcquisitionCycle.h"
-#include "CliSupport.h"
-#include "DevicePath.h"
-#include "HardwarePaths.h"
-#include "MachineFeed.h"
-#include "ProjectFiles.h"
-#include "RunRecording.h"
-#include "WavFile.h"
+#include "acquisition/core/AcquisitionCycle.h"
+#include "acquisition/core/DevicePath.h"
+#include "acquisition/core/HardwarePaths.h"
+#include "cli/CliSupport.h"
+#include "mainwindow/core/AcquisitionControl.h"
+#include "mainwindow/core/RunRecording.h"
+#include "model/ProjectFiles.h"
+#include "sim/MachineFeed.h"
+#include "sim/acqlink/WavFile.h"
 
 namespace orvella::cli {
 

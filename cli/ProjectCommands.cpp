@@ -1,4 +1,4 @@
-#include "ProjectCommands.h"
+#include "cli/ProjectCommands.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -7,9 +7,9 @@
 #include <iostream>
 #include <memory>
 
-#include "CliSupport.h"
-#include "ModelJson.h"
-#include "ProjectFiles.h"
+#include "cli/CliSupport.h"
+#include "model/ModelJson.h"
+#include "model/ProjectFiles.h"
 
 namespace orvella::cli {
 

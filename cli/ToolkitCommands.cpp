@@ -1,12 +1,12 @@
-#include "ToolkitCommands.h"
+#include "cli/ToolkitCommands.h"
 
 #include <cmath>
 #include <iostream>
 #include <memory>
 
-#include "CliSupport.h"
-#include "Toolkit.h"
-#include "ToolkitFields.h"
+#include "cli/CliSupport.h"
+#include "toolkit/core/Toolkit.h"
+#include "toolkit/core/ToolkitFields.h"
 
 namespace orvella::cli {
 

@@ -4,13 +4,13 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
-#include "AcquisitionCommands.h"
-#include "BalanceCommands.h"
-#include "CliSupport.h"
-#include "HardwareCommands.h"
-#include "ProjectCommands.h"
-#include "ToolkitCommands.h"
-#include "Version.h"
+#include "cli/AcquisitionCommands.h"
+#include "cli/BalanceCommands.h"
+#include "cli/CliSupport.h"
+#include "cli/HardwareCommands.h"
+#include "cli/ProjectCommands.h"
+#include "cli/ToolkitCommands.h"
+#include "model/Version.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Orvella command-line companion"};

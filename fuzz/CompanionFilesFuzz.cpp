@@ -5,8 +5,8 @@
 // (whatever a load accepts, it keeps).
 #include <cstdlib>
 
-#include "FuzzSupport.h"
-#include "ProjectFiles.h"
+#include "fuzz/FuzzSupport.h"
+#include "model/ProjectFiles.h"
 
 namespace {
 

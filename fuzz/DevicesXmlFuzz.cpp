@@ -1,7 +1,7 @@
 // The acquisition-object library's configured-devices file (XML): any bytes
 // are read or refused with the library's error, never a crash.
-#include "FuzzSupport.h"
-#include "acqlink.h"
+#include "fuzz/FuzzSupport.h"
+#include "sim/acqlink/acqlink.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   orvella::fuzz::MemoryFile file(data, size);

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "MemoryFiles.h"
-#include "ProjectModel.h"
-#include "Services.h"
+#include "model/ProjectModel.h"
+#include "model/Services.h"
+#include "tests/support/MemoryFiles.h"
 
 namespace orvella::fuzz {
 

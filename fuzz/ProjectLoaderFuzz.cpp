@@ -5,8 +5,8 @@
 // companion-file targets: a whole project is megabytes per input.)
 #include <cstdlib>
 
-#include "FuzzSupport.h"
-#include "ProjectFiles.h"
+#include "fuzz/FuzzSupport.h"
+#include "model/ProjectFiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace orvella;

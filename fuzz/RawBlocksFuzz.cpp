@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "AcquisitionCycle.h"
-#include "FuzzSupport.h"
+#include "acquisition/core/AcquisitionCycle.h"
+#include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace orvella;

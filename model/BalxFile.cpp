@@ -1,6 +1,6 @@
-#include "BalxFile.h"
+#include "model/BalxFile.h"
 
-#include "ProjectFiles.h"
+#include "model/ProjectFiles.h"
 
 namespace orvella {
 

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "ProjectModel.h"
+#include "model/ProjectModel.h"
 
 namespace orvella {
 

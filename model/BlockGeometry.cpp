@@ -1,8 +1,8 @@
-#include "BlockGeometry.h"
+#include "model/BlockGeometry.h"
 
 #include <cmath>
 
-#include "ProjectModel.h"
+#include "model/ProjectModel.h"
 
 namespace orvella {
 

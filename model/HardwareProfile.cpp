@@ -1,4 +1,4 @@
-#include "HardwareProfile.h"
+#include "model/HardwareProfile.h"
 
 #include <algorithm>
 #include <array>

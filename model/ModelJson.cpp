@@ -1,4 +1,4 @@
-#include "ModelJson.h"
+#include "model/ModelJson.h"
 
 namespace orvella {
 

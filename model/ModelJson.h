@@ -3,7 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ProjectModel.h"
+#include "model/ProjectModel.h"
 
 namespace orvella {
 

@@ -1,14 +1,14 @@
-#include "ProjectFiles.h"
+#include "model/ProjectFiles.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
 
-#include "HardwareProfile.h"
-#include "Records.h"
-#include "Units.h"
-#include "Version.h"
+#include "model/HardwareProfile.h"
+#include "model/Records.h"
+#include "model/Units.h"
+#include "model/Version.h"
 
 namespace orvella {
 

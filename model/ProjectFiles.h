@@ -14,7 +14,7 @@
 
 #include <string>
 
-#include "ProjectModel.h"
+#include "model/ProjectModel.h"
 
 namespace orvella {
 

@@ -1,13 +1,13 @@
-#include "ProjectModel.h"
+#include "model/ProjectModel.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-#include "BlockGeometry.h"
-#include "HardwareProfile.h"
-#include "Units.h"
-#include "Version.h"
+#include "model/BlockGeometry.h"
+#include "model/HardwareProfile.h"
+#include "model/Units.h"
+#include "model/Version.h"
 
 namespace orvella {
 

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "BlockGeometry.h"
-#include "RunState.h"
-#include "Services.h"
-#include "Types.h"
+#include "model/BlockGeometry.h"
+#include "model/RunState.h"
+#include "model/Services.h"
+#include "model/Types.h"
 
 namespace orvella {
 

@@ -1,12 +1,12 @@
-#include "Records.h"
+#include "model/Records.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
 
-#include "BlockGeometry.h"
-#include "Encoding.h"
+#include "model/BlockGeometry.h"
+#include "model/Encoding.h"
 
 namespace orvella {
 

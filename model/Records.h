@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ProjectModel.h"
+#include "model/ProjectModel.h"
 
 namespace orvella {
 

@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-#include "Types.h"
+#include "model/Types.h"
 
 namespace orvella {
 

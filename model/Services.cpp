@@ -1,4 +1,4 @@
-#include "Services.h"
+#include "model/Services.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,7 +15,7 @@
 #include <ctime>
 #include <random>
 
-#include "Units.h"
+#include "model/Units.h"
 
 namespace orvella {
 

@@ -1,6 +1,6 @@
-#include "Types.h"
+#include "model/Types.h"
 
-#include "Encoding.h"
+#include "model/Encoding.h"
 
 namespace orvella {
 

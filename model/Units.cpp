@@ -1,4 +1,4 @@
-#include "Units.h"
+#include "model/Units.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ProjectModel.h"
-#include "Version.h"
+#include "model/ProjectModel.h"
+#include "model/Version.h"
 
 namespace orvella {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Types.h"
+#include "model/Types.h"
 
 namespace orvella {
 

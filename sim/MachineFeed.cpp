@@ -1,4 +1,4 @@
-#include "MachineFeed.h"
+#include "sim/MachineFeed.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <span>
 
-#include "Rotorsim.h"
+#include "sim/Rotorsim.h"
 
 namespace orvella::sim {
 

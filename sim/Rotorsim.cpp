@@ -1,11 +1,11 @@
-#include "Rotorsim.h"
+#include "sim/Rotorsim.h"
 
 #include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "ProjectModel.h"
+#include "model/ProjectModel.h"
 
 namespace orvella::sim {
 

@@ -1,4 +1,4 @@
-#include "frmDevSel.h"
+#include "acquisition/ui/frmDevSel.h"
 
 #include <QGridLayout>
 #include <QHeaderView>

@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-#include "DeviceSelection.h"
+#include "acquisition/core/DeviceSelection.h"
 
 class QLabel;
 class QListWidget;

@@ -1,6 +1,6 @@
-#include "AboutInfo.h"
+#include "auxiliary/core/AboutInfo.h"
 
-#include "Version.h"
+#include "model/Version.h"
 
 namespace orvella::auxiliary {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Services.h"
+#include "model/Services.h"
 
 namespace orvella::auxiliary {
 

@@ -1,13 +1,13 @@
-#include "AuxiliaryWindows.h"
+#include "auxiliary/core/AuxiliaryWindows.h"
 
 #include <array>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
 
-#include "Encoding.h"
-#include "ProjectBrowser.h"
-#include "ProjectFiles.h"
+#include "auxiliary/core/ProjectBrowser.h"
+#include "model/Encoding.h"
+#include "model/ProjectFiles.h"
 
 namespace orvella::auxiliary {
 

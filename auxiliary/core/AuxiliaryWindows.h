@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "ProjectModel.h"
+#include "model/ProjectModel.h"
 
 namespace orvella::auxiliary {
 

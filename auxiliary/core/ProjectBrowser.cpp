@@ -1,4 +1,4 @@
-#include "ProjectBrowser.h"
+#include "auxiliary/core/ProjectBrowser.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,8 +9,8 @@
 #include <limits>
 #include <system_error>
 
-#include "ProjectFiles.h"
-#include "Units.h"
+#include "model/ProjectFiles.h"
+#include "model/Units.h"
 
 namespace orvella::auxiliary {
 

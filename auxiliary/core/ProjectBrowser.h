@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "ProjectModel.h"
+#include "model/ProjectModel.h"
 
 namespace orvella::auxiliary {
 

@@ -1,6 +1,6 @@
-#include "clsFilePath.h"
+#include "auxiliary/core/clsFilePath.h"
 
-#include "Types.h"
+#include "model/Types.h"
 
 namespace orvella {
 

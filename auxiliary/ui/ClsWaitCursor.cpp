@@ -1,4 +1,4 @@
-#include "ClsWaitCursor.h"
+#include "auxiliary/ui/ClsWaitCursor.h"
 
 #include <QGuiApplication>
 

@@ -1,4 +1,4 @@
-#include "QtProgramLauncher.h"
+#include "auxiliary/ui/QtProgramLauncher.h"
 
 #include <QProcess>
 #include <QStandardPaths>

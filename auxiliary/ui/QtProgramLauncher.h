@@ -2,7 +2,7 @@
 // argument list and not waited for.
 #pragma once
 
-#include "AboutInfo.h"
+#include "auxiliary/core/AboutInfo.h"
 
 namespace orvella::auxiliary {
 

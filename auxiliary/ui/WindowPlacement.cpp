@@ -1,10 +1,10 @@
-#include "WindowPlacement.h"
+#include "auxiliary/ui/WindowPlacement.h"
 
 #include <QPalette>
 #include <algorithm>
 #include <cmath>
 
-#include "AuxiliaryWindows.h"
+#include "auxiliary/core/AuxiliaryWindows.h"
 
 namespace orvella::auxiliary {
 

@@ -11,7 +11,7 @@
 #include <QColor>
 #include <QWidget>
 
-#include "ProjectModel.h"
+#include "model/ProjectModel.h"
 
 namespace orvella::auxiliary {
 

@@ -1,4 +1,4 @@
-#include "frmAbout.h"
+#include "auxiliary/ui/frmAbout.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 #include <QtMath>
 
-#include "QtProgramLauncher.h"
+#include "auxiliary/ui/QtProgramLauncher.h"
 
 namespace orvella {
 

@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <memory>
 
-#include "AboutInfo.h"
-#include "ProjectModel.h"
+#include "auxiliary/core/AboutInfo.h"
+#include "model/ProjectModel.h"
 
 namespace orvella {
 

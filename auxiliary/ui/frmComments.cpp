@@ -1,10 +1,10 @@
-#include "frmComments.h"
+#include "auxiliary/ui/frmComments.h"
 
 #include <QCloseEvent>
 
-#include "AuxiliaryWindows.h"
-#include "ProjectFiles.h"
-#include "WindowPlacement.h"
+#include "auxiliary/core/AuxiliaryWindows.h"
+#include "auxiliary/ui/WindowPlacement.h"
+#include "model/ProjectFiles.h"
 
 namespace orvella {
 

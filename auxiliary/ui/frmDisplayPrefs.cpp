@@ -1,4 +1,4 @@
-#include "frmDisplayPrefs.h"
+#include "auxiliary/ui/frmDisplayPrefs.h"
 
 #include <QColorDialog>
 #include <QGridLayout>
@@ -7,8 +7,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "ProjectFiles.h"
-#include "WindowPlacement.h"
+#include "auxiliary/ui/WindowPlacement.h"
+#include "model/ProjectFiles.h"
 
 namespace orvella {
 

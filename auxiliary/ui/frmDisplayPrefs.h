@@ -11,7 +11,7 @@
 #include <array>
 #include <functional>
 
-#include "AuxiliaryWindows.h"
+#include "auxiliary/core/AuxiliaryWindows.h"
 
 namespace orvella {
 

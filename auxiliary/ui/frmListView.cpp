@@ -1,11 +1,11 @@
-#include "frmListView.h"
+#include "auxiliary/ui/frmListView.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
 
-#include "AuxiliaryWindows.h"
-#include "ProjectFiles.h"
-#include "WindowPlacement.h"
+#include "auxiliary/core/AuxiliaryWindows.h"
+#include "auxiliary/ui/WindowPlacement.h"
+#include "model/ProjectFiles.h"
 
 namespace orvella {
 

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "ProjectBrowser.h"
+#include "auxiliary/core/ProjectBrowser.h"
 
 namespace orvella {
 

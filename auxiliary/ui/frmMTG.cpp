@@ -1,4 +1,4 @@
-#include "frmMTG.h"
+#include "auxiliary/ui/frmMTG.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -6,9 +6,9 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-#include "AuxiliaryWindows.h"
-#include "ProjectFiles.h"
-#include "WindowPlacement.h"
+#include "auxiliary/core/AuxiliaryWindows.h"
+#include "auxiliary/ui/WindowPlacement.h"
+#include "model/ProjectFiles.h"
 
 namespace orvella {
 

@@ -10,7 +10,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "ProjectModel.h"
+#include "model/ProjectModel.h"
 
 namespace orvella {
 

@@ -1,4 +1,4 @@
-#include "frmReportView.h"
+#include "auxiliary/ui/frmReportView.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -13,7 +13,7 @@
 #include <QSaveFile>
 #include <QVBoxLayout>
 
-#include "ReportPdf.h"
+#include "auxiliary/ui/ReportPdf.h"
 
 namespace orvella {
 

@@ -6,10 +6,10 @@
 #include <iostream>
 #include <string>
 
-#include "ProjectFiles.h"
-#include "ProjectModel.h"
-#include "Services.h"
-#include "Units.h"
+#include "model/ProjectFiles.h"
+#include "model/ProjectModel.h"
+#include "model/Services.h"
+#include "model/Units.h"
 
 int main(int argc, char** argv) {
   using namespace orvella;

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "AcquisitionCycle.h"
-#include "SignalProcessing.h"
-#include "Units.h"
+#include "acquisition/core/AcquisitionCycle.h"
+#include "acquisition/core/SignalProcessing.h"
+#include "model/Units.h"
 
 namespace orvella {
 namespace {

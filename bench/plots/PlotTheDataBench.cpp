@@ -9,15 +9,15 @@
 #include <memory>
 #include <random>
 
-#include "LiveDisplays.h"
-#include "ProjectFiles.h"
-#include "Units.h"
+#include "model/ProjectFiles.h"
+#include "model/Units.h"
+#include "plots/core/LiveDisplays.h"
 
 #ifdef ORVELLA_BENCH_WIDGETS
 #include <QApplication>
 
-#include "GraphView.h"
-#include "LivePlots.h"
+#include "plots/ui/GraphView.h"
+#include "plots/ui/LivePlots.h"
 #endif
 
 namespace {

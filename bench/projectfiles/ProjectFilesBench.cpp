@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <random>
 
-#include "ProjectFiles.h"
-#include "RunRecording.h"
-#include "Units.h"
+#include "mainwindow/core/RunRecording.h"
+#include "model/ProjectFiles.h"
+#include "model/Units.h"
 
 namespace orvella {
 namespace {

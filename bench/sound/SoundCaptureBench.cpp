@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "AlsaCapture.h"
-#include "LiveInput.h"
-#include "Resampler.h"
+#include "sim/acqlink/AlsaCapture.h"
+#include "sim/acqlink/LiveInput.h"
+#include "sim/acqlink/Resampler.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "PdfOutline.h"
+#include "docs/tools/PdfOutline.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -25,7 +25,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "PdfOutline.h"
+#include "docs/tools/PdfOutline.h"
 
 namespace {
 

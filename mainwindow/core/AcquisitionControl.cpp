@@ -1,8 +1,8 @@
-#include "AcquisitionControl.h"
+#include "mainwindow/core/AcquisitionControl.h"
 
 #include <iostream>
 
-#include "Units.h"
+#include "model/Units.h"
 
 namespace orvella {
 

@@ -6,8 +6,8 @@
 #include <iosfwd>
 #include <string>
 
-#include "DeviceResult.h"
-#include "ProjectModel.h"
+#include "acquisition/core/DeviceResult.h"
+#include "model/ProjectModel.h"
 
 namespace orvella {
 

@@ -1,9 +1,9 @@
-#include "AcquisitionRunner.h"
+#include "mainwindow/core/AcquisitionRunner.h"
 
-#include "AcquisitionControl.h"
-#include "AcquisitionCycle.h"
-#include "HardwarePaths.h"
-#include "SimulatedMachine.h"
+#include "acquisition/core/AcquisitionCycle.h"
+#include "acquisition/core/HardwarePaths.h"
+#include "mainwindow/core/AcquisitionControl.h"
+#include "mainwindow/core/SimulatedMachine.h"
 
 namespace orvella {
 

@@ -6,12 +6,12 @@
 
 #include <memory>
 
-#include "AcquisitionCycle.h"
-#include "DeviceSelection.h"
-#include "FrontEndPath.h"
-#include "ProjectModel.h"
-#include "RunAndWait.h"
-#include "acqlink.h"
+#include "acquisition/core/AcquisitionCycle.h"
+#include "acquisition/core/DeviceSelection.h"
+#include "acquisition/core/FrontEndPath.h"
+#include "acquisition/core/RunAndWait.h"
+#include "model/ProjectModel.h"
+#include "sim/acqlink/acqlink.h"
 
 namespace orvella {
 

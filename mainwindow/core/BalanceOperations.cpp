@@ -1,11 +1,11 @@
-#include "BalanceOperations.h"
+#include "mainwindow/core/BalanceOperations.h"
 
 #include <algorithm>
 
-#include "AcquisitionControl.h"
-#include "ProjectFiles.h"
-#include "RunRecording.h"
-#include "StepRules.h"
+#include "mainwindow/core/AcquisitionControl.h"
+#include "mainwindow/core/RunRecording.h"
+#include "mainwindow/core/StepRules.h"
+#include "model/ProjectFiles.h"
 
 namespace orvella {
 

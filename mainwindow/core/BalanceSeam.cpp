@@ -1,7 +1,7 @@
-#include "BalanceSeam.h"
+#include "mainwindow/core/BalanceSeam.h"
 
-#include "ConfigReport.h"
-#include "SolutionChecks.h"
+#include "mainwindow/core/ConfigReport.h"
+#include "mainwindow/core/SolutionChecks.h"
 
 namespace orvella {
 

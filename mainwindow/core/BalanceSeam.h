@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ProjectModel.h"
+#include "model/ProjectModel.h"
 
 namespace orvella {
 

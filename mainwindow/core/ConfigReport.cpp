@@ -1,10 +1,10 @@
-#include "ConfigReport.h"
+#include "mainwindow/core/ConfigReport.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "HardwareProfile.h"
-#include "Units.h"
+#include "model/HardwareProfile.h"
+#include "model/Units.h"
 
 namespace orvella {
 

@@ -1,12 +1,12 @@
-#include "DataGrid.h"
+#include "mainwindow/core/DataGrid.h"
 
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 
-#include "Runout.h"
-#include "StepRules.h"
-#include "Units.h"
+#include "balance/Runout.h"
+#include "mainwindow/core/StepRules.h"
+#include "model/Units.h"
 
 namespace orvella {
 

@@ -1,9 +1,9 @@
-#include "FileCommands.h"
+#include "mainwindow/core/FileCommands.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "ProjectFiles.h"
+#include "model/ProjectFiles.h"
 
 namespace orvella {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "ProjectModel.h"
+#include "model/ProjectModel.h"
 
 namespace orvella {
 

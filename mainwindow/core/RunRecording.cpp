@@ -1,6 +1,6 @@
-#include "RunRecording.h"
+#include "mainwindow/core/RunRecording.h"
 
-#include "ProjectFiles.h"
+#include "model/ProjectFiles.h"
 
 namespace orvella {
 

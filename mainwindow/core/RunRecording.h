@@ -3,7 +3,7 @@
 // the command-line companion.
 #pragma once
 
-#include "ProjectModel.h"
+#include "model/ProjectModel.h"
 
 namespace orvella {
 

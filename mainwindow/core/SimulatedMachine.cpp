@@ -1,4 +1,4 @@
-#include "SimulatedMachine.h"
+#include "mainwindow/core/SimulatedMachine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "MachineFeed.h"
+#include "sim/MachineFeed.h"
 
 namespace orvella {
 

@@ -25,9 +25,9 @@
 #include <utility>
 #include <vector>
 
-#include "BalanceCalcs.h"
-#include "ProjectModel.h"
-#include "Rotorsim.h"
+#include "balance/BalanceCalcs.h"
+#include "model/ProjectModel.h"
+#include "sim/Rotorsim.h"
 
 namespace orvella {
 

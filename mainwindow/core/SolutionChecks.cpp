@@ -1,4 +1,4 @@
-#include "SolutionChecks.h"
+#include "mainwindow/core/SolutionChecks.h"
 
 #include <algorithm>
 

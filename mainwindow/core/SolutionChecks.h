@@ -2,7 +2,7 @@
 // trial weight the solution needs must have been recorded.
 #pragma once
 
-#include "ProjectModel.h"
+#include "model/ProjectModel.h"
 
 namespace orvella {
 

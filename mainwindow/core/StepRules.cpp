@@ -1,8 +1,8 @@
-#include "StepRules.h"
+#include "mainwindow/core/StepRules.h"
 
 #include <algorithm>
 
-#include "Units.h"
+#include "model/Units.h"
 
 namespace orvella {
 

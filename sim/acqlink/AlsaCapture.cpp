@@ -1,4 +1,4 @@
-#include "AlsaCapture.h"
+#include "sim/acqlink/AlsaCapture.h"
 
 #include <alsa/asoundlib.h>
 
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "acqlink.h"
+#include "sim/acqlink/acqlink.h"
 
 namespace acqlink {
 

@@ -1,11 +1,11 @@
-#include "LiveInput.h"
+#include "sim/acqlink/LiveInput.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 
-#include "WavFile.h"
+#include "sim/acqlink/WavFile.h"
 
 namespace acqlink {
 

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "AlsaCapture.h"
-#include "Resampler.h"
-#include "acqlink.h"
+#include "sim/acqlink/AlsaCapture.h"
+#include "sim/acqlink/Resampler.h"
+#include "sim/acqlink/acqlink.h"
 
 namespace acqlink {
 

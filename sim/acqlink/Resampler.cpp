@@ -1,10 +1,10 @@
-#include "Resampler.h"
+#include "sim/acqlink/Resampler.h"
 
 #include <soxr.h>
 
 #include <string>
 
-#include "acqlink.h"
+#include "sim/acqlink/acqlink.h"
 
 namespace acqlink {
 

@@ -1,8 +1,8 @@
-#include "WavFile.h"
+#include "sim/acqlink/WavFile.h"
 
 #include <sndfile.h>
 
-#include "acqlink.h"
+#include "sim/acqlink/acqlink.h"
 
 namespace acqlink {
 

@@ -15,9 +15,9 @@
 #include <iostream>
 #include <sstream>
 
-#include "AlsaCapture.h"
-#include "WavFile.h"
-#include "acqlink.h"
+#include "sim/acqlink/AlsaCapture.h"
+#include "sim/acqlink/WavFile.h"
+#include "sim/acqlink/acqlink.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "acqlink.h"
+#include "sim/acqlink/acqlink.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,8 +17,8 @@
 #include <pugixml.hpp>
 #include <sstream>
 
-#include "LiveInput.h"
-#include "MachineFeed.h"
+#include "sim/MachineFeed.h"
+#include "sim/acqlink/LiveInput.h"
 
 namespace acqlink {
 

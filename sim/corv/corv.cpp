@@ -1,7 +1,7 @@
 // The simulated front-end library. One process-wide front end, as the real
 // library has: initialised once, configured before every start, then a
 // time history of blocks whose numbers grow with the time since the start.
-#include "corv.h"
+#include "sim/corv/corv.h"
 
 #include <chrono>
 #include <cmath>
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "BlockGeometry.h"
-#include "MachineFeed.h"
+#include "model/BlockGeometry.h"
+#include "sim/MachineFeed.h"
 
 namespace {
 

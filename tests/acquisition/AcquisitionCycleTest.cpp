@@ -1,4 +1,4 @@
-#include "AcquisitionCycle.h"
+#include "acquisition/core/AcquisitionCycle.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <limits>
 #include <random>
 
-#include "Signals.h"
+#include "tests/acquisition/Signals.h"
 
 namespace orvella {
 namespace {

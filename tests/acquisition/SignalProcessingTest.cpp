@@ -1,4 +1,4 @@
-#include "SignalProcessing.h"
+#include "acquisition/core/SignalProcessing.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "ProjectModel.h"
+#include "model/ProjectModel.h"
 
 namespace orvella {
 namespace {

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "ProjectModel.h"
-#include "Services.h"
-#include "Units.h"
+#include "model/ProjectModel.h"
+#include "model/Services.h"
+#include "model/Units.h"
 
 namespace orvella::testing {
 

@@ -6,10 +6,10 @@
 #include <fstream>
 #include <map>
 
-#include "ProjectBrowser.h"
-#include "ProjectFiles.h"
-#include "TestSupport.h"
-#include "Units.h"
+#include "auxiliary/core/ProjectBrowser.h"
+#include "model/ProjectFiles.h"
+#include "model/Units.h"
+#include "tests/support/TestSupport.h"
 
 namespace orvella::auxiliary {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "clsFilePath.h"
+#include "auxiliary/core/clsFilePath.h"
 
 namespace orvella {
 namespace {

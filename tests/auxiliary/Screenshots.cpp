@@ -9,15 +9,15 @@
 #include <fstream>
 #include <iostream>
 
-#include "AuxiliaryWindows.h"
-#include "ProjectFiles.h"
-#include "TestSupport.h"
-#include "frmAbout.h"
-#include "frmComments.h"
-#include "frmDisplayPrefs.h"
-#include "frmListView.h"
-#include "frmMTG.h"
-#include "frmReportView.h"
+#include "auxiliary/core/AuxiliaryWindows.h"
+#include "auxiliary/ui/frmAbout.h"
+#include "auxiliary/ui/frmComments.h"
+#include "auxiliary/ui/frmDisplayPrefs.h"
+#include "auxiliary/ui/frmListView.h"
+#include "auxiliary/ui/frmMTG.h"
+#include "auxiliary/ui/frmReportView.h"
+#include "model/ProjectFiles.h"
+#include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
 using namespace orvella;

@@ -3,13 +3,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "AboutInfo.h"
-#include "AuxiliaryWindows.h"
-#include "ProjectFiles.h"
-#include "RecordingLauncher.h"
-#include "Records.h"
-#include "TestSupport.h"
-#include "Version.h"
+#include "auxiliary/core/AboutInfo.h"
+#include "auxiliary/core/AuxiliaryWindows.h"
+#include "model/ProjectFiles.h"
+#include "model/Records.h"
+#include "model/Version.h"
+#include "tests/support/RecordingLauncher.h"
+#include "tests/support/TestSupport.h"
 
 namespace orvella::auxiliary {
 namespace {

@@ -14,18 +14,18 @@
 #include <fstream>
 #include <memory>
 
-#include "ClsWaitCursor.h"
-#include "ProjectFiles.h"
-#include "RecordingLauncher.h"
-#include "Records.h"
-#include "TestSupport.h"
-#include "WindowPlacement.h"
-#include "frmAbout.h"
-#include "frmComments.h"
-#include "frmDisplayPrefs.h"
-#include "frmListView.h"
-#include "frmMTG.h"
-#include "frmReportView.h"
+#include "auxiliary/ui/ClsWaitCursor.h"
+#include "auxiliary/ui/WindowPlacement.h"
+#include "auxiliary/ui/frmAbout.h"
+#include "auxiliary/ui/frmComments.h"
+#include "auxiliary/ui/frmDisplayPrefs.h"
+#include "auxiliary/ui/frmListView.h"
+#include "auxiliary/ui/frmMTG.h"
+#include "auxiliary/ui/frmReportView.h"
+#include "model/ProjectFiles.h"
+#include "model/Records.h"
+#include "tests/support/RecordingLauncher.h"
+#include "tests/support/TestSupport.h"
 
 namespace orvella {
 

@@ -1,4 +1,4 @@
-#include "BalanceCalcs.h"
+#include "balance/BalanceCalcs.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <functional>
 
-#include "BalanceFixture.h"
+#include "tests/support/BalanceFixture.h"
 
 namespace orvella {
 namespace {

@@ -3,8 +3,8 @@
 // overwritten.
 #include <gtest/gtest.h>
 
-#include "BalanceExtras.h"
-#include "BalanceFixture.h"
+#include "balance/BalanceExtras.h"
+#include "tests/support/BalanceFixture.h"
 
 namespace orvella {
 namespace {

@@ -1,11 +1,11 @@
-#include "BalanceReport.h"
+#include "balance/BalanceReport.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
-#include "BalanceFixture.h"
+#include "tests/support/BalanceFixture.h"
 
 namespace orvella {
 namespace {

@@ -1,7 +1,7 @@
 // Permissible residual unbalance and the per-plane verdict.
 #include <gtest/gtest.h>
 
-#include "IsoVerdict.h"
+#include "balance/IsoVerdict.h"
 
 namespace orvella {
 namespace {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <random>
 
-#include "MinMaxSolver.h"
+#include "balance/MinMaxSolver.h"
 
 namespace orvella {
 namespace {

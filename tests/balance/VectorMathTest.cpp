@@ -1,4 +1,4 @@
-#include "VectorMath.h"
+#include "balance/VectorMath.h"
 
 #include <gtest/gtest.h>
 

@@ -9,13 +9,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "BalanceCommands.h"
-#include "BalanceFixture.h"
-#include "BalanceReport.h"
-#include "CliSupport.h"
-#include "ProjectFiles.h"
-#include "RunDataCsv.h"
-#include "StoredCoefficients.h"
+#include "balance/BalanceReport.h"
+#include "balance/RunDataCsv.h"
+#include "balance/StoredCoefficients.h"
+#include "cli/BalanceCommands.h"
+#include "cli/CliSupport.h"
+#include "model/ProjectFiles.h"
+#include "tests/support/BalanceFixture.h"
 
 namespace orvella {
 namespace {

@@ -4,12 +4,12 @@
 
 #include <filesystem>
 
-#include "BalanceCommands.h"
-#include "BalanceFixture.h"
-#include "BalanceReport.h"
-#include "CliSupport.h"
-#include "ConfigReport.h"
-#include "ProjectFiles.h"
+#include "balance/BalanceReport.h"
+#include "cli/BalanceCommands.h"
+#include "cli/CliSupport.h"
+#include "mainwindow/core/ConfigReport.h"
+#include "model/ProjectFiles.h"
+#include "tests/support/BalanceFixture.h"
 
 namespace orvella {
 namespace {

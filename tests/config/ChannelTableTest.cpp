@@ -3,8 +3,8 @@
 // defaults, copy, paste and fill.
 #include <gtest/gtest.h>
 
-#include "ConfigSession.h"
-#include "TestSupport.h"
+#include "config/core/ConfigSession.h"
+#include "tests/support/TestSupport.h"
 
 namespace orvella {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "ConfigSession.h"
-#include "ProjectFiles.h"
-#include "TestSupport.h"
+#include "config/core/ConfigSession.h"
+#include "model/ProjectFiles.h"
+#include "tests/support/TestSupport.h"
 
 namespace orvella {
 namespace {

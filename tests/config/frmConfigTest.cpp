@@ -18,10 +18,10 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "ConfigPictures.h"
-#include "ProjectFiles.h"
-#include "TestSupport.h"
-#include "frmConfig.h"
+#include "config/ui/ConfigPictures.h"
+#include "config/ui/frmConfig.h"
+#include "model/ProjectFiles.h"
+#include "tests/support/TestSupport.h"
 
 using namespace orvella;
 

@@ -9,14 +9,14 @@
 #include <map>
 #include <random>
 
-#include "AcquisitionCycle.h"
-#include "BalanceCalcs.h"
-#include "MemoryFiles.h"
-#include "Rotorsim.h"
-#include "RunRecording.h"
-#include "SolutionChecks.h"
-#include "StoredCoefficients.h"
-#include "Units.h"
+#include "acquisition/core/AcquisitionCycle.h"
+#include "balance/BalanceCalcs.h"
+#include "balance/StoredCoefficients.h"
+#include "mainwindow/core/RunRecording.h"
+#include "mainwindow/core/SolutionChecks.h"
+#include "model/Units.h"
+#include "sim/Rotorsim.h"
+#include "tests/support/MemoryFiles.h"
 
 namespace orvella {
 namespace {

@@ -4,8 +4,8 @@
 // with the simulated machine on their inputs.
 #include <cmath>
 
-#include "HardwareFixture.h"
-#include "corv.h"
+#include "sim/corv/corv.h"
+#include "tests/hardware/HardwareFixture.h"
 
 namespace orvella {
 namespace {

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "frmDevSel.h"
+#include "acquisition/ui/frmDevSel.h"
 
 using namespace orvella;
 

@@ -2,7 +2,7 @@
 // switch off, a project change, exit. Each failing call is told (a message,
 // the status line or the log), nothing escapes the device layer, and the
 // teardown (disarm at the end of the acquisition, close at exit) runs once.
-#include "HardwareFixture.h"
+#include "tests/hardware/HardwareFixture.h"
 
 namespace orvella {
 namespace {

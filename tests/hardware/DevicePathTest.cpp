@@ -1,9 +1,9 @@
-#include "DevicePath.h"
+#include "acquisition/core/DevicePath.h"
 
 #include <cerrno>
 #include <fstream>
 
-#include "HardwareFixture.h"
+#include "tests/hardware/HardwareFixture.h"
 
 namespace orvella {
 namespace {

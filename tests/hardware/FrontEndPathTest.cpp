@@ -1,8 +1,8 @@
-#include "FrontEndPath.h"
+#include "acquisition/core/FrontEndPath.h"
 
 #include <deque>
 
-#include "HardwareFixture.h"
+#include "tests/hardware/HardwareFixture.h"
 
 namespace orvella {
 namespace {

@@ -10,13 +10,13 @@
 #include <filesystem>
 #include <functional>
 
-#include "AcquisitionCycle.h"
-#include "DevicePath.h"
-#include "HardwarePaths.h"
-#include "MachineFeed.h"
-#include "TestSupport.h"
-#include "Units.h"
-#include "acqlink.h"
+#include "acquisition/core/AcquisitionCycle.h"
+#include "acquisition/core/DevicePath.h"
+#include "acquisition/core/HardwarePaths.h"
+#include "model/Units.h"
+#include "sim/MachineFeed.h"
+#include "sim/acqlink/acqlink.h"
+#include "tests/support/TestSupport.h"
 
 namespace orvella::testing {
 

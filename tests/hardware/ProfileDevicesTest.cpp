@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "DeviceSelection.h"
-#include "HardwareProfile.h"
-#include "acqlink.h"
+#include "acquisition/core/DeviceSelection.h"
+#include "model/HardwareProfile.h"
+#include "sim/acqlink/acqlink.h"
 
 namespace orvella {
 namespace {

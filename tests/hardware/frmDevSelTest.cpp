@@ -1,4 +1,4 @@
-#include "frmDevSel.h"
+#include "acquisition/ui/frmDevSel.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "HardwareFixture.h"
+#include "tests/hardware/HardwareFixture.h"
 
 namespace orvella {
 

@@ -8,11 +8,11 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-#include "Desktop.h"
-#include "HelpLauncher.h"
-#include "Units.h"
-#include "frmMain.h"
-#include "frmToolkit.h"
+#include "mainwindow/ui/Desktop.h"
+#include "mainwindow/ui/frmMain.h"
+#include "model/Units.h"
+#include "toolkit/ui/HelpLauncher.h"
+#include "toolkit/ui/frmToolkit.h"
 
 using namespace orvella;
 

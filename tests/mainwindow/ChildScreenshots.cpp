@@ -9,16 +9,16 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-#include "FileCommands.h"
-#include "ProjectFiles.h"
-#include "RecordingReportLauncher.h"
-#include "ReportLauncher.h"
-#include "StepRules.h"
-#include "Units.h"
-#include "frmAbout.h"
-#include "frmConfig.h"
-#include "frmDisplayPrefs.h"
-#include "frmMain.h"
+#include "auxiliary/ui/frmAbout.h"
+#include "auxiliary/ui/frmDisplayPrefs.h"
+#include "config/ui/frmConfig.h"
+#include "mainwindow/core/FileCommands.h"
+#include "mainwindow/core/StepRules.h"
+#include "mainwindow/ui/frmMain.h"
+#include "model/ProjectFiles.h"
+#include "model/Units.h"
+#include "tests/support/RecordingReportLauncher.h"
+#include "weights/ui/ReportLauncher.h"
 
 namespace {
 

@@ -22,20 +22,20 @@
 #include <QtTest>
 #include <deque>
 
-#include "AboutInfo.h"
-#include "BalanceReport.h"
-#include "Clipboard.h"
-#include "Desktop.h"
-#include "ProjectFiles.h"
-#include "RecordingReportLauncher.h"
-#include "ReportLauncher.h"
-#include "Units.h"
-#include "frmAbout.h"
-#include "frmConfig.h"
-#include "frmDisplayPrefs.h"
-#include "frmListView.h"
-#include "frmMain.h"
-#include "frmSolution.h"
+#include "auxiliary/core/AboutInfo.h"
+#include "auxiliary/ui/frmAbout.h"
+#include "auxiliary/ui/frmDisplayPrefs.h"
+#include "auxiliary/ui/frmListView.h"
+#include "balance/BalanceReport.h"
+#include "balance/Clipboard.h"
+#include "config/ui/frmConfig.h"
+#include "mainwindow/ui/Desktop.h"
+#include "mainwindow/ui/frmMain.h"
+#include "model/ProjectFiles.h"
+#include "model/Units.h"
+#include "tests/support/RecordingReportLauncher.h"
+#include "weights/ui/ReportLauncher.h"
+#include "weights/ui/frmSolution.h"
 
 using namespace orvella;
 

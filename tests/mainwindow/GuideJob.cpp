@@ -1,4 +1,4 @@
-#include "GuideJob.h"
+#include "tests/mainwindow/GuideJob.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -7,14 +7,14 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include "ConfigSession.h"
-#include "SimulatedMachineWindow.h"
-#include "StepRules.h"
-#include "SteppedHardware.h"
-#include "SteppedTimers.h"
-#include "Units.h"
-#include "acqlink.h"
-#include "frmBWeights.h"
+#include "config/core/ConfigSession.h"
+#include "mainwindow/core/StepRules.h"
+#include "mainwindow/ui/SimulatedMachineWindow.h"
+#include "model/Units.h"
+#include "sim/acqlink/acqlink.h"
+#include "tests/mainwindow/SteppedHardware.h"
+#include "tests/support/SteppedTimers.h"
+#include "weights/ui/frmBWeights.h"
 
 namespace orvella {
 

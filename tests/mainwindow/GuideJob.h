@@ -12,9 +12,9 @@
 #include <QString>
 #include <memory>
 
-#include "MainWindowHub.h"
-#include "SimulatedMachine.h"
-#include "frmMain.h"
+#include "mainwindow/core/SimulatedMachine.h"
+#include "mainwindow/ui/MainWindowHub.h"
+#include "mainwindow/ui/frmMain.h"
 
 namespace orvella {
 

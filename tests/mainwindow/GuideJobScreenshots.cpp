@@ -8,8 +8,8 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-#include "GuideJob.h"
-#include "SimulatedMachineWindow.h"
+#include "mainwindow/ui/SimulatedMachineWindow.h"
+#include "tests/mainwindow/GuideJob.h"
 
 using namespace orvella;
 

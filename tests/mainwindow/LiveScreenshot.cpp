@@ -15,8 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Desktop.h"
-#include "frmMain.h"
+#include "mainwindow/ui/Desktop.h"
+#include "mainwindow/ui/frmMain.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

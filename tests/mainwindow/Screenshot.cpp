@@ -5,11 +5,11 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "Desktop.h"
-#include "ProjectFiles.h"
-#include "StepRules.h"
-#include "Units.h"
-#include "frmMain.h"
+#include "mainwindow/core/StepRules.h"
+#include "mainwindow/ui/Desktop.h"
+#include "mainwindow/ui/frmMain.h"
+#include "model/ProjectFiles.h"
+#include "model/Units.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

@@ -9,7 +9,7 @@
 #include <QtTest>
 #include <complex>
 
-#include "SimulatedMachineWindow.h"
+#include "mainwindow/ui/SimulatedMachineWindow.h"
 
 using namespace orvella;
 

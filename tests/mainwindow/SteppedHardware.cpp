@@ -1,8 +1,8 @@
-#include "SteppedHardware.h"
+#include "tests/mainwindow/SteppedHardware.h"
 
 #include <functional>
 
-#include "acqlink.h"
+#include "sim/acqlink/acqlink.h"
 
 namespace orvella {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "AcquisitionRunner.h"
-#include "SimulatedMachine.h"
+#include "mainwindow/core/AcquisitionRunner.h"
+#include "mainwindow/core/SimulatedMachine.h"
 
 namespace orvella {
 

@@ -9,9 +9,9 @@
 #include <cmath>
 #include <complex>
 
-#include "GuideJob.h"
-#include "SimulatedMachineWindow.h"
-#include "StepRules.h"
+#include "mainwindow/core/StepRules.h"
+#include "mainwindow/ui/SimulatedMachineWindow.h"
+#include "tests/mainwindow/GuideJob.h"
 
 using namespace orvella;
 

@@ -23,22 +23,22 @@
 #include <cmath>
 #include <deque>
 
-#include "DataGridView.h"
-#include "GraphView.h"
-#include "LivePlots.h"
-#include "PlotArea.h"
-#include "ProjectFiles.h"
-#include "ReportLauncher.h"
-#include "SimulatedMachine.h"
-#include "SimulatedMachineWindow.h"
-#include "StepRules.h"
-#include "SteppedHardware.h"
-#include "SteppedTimers.h"
-#include "TestSupport.h"
-#include "Units.h"
-#include "acqlink.h"
-#include "frmMain.h"
-#include "frmReportView.h"
+#include "auxiliary/ui/frmReportView.h"
+#include "mainwindow/core/SimulatedMachine.h"
+#include "mainwindow/core/StepRules.h"
+#include "mainwindow/ui/DataGridView.h"
+#include "mainwindow/ui/PlotArea.h"
+#include "mainwindow/ui/SimulatedMachineWindow.h"
+#include "mainwindow/ui/frmMain.h"
+#include "model/ProjectFiles.h"
+#include "model/Units.h"
+#include "plots/ui/GraphView.h"
+#include "plots/ui/LivePlots.h"
+#include "sim/acqlink/acqlink.h"
+#include "tests/mainwindow/SteppedHardware.h"
+#include "tests/support/SteppedTimers.h"
+#include "tests/support/TestSupport.h"
+#include "weights/ui/ReportLauncher.h"
 
 using namespace orvella;
 

@@ -4,9 +4,9 @@
 // their rounding rules.
 #include <gtest/gtest.h>
 
-#include "BlockGeometry.h"
-#include "HardwareProfile.h"
-#include "ProjectModel.h"
+#include "model/BlockGeometry.h"
+#include "model/HardwareProfile.h"
+#include "model/ProjectModel.h"
 
 namespace orvella {
 namespace {

@@ -7,10 +7,10 @@
 #include <fstream>
 #include <random>
 
-#include "Encoding.h"
-#include "ProjectFiles.h"
-#include "Records.h"
-#include "TestSupport.h"
+#include "model/Encoding.h"
+#include "model/ProjectFiles.h"
+#include "model/Records.h"
+#include "tests/support/TestSupport.h"
 
 namespace orvella {
 namespace {

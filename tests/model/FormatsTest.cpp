@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "Encoding.h"
-#include "ProjectModel.h"
-#include "TestSupport.h"
-#include "Units.h"
+#include "model/Encoding.h"
+#include "model/ProjectModel.h"
+#include "model/Units.h"
+#include "tests/support/TestSupport.h"
 
 namespace orvella {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "BlockGeometry.h"
-#include "HardwareProfile.h"
+#include "model/BlockGeometry.h"
+#include "model/HardwareProfile.h"
 
 namespace orvella {
 namespace {

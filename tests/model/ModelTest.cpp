@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "ProjectFiles.h"
-#include "ProjectModel.h"
-#include "TestSupport.h"
+#include "model/ProjectFiles.h"
+#include "model/ProjectModel.h"
+#include "tests/support/TestSupport.h"
 
 namespace orvella {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "ProjectFiles.h"
-#include "Records.h"
-#include "TestSupport.h"
+#include "model/ProjectFiles.h"
+#include "model/Records.h"
+#include "tests/support/TestSupport.h"
 
 namespace orvella {
 namespace {

@@ -15,8 +15,8 @@
 #include <map>
 #include <set>
 
-#include "ProjectFiles.h"
-#include "TestSupport.h"
+#include "model/ProjectFiles.h"
+#include "tests/support/TestSupport.h"
 
 namespace orvella {
 namespace {

@@ -1,9 +1,9 @@
-#include "AcquisitionControl.h"
+#include "mainwindow/core/AcquisitionControl.h"
 
 #include <gtest/gtest.h>
 
-#include "AcquisitionRunner.h"
-#include "OperationsFixture.h"
+#include "mainwindow/core/AcquisitionRunner.h"
+#include "tests/operations/OperationsFixture.h"
 
 namespace orvella::test {
 namespace {

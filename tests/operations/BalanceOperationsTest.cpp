@@ -1,13 +1,13 @@
-#include "BalanceOperations.h"
+#include "mainwindow/core/BalanceOperations.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "AcquisitionControl.h"
-#include "OperationsFixture.h"
-#include "ProjectFiles.h"
-#include "StepRules.h"
+#include "mainwindow/core/AcquisitionControl.h"
+#include "mainwindow/core/StepRules.h"
+#include "model/ProjectFiles.h"
+#include "tests/operations/OperationsFixture.h"
 
 namespace orvella::test {
 namespace {

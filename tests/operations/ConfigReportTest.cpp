@@ -1,10 +1,10 @@
-#include "ConfigReport.h"
+#include "mainwindow/core/ConfigReport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "BalanceFixture.h"
+#include "tests/support/BalanceFixture.h"
 
 namespace orvella {
 namespace {

@@ -1,9 +1,9 @@
-#include "DataGrid.h"
+#include "mainwindow/core/DataGrid.h"
 
 #include <gtest/gtest.h>
 
-#include "OperationsFixture.h"
-#include "Units.h"
+#include "model/Units.h"
+#include "tests/operations/OperationsFixture.h"
 
 namespace orvella::test {
 namespace {

@@ -1,9 +1,9 @@
-#include "FileCommands.h"
+#include "mainwindow/core/FileCommands.h"
 
 #include <gtest/gtest.h>
 
-#include "OperationsFixture.h"
-#include "ProjectFiles.h"
+#include "model/ProjectFiles.h"
+#include "tests/operations/OperationsFixture.h"
 
 namespace orvella::test {
 namespace {

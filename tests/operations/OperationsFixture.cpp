@@ -1,10 +1,10 @@
-#include "OperationsFixture.h"
+#include "tests/operations/OperationsFixture.h"
 
 #include <random>
 
-#include "ProjectFiles.h"
-#include "StepRules.h"
-#include "Units.h"
+#include "mainwindow/core/StepRules.h"
+#include "model/ProjectFiles.h"
+#include "model/Units.h"
 
 namespace orvella::test {
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string>
 
-#include "ProjectModel.h"
-#include "Services.h"
+#include "model/ProjectModel.h"
+#include "model/Services.h"
 
 namespace orvella::test {
 

@@ -1,10 +1,10 @@
-#include "SolutionChecks.h"
+#include "mainwindow/core/SolutionChecks.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "BalanceFixture.h"
+#include "tests/support/BalanceFixture.h"
 
 namespace orvella {
 namespace {

@@ -1,8 +1,8 @@
-#include "StepRules.h"
+#include "mainwindow/core/StepRules.h"
 
 #include <gtest/gtest.h>
 
-#include "OperationsFixture.h"
+#include "tests/operations/OperationsFixture.h"
 
 namespace orvella::test {
 namespace {

@@ -4,9 +4,9 @@
 #include <complex>
 #include <vector>
 
-#include "LiveDisplays.h"
-#include "Runout.h"
-#include "Units.h"
+#include "balance/Runout.h"
+#include "model/Units.h"
+#include "plots/core/LiveDisplays.h"
 
 namespace orvella::plotcore {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "PlotGeometry.h"
+#include "plots/core/PlotGeometry.h"
 
 namespace orvella::plotcore {
 namespace {

@@ -9,10 +9,10 @@
 #include <QtTest>
 #include <cmath>
 
-#include "GraphView.h"
-#include "LivePlots.h"
-#include "ProjectFiles.h"
-#include "Units.h"
+#include "model/ProjectFiles.h"
+#include "model/Units.h"
+#include "plots/ui/GraphView.h"
+#include "plots/ui/LivePlots.h"
 
 using namespace orvella;
 using orvella::plots::GraphView;

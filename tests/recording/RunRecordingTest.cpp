@@ -1,4 +1,4 @@
-#include "RunRecording.h"
+#include "mainwindow/core/RunRecording.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <set>
 
-#include "ProjectFiles.h"
-#include "Units.h"
+#include "model/ProjectFiles.h"
+#include "model/Units.h"
 
 namespace orvella {
 namespace {

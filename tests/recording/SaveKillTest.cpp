@@ -29,9 +29,9 @@
 #include <string>
 #include <vector>
 
-#include "ProjectFiles.h"
-#include "RunRecording.h"
-#include "Units.h"
+#include "mainwindow/core/RunRecording.h"
+#include "model/ProjectFiles.h"
+#include "model/Units.h"
 
 namespace orvella {
 namespace {

@@ -1,13 +1,13 @@
-#include "Rotorsim.h"
+#include "sim/Rotorsim.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "AcquisitionCycle.h"
-#include "ProjectModel.h"
-#include "Units.h"
+#include "acquisition/core/AcquisitionCycle.h"
+#include "model/ProjectModel.h"
+#include "model/Units.h"
 
 namespace orvella::sim {
 namespace {

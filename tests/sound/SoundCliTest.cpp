@@ -16,10 +16,10 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "ProjectFiles.h"
-#include "RotorSignals.h"
-#include "Units.h"
-#include "WavFile.h"
+#include "model/ProjectFiles.h"
+#include "model/Units.h"
+#include "sim/acqlink/WavFile.h"
+#include "tests/sound/RotorSignals.h"
 
 namespace orvella::testing {
 namespace {

@@ -7,10 +7,10 @@
 
 #include <cerrno>
 
-#include "HardwareFixture.h"
-#include "LiveInput.h"
-#include "RotorSignals.h"
-#include "WavFile.h"
+#include "sim/acqlink/LiveInput.h"
+#include "sim/acqlink/WavFile.h"
+#include "tests/hardware/HardwareFixture.h"
+#include "tests/sound/RotorSignals.h"
 
 namespace orvella::testing {
 namespace {

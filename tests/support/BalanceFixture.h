@@ -10,10 +10,10 @@
 #include <map>
 #include <vector>
 
-#include "BalanceCalcs.h"
-#include "MemoryFiles.h"
-#include "ProjectModel.h"
-#include "Units.h"
+#include "balance/BalanceCalcs.h"
+#include "model/ProjectModel.h"
+#include "model/Units.h"
+#include "tests/support/MemoryFiles.h"
 
 namespace orvella::testing {
 

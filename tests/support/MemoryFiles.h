@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Services.h"
+#include "model/Services.h"
 
 namespace orvella::test {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "AboutInfo.h"
+#include "auxiliary/core/AboutInfo.h"
 
 namespace orvella::test {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ReportLauncher.h"
+#include "weights/ui/ReportLauncher.h"
 
 namespace orvella::test {
 

@@ -1,4 +1,4 @@
-#include "SteppedTimers.h"
+#include "tests/support/SteppedTimers.h"
 
 #include <QCoreApplication>
 #include <QEvent>

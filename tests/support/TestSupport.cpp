@@ -1,9 +1,9 @@
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <fstream>
 #include <random>
 
-#include "Units.h"
+#include "model/Units.h"
 
 namespace orvella::test {
 

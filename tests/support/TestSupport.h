@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "ProjectModel.h"
-#include "Units.h"
+#include "model/ProjectModel.h"
+#include "model/Units.h"
 
 namespace orvella::test {
 

@@ -2,8 +2,8 @@
 // the rest, and the result texts with "\n" line breaks.
 #include <gtest/gtest.h>
 
-#include "CliSupport.h"
-#include "ToolkitCommands.h"
+#include "cli/CliSupport.h"
+#include "cli/ToolkitCommands.h"
 
 namespace orvella::cli {
 namespace {

@@ -6,9 +6,9 @@
 #include <functional>
 #include <limits>
 
-#include "Toolkit.h"
-#include "ToolkitFields.h"
-#include "VectorMath.h"
+#include "balance/VectorMath.h"
+#include "toolkit/core/Toolkit.h"
+#include "toolkit/core/ToolkitFields.h"
 
 namespace orvella {
 namespace {

@@ -14,13 +14,13 @@
 #include <cerrno>
 #include <memory>
 
-#include "HelpLauncher.h"
-#include "ProjectFiles.h"
-#include "Records.h"
-#include "TestSupport.h"
-#include "ToolkitFields.h"
-#include "Units.h"
-#include "frmToolkit.h"
+#include "model/ProjectFiles.h"
+#include "model/Records.h"
+#include "model/Units.h"
+#include "tests/support/TestSupport.h"
+#include "toolkit/core/ToolkitFields.h"
+#include "toolkit/ui/HelpLauncher.h"
+#include "toolkit/ui/frmToolkit.h"
 
 using namespace orvella;
 

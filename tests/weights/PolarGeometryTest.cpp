@@ -1,11 +1,11 @@
-#include "PolarGeometry.h"
+#include "weights/core/PolarGeometry.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "BalanceFixture.h"
-#include "Units.h"
+#include "model/Units.h"
+#include "tests/support/BalanceFixture.h"
 
 namespace orvella {
 namespace {

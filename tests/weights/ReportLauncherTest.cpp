@@ -8,9 +8,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include "RecordingReportLauncher.h"
-#include "ReportLauncher.h"
-#include "frmReportView.h"
+#include "auxiliary/ui/frmReportView.h"
+#include "tests/support/RecordingReportLauncher.h"
+#include "weights/ui/ReportLauncher.h"
 
 namespace orvella {
 

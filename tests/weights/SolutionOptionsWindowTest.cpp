@@ -9,12 +9,12 @@
 #include <QTableWidget>
 #include <QtTest>
 
-#include "BalanceExtras.h"
-#include "BalanceFixture.h"
-#include "ReportLauncher.h"
-#include "SolutionOptionsPanel.h"
-#include "StoredCoefficients.h"
-#include "frmSolution.h"
+#include "balance/BalanceExtras.h"
+#include "balance/StoredCoefficients.h"
+#include "tests/support/BalanceFixture.h"
+#include "weights/ui/ReportLauncher.h"
+#include "weights/ui/SolutionOptionsPanel.h"
+#include "weights/ui/frmSolution.h"
 
 using namespace orvella;
 using orvella::testing::Cplx;

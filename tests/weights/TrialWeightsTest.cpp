@@ -1,9 +1,9 @@
-#include "TrialWeights.h"
+#include "weights/core/TrialWeights.h"
 
 #include <gtest/gtest.h>
 
-#include "BalanceFixture.h"
-#include "Units.h"
+#include "model/Units.h"
+#include "tests/support/BalanceFixture.h"
 
 namespace orvella {
 namespace {

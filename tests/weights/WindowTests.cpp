@@ -12,11 +12,11 @@
 #include <cmath>
 #include <memory>
 
-#include "BalanceFixture.h"
-#include "PolarPlot.h"
-#include "StoredColour.h"
-#include "frmBWeights.h"
-#include "frmSolution.h"
+#include "tests/support/BalanceFixture.h"
+#include "weights/ui/PolarPlot.h"
+#include "weights/ui/StoredColour.h"
+#include "weights/ui/frmBWeights.h"
+#include "weights/ui/frmSolution.h"
 
 using namespace orvella;
 using orvella::testing::Cplx;

@@ -1,9 +1,0 @@
-#include "BlockSource.h"
-
-namespace orvella {
-
-PollResult CallbackBlockSource::Poll(Model&, std::span<float> raw) {
-  return produce_(raw) ? PollResult::Block : PollResult::None;
-}
-
-}  // namespace orvella

@@ -1,0 +1,9 @@
+#include "acquisition/core/BlockSource.h"
+
+namespace orvella {
+
+PollResult CallbackBlockSource::Poll(Model&, std::span<float> raw) {
+  return produce_(raw) ? PollResult::Block : PollResult::None;
+}
+
+}  // namespace orvella

@@ -1,0 +1,109 @@
+// The rules of the solution window: the grid of planes (keep mark,
+// correction or its split onto fixed locations, influence coefficients) and
+// response channels (inclusion mark, expected result), the clicks that keep
+// or remove a trial weight and take channels out of the solution, the
+// Goodman option, and the report viewer the third button starts. The window
+// copies these texts and marks into its controls and asks the main window
+// to recompute when a click says so.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "balance/BalanceCalcs.h"
+#include "model/ProjectModel.h"
+
+namespace orvella {
+
+enum class GridMark { None, Yes, No };
+
+struct SolutionCell {
+  std::string text;
+  GridMark mark = GridMark::None;
+};
+
+// N + 3 columns, P + 3 rows; row 0 and column 0 fixed. Row 1 holds the
+// channel marks, rows 2..P + 1 the planes, the last row the expected
+// results; rows 1 and the last are 1 twip high (hidden) when N <= P.
+struct SolutionGrid {
+  int planes = 1;     // P
+  int positions = 0;  // N
+  std::vector<int> columnTwips;
+  std::vector<int> rowTwips;
+  std::vector<int> channelOfPosition;  // entry j - 1: channel of position j
+  std::vector<std::vector<SolutionCell>> cells;
+
+  int rows() const { return static_cast<int>(cells.size()); }
+  int columns() const { return static_cast<int>(columnTwips.size()); }
+  bool channelRowsShown() const { return positions > planes; }
+  SolutionCell& at(int row, int column) {
+    return cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+  }
+  const SolutionCell& at(int row, int column) const {
+    return cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+  }
+};
+
+constexpr int kSolutionRowTwips = 500;
+constexpr int kHiddenRowTwips = 1;
+
+// Lays out the grid for the current P and N with its headers.
+SolutionGrid SetupGridSolution(const Model& m);
+
+// Fills the marks and texts from the last solution.
+void UpdateGridSolution(const Model& m, const BalanceSolution& s, SolutionGrid& grid);
+
+// "Trim Balance Solution" in a trim solution, else "Trial Balance Solution".
+std::string SolutionCaption(const Model& m);
+
+// Whether the plane's correction is shown split onto two fixed locations:
+// the plane has fixed locations and the split could be computed (opposite
+// or identical locations show the correction itself).
+bool ShowsSplit(const Model& m, const BalanceSolution& s, int plane);
+
+// Column 2 of a plane: the split as "lower  upper", or the correction.
+std::string CorrectionText(const Model& m, const BalanceSolution& s, int plane);
+
+// An influence coefficient as weight per unit at the coefficient's angle,
+// "-" for a coefficient of magnitude 0.
+std::string CoefficientText(RectVec coefficient);
+
+// The heading above the grid: each plane's keep choice in words, so that
+// a removed trial weight the solution counts on (or the reverse) is seen
+// before the corrections go on: "Trial weights:  Plane 1 KEEP (left on)
+// Plane 2 REMOVE (taken off)". In a trim solution the choices no longer
+// change the result and the heading says so.
+std::string KeepHeadingText(const Model& m);
+
+// A click on a grid cell. Outside a trim solution, the keep column of a
+// plane row toggles KeepTrialWeight; with more channels than planes, the
+// channel row takes a channel back or leaves it out while more than P stay
+// included. Returns true when the solution must be recomputed.
+bool SolutionGridClick(Model& m, const SolutionGrid& grid, int row, int column);
+
+// The Goodman box: shown for P >= 2 and N > P; its value is GoodmanOption,
+// a stored value outside 0..1 being reset to 0.
+bool GoodmanVisible(const Model& m);
+int GoodmanValue(Model& m);
+void SetGoodmanOption(Model& m, int checked);
+
+// The third report button: its tool tip and what it starts.
+std::string ReportViewerToolTip(const Model& m);
+
+struct ViewerLaunch {
+  enum class Kind { OpenFile, StartProgram } kind = Kind::OpenFile;
+  std::string file;     // OpenFile: the report file
+  std::string program;  // StartProgram: the program and its arguments
+  std::vector<std::string> arguments;
+  std::string displayName;  // for the message when it cannot be started
+};
+
+// Viewer 1 starts the word processor and 2 the spreadsheet, both without a
+// file (the report is on the clipboard); otherwise the report file
+// ProjectPath + ".txt" opens in the desktop's text viewer.
+ViewerLaunch ReportViewerLaunch(const Model& m);
+
+// The message shown when the viewer cannot be started.
+std::string ViewerFailedMessage(const ViewerLaunch& launch);
+
+}  // namespace orvella

@@ -1,0 +1,31 @@
+// What the trial weights and solution windows need from the main window
+// that owns them. The main window implements it; tests record the calls.
+#pragma once
+
+#include "model/ProjectModel.h"
+
+namespace orvella {
+
+class WeightsWindowHost {
+ public:
+  virtual ~WeightsWindowHost() = default;
+  // Screen rectangles in twips of the main window's vibration data frame
+  // (where the trial weights window opens) and spectrum graph (where the
+  // solution window opens) when the window layout holds no rectangle.
+  virtual WindowRect VibDataFrameRect() const = 0;
+  virtual WindowRect SpectrumGraphRect() const = 0;
+  // The check mark of the Window menu's "Balance &Weights" entry.
+  virtual void SetWeightsMenuChecked(bool checked) = 0;
+  // The Report menu's "Balance &Solution" entry.
+  virtual void SetBalanceReportEnabled(bool enabled) = 0;
+  // CalcBalanceSolution: recomputes the solution and, when it is valid,
+  // refreshes the solution window (UpdateGridSolution).
+  virtual void CalcBalanceSolution() = 0;
+  // The Report menu's balance report command: writes the report file and
+  // puts the report on the clipboard; false when it could not be written.
+  virtual bool ShowBalanceReport() = 0;
+  // The Edit menu's "Copy Plot Window" command.
+  virtual void CopyPlotWindow() = 0;
+};
+
+}  // namespace orvella

@@ -1,0 +1,241 @@
+#include "weights/ui/frmSolution.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "model/ProjectFiles.h"
+#include "weights/core/PolarGeometry.h"
+#include "weights/ui/PolarPlot.h"
+#include "weights/ui/SolutionOptionsPanel.h"
+#include "weights/ui/StoredColour.h"
+#include "weights/ui/WeightsUi.h"
+
+namespace orvella {
+
+namespace {
+
+// A green tick or a red cross.
+QIcon MarkIcon(bool yes) {
+  QPixmap pixmap(24, 24);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(yes ? QColor(0, 150, 0) : QColor(200, 0, 0), 4, Qt::SolidLine, Qt::RoundCap,
+                Qt::RoundJoin));
+  if (yes) {
+    p.drawPolyline(QPolygon({QPoint(4, 13), QPoint(10, 19), QPoint(20, 5)}));
+  } else {
+    p.drawLine(5, 5, 19, 19);
+    p.drawLine(19, 5, 5, 19);
+  }
+  return QIcon(pixmap);
+}
+
+}  // namespace
+
+frmSolution::frmSolution(Model& m, BalanceSolution& s, WeightsWindowHost& host,
+                         ReportLauncher& launcher, QWidget* owner)
+    : QWidget(owner, Qt::Window), m_(m), s_(s), host_(host), launcher_(launcher) {
+  setWindowTitle("Balance Solution");
+  cmdSol = {MarkIcon(true), MarkIcon(false)};
+
+  Toolbar1 = new QToolBar(this);
+  Toolbar1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  const QStyle::StandardPixmap icons[] = {QStyle::SP_FileDialogDetailedView,
+                                          QStyle::SP_FileDialogContentsView,
+                                          QStyle::SP_DialogOpenButton};
+  const char* captions[] = {"Report", "Plot", "Viewer"};
+  const char* tips[] = {"Copy Balance Solution to Clipboard", "Copy Polar Plot to Clipboard",
+                        "Start Application - Desired Report Format"};
+  for (int i = 0; i < 3; ++i) {
+    auto* button = new QToolButton(Toolbar1);
+    button->setIcon(style()->standardIcon(icons[i]));
+    button->setText(captions[i]);
+    button->setToolTip(tips[i]);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(button, &QToolButton::clicked, this, [this, i] { cmdSolRpt_Click(i); });
+    Toolbar1->addWidget(button);
+    cmdSolRpt[static_cast<std::size_t>(i)] = button;
+  }
+  Toolbar1->addSeparator();
+  chkGoodman = new QCheckBox("Optimize Solution ", Toolbar1);
+  chkGoodman->setToolTip(
+      "Use Goodman Least Squares algorythm to minimize residual vibration on all inputs");
+  chkGoodman->setAutoFillBackground(false);
+  connect(chkGoodman, &QCheckBox::clicked, this, [this] { chkGoodman_Click(); });
+  goodmanAction_ = Toolbar1->addWidget(chkGoodman);
+
+  lblKeep = new QLabel(this);
+  lblKeep->setObjectName("lblKeep");
+  lblKeep->setWordWrap(true);
+  QFont bold = lblKeep->font();
+  bold.setBold(true);
+  lblKeep->setFont(bold);
+
+  gridSolution = new QTableWidget(this);
+  PrepareFixedGrid(gridSolution);
+  gridSolution->setIconSize(QSize(20, 20));
+  connect(gridSolution, &QTableWidget::cellClicked, this,
+          [this](int row, int column) { gridSolution_Click(row, column); });
+
+  cwgBal = new PolarPlot(this);
+  pnlOptions = new SolutionOptionsPanel(
+      m_, s_, [this] { host_.CalcBalanceSolution(); }, this);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(4, 4, 4, 4);
+  layout->setSpacing(4);
+  layout->addWidget(Toolbar1);
+  layout->addWidget(lblKeep);
+  layout->addWidget(gridSolution);
+  layout->addWidget(pnlOptions);
+  layout->addWidget(cwgBal, 1);
+
+  Form_Load();
+}
+
+void frmSolution::Form_Load() {
+  loading_ = true;
+  m_.WindowLayout.SolutionOpen = kTrue;
+  SetupGridSolution();
+  UpdateGridSolution();
+  const WindowRect spectrum = host_.SpectrumGraphRect();
+  PlaceWindow(this, m_.WindowLayout.SolutionRect, spectrum);
+  SetBackground(this, StoredColour(m_.DisplayPrefs.FrameColor));
+  cmdSolRpt[2]->setToolTip(QString::fromStdString(ReportViewerToolTip(m_)));
+  host_.SetBalanceReportEnabled(true);
+  cwgBal->SetColours(PlotColours(m_));
+  cwgBal->SetFrame(BuildPolarFrame(m_));
+  goodmanAction_->setVisible(GoodmanVisible(m_));
+  if (GoodmanVisible(m_)) chkGoodman->setChecked(GoodmanValue(m_) == 1);
+  GrowToContents(this);
+  loading_ = false;
+}
+
+void frmSolution::SetupGridSolution() {
+  grid_ = orvella::SetupGridSolution(m_);
+  std::vector<std::vector<std::string>> texts;
+  for (const auto& row : grid_.cells) {
+    texts.emplace_back();
+    for (const auto& cell : row) texts.back().push_back(cell.text);
+  }
+  FillFixedGrid(gridSolution, texts, grid_.columnTwips);
+  // 500 twips, or two lines of this desktop's font where that is more.
+  const int twoLines = 2 * gridSolution->fontMetrics().lineSpacing() + 6;
+  for (int r = 0; r < grid_.rows(); ++r)
+    gridSolution->setRowHeight(
+        r, std::max(twoLines, grid_.rowTwips[static_cast<std::size_t>(r)] / kTwipsPerPixel));
+  // Hidden rows (1 twip high) are hidden outright; the grid is as high as
+  // its rows, the plot takes the rest.
+  int height = 2 * gridSolution->frameWidth() + 2;
+  for (int r = 0; r < grid_.rows(); ++r) {
+    const bool hidden = grid_.rowTwips[static_cast<std::size_t>(r)] <= kHiddenRowTwips;
+    gridSolution->setRowHidden(r, hidden);
+    if (!hidden) height += gridSolution->rowHeight(r);
+  }
+  gridSolution->setMinimumHeight(std::min(height, 400));
+  gridSolution->setMaximumHeight(height + gridSolution->horizontalScrollBar()->sizeHint().height());
+}
+
+void frmSolution::UpdateGridSolution() {
+  setWindowTitle(QString::fromStdString(SolutionCaption(m_)));
+  orvella::UpdateGridSolution(m_, s_, grid_);
+  for (int r = 1; r < grid_.rows(); ++r)
+    for (int c = 0; c < grid_.columns(); ++c)
+      gridSolution->item(r, c)->setText(QString::fromStdString(grid_.at(r, c).text));
+  ShowMarks();
+  cwgBal->SetFrame(BuildPolarFrame(m_));
+  std::vector<QColor> colours;
+  // One colour per plane: the split's two arrows share their plane's.
+  for (int p = 1; p <= grid_.planes; ++p) {
+    const QColor c = StoredColour(m_.DisplayPrefs.TraceColor[p]);
+    colours.push_back(c);
+    if (ShowsSplit(m_, s_, p)) colours.push_back(c);
+  }
+  cwgBal->SetArrows(CorrectionArrows(m_, s_), colours);
+  pnlOptions->ShowSolution();
+}
+
+void frmSolution::ShowMarks() {
+  lblKeep->setText(QString::fromStdString(KeepHeadingText(m_)));
+  for (int r = 1; r < grid_.rows(); ++r) {
+    for (int c = 1; c < grid_.columns(); ++c) {
+      const GridMark mark = grid_.at(r, c).mark;
+      gridSolution->item(r, c)->setIcon(mark == GridMark::None  ? QIcon()
+                                        : mark == GridMark::Yes ? cmdSol[0]
+                                                                : cmdSol[1]);
+    }
+  }
+}
+
+void frmSolution::gridSolution_Click(int row, int column) {
+  if (!SolutionGridClick(m_, grid_, row, column)) return;
+  // The new mark shows at once, whatever the recomputed solution says.
+  orvella::UpdateGridSolution(m_, s_, grid_);
+  ShowMarks();
+  host_.CalcBalanceSolution();
+}
+
+void frmSolution::chkGoodman_Click() {
+  if (loading_) return;
+  SetGoodmanOption(m_, chkGoodman->isChecked() ? 1 : 0);
+  host_.CalcBalanceSolution();
+}
+
+void frmSolution::cmdSolRpt_Click(int index) {
+  switch (index) {
+    case 0:
+      host_.ShowBalanceReport();
+      break;
+    case 1:
+      host_.CopyPlotWindow();
+      break;
+    case 2: {
+      // A report that could not be written is not opened: the viewer would
+      // show an older one.
+      if (!host_.ShowBalanceReport()) break;
+      const ViewerLaunch launch = ReportViewerLaunch(m_);
+      if (!LaunchReportViewer(launcher_, launch))
+        m_.ui().ShowMessage(ViewerFailedMessage(launch), MessageIcon::Exclamation);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void frmSolution::SaveLocation() {
+  if (!loading_) StoreWindowRect(this, m_.WindowLayout.SolutionRect);
+}
+
+void frmSolution::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  SaveLocation();
+}
+
+void frmSolution::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  SaveLocation();
+}
+
+void frmSolution::Form_Unload() {
+  close();
+}
+
+void frmSolution::closeEvent(QCloseEvent* event) {
+  host_.SetBalanceReportEnabled(false);
+  if (!m_.Run().SuppressSave()) m_.WindowLayout.SolutionOpen = kFalse;
+  SaveLocation();
+  SaveWindowLayoutOnClose(m_);
+  event->accept();
+}
+
+}  // namespace orvella
