@@ -29,15 +29,15 @@ float SquaredMagnitude(RectVec a) {
   return Round32(x * x + y * y);
 }
 
-int PlanesOf(const Model& m) {
+int PlanesOf(const Project& m) {
   return std::clamp<int>(m.RunData.PlaneCount, 1, kMaxPlanes);
 }
 
-bool Excluded(const Model& m, int channel) {
+bool Excluded(const Project& m, int channel) {
   return m.ProjectSetup.Channels.ExcludeFromSolution[channel] != 0;
 }
 
-bool Kept(const Model& m, int plane) {
+bool Kept(const Project& m, int plane) {
   return m.RunData.TrialWeights[plane].KeepTrialWeight != 0;
 }
 
@@ -49,7 +49,7 @@ std::string ZeroVectorMessage(bool trim, int channel) {
 
 }  // namespace
 
-std::vector<int> ResponseChannelList(const Model& m) {
+std::vector<int> ResponseChannelList(const Project& m) {
   std::vector<int> list;
   for (int ch = 1; ch <= kChannels; ++ch) {
     const int type = m.ProjectSetup.Channels.ChannelType[ch];
@@ -151,7 +151,7 @@ ResidualSpread MeasureResiduals(const CMatrix& residual, int positions) {
   return spread;
 }
 
-void SolveSinglePlane(const Model& m, BalanceSolution& s) {
+void SolveSinglePlane(const Project& m, BalanceSolution& s) {
   const std::vector<int> channels = ResponseChannelList(m);
   const int n = static_cast<int>(channels.size());
   const RectVec w = s.EffectiveTrialWeights[1];
@@ -189,7 +189,7 @@ void SolveSinglePlane(const Model& m, BalanceSolution& s) {
     s.ExpectedResults[j] = RectToPolar(CplxAdd(CplxMul(alpha[j], c), ref[j]));
 }
 
-bool SolveMultiPlane(const Model& m, BalanceSolution& s) {
+bool SolveMultiPlane(const Project& m, BalanceSolution& s) {
   const std::vector<int> channels = ResponseChannelList(m);
   const int n = static_cast<int>(channels.size());
   const int planes = PlanesOf(m);
@@ -248,7 +248,7 @@ bool SolveMultiPlane(const Model& m, BalanceSolution& s) {
   return true;
 }
 
-EffectiveWeight CalcEffWt(const Model& m, int plane) {
+EffectiveWeight CalcEffWt(const Project& m, int plane) {
   const auto& tw = m.RunData.TrialWeights[plane];
   EffectiveWeight w;
   w.rect = VectorSumRect(tw.Weight, tw.Angle);
@@ -256,7 +256,7 @@ EffectiveWeight CalcEffWt(const Model& m, int plane) {
   return w;
 }
 
-void PrepareResponseVectors(Model& m, BalanceSolution& s) {
+void PrepareResponseVectors(Project& m, BalanceSolution& s) {
   const int planes = PlanesOf(m);
   const bool trim = m.Run().TrimMode() != 0;
   const auto& results = m.RunData.Results;
@@ -295,7 +295,7 @@ void PrepareResponseVectors(Model& m, BalanceSolution& s) {
   }
 }
 
-void CheckEffectiveWeights(Model& m, BalanceSolution& s) {
+void CheckEffectiveWeights(Project& m, BalanceSolution& s) {
   const int planes = PlanesOf(m);
   for (int p = 1; p <= planes; ++p) {
     const RectVec w = CalcEffWt(m, p).rect;
@@ -310,7 +310,7 @@ void CheckEffectiveWeights(Model& m, BalanceSolution& s) {
   }
 }
 
-bool CalcBalanceSolution(Model& m, BalanceSolution& s) {
+bool CalcBalanceSolution(Project& m, BalanceSolution& s) {
   s.SolutionValid = true;
   // An arithmetic failure ends the step it happens in and is shown as its
   // number and description.
@@ -358,7 +358,7 @@ SplitResult SplitWeight(float angleA, float angleB, float theta, float w) {
   return result;
 }
 
-void SplitCorrections(const Model& m, BalanceSolution& s) {
+void SplitCorrections(const Project& m, BalanceSolution& s) {
   const auto& planesSetup = m.ProjectSetup.Planes;
   for (int p = 1; p <= PlanesOf(m); ++p) {
     s.SplitDone[p] = false;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "balance/VectorMath.h"
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 
 namespace orvella {
 
@@ -61,7 +61,7 @@ struct BalanceSolution {
 
 // Channel numbers of the response channels (neither Tach nor Unused) in
 // channel order: entry j - 1 is response position j.
-std::vector<int> ResponseChannelList(const Model& m);
+std::vector<int> ResponseChannelList(const Project& m);
 
 // Complex matrix operations on explicit sizes.
 CMatrix MatConjTranspose(const CMatrix& a, int rows, int cols);
@@ -88,20 +88,20 @@ ResidualSpread MeasureResiduals(const CMatrix& residual, int positions);
 // ExpectedResults. SolveMultiPlane shows the singular-matrix message and
 // returns false when the normal matrix is singular. Both throw
 // ArithmeticFailure on a zero denominator or an overflow.
-void SolveSinglePlane(const Model& m, BalanceSolution& s);
-bool SolveMultiPlane(const Model& m, BalanceSolution& s);
+void SolveSinglePlane(const Project& m, BalanceSolution& s);
+bool SolveMultiPlane(const Project& m, BalanceSolution& s);
 
 // A plane's effective trial weight: the vector sum of its ten entries.
 struct EffectiveWeight {
   PolarVec polar;
   RectVec rect;
 };
-EffectiveWeight CalcEffWt(const Model& m, int plane);
+EffectiveWeight CalcEffWt(const Project& m, int plane);
 
 // The two checks of a solution; each shows its message and clears
 // SolutionValid on failure.
-void PrepareResponseVectors(Model& m, BalanceSolution& s);
-void CheckEffectiveWeights(Model& m, BalanceSolution& s);
+void PrepareResponseVectors(Project& m, BalanceSolution& s);
+void CheckEffectiveWeights(Project& m, BalanceSolution& s);
 
 // The solution of the current step (trial, or trim when TrimMode is set):
 // checks, solver, and the split onto fixed locations. Returns SolutionValid;
@@ -109,7 +109,7 @@ void CheckEffectiveWeights(Model& m, BalanceSolution& s);
 // failure in the solver is reported as its number and description and
 // leaves SolutionValid cleared, with the results computed before the
 // failure kept.
-bool CalcBalanceSolution(Model& m, BalanceSolution& s);
+bool CalcBalanceSolution(Project& m, BalanceSolution& s);
 
 // The masses at two locations A and B (degrees) that together act as the
 // weight w at theta. `computed` is false when the locations are identical
@@ -125,7 +125,7 @@ SplitResult SplitWeight(float angleA, float angleB, float theta, float w);
 // Splits each plane's correction onto the two fixed locations around its
 // angle, for planes with fixed locations (LocationMode not 0) and at least
 // one location; sets SplitDone where masses were computed.
-void SplitCorrections(const Model& m, BalanceSolution& s);
+void SplitCorrections(const Project& m, BalanceSolution& s);
 
 // Messages of the solution.
 extern const char* const kSingularMatrixMessage;

@@ -12,7 +12,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-int PlaneCountOf(const Model& m) {
+int PlaneCountOf(const Project& m) {
   return std::clamp<int>(m.RunData.PlaneCount, 1, kMaxPlanes);
 }
 
@@ -68,17 +68,17 @@ void ExtrasToJson(const BalanceExtras& e, Json& doc) {
   iso["grams_per_weight_unit"] = e.iso.gramsPerWeightUnit;
 }
 
-BalanceExtras LoadBalanceExtras(const Model& m) {
+BalanceExtras LoadBalanceExtras(const Project& m) {
   return ExtrasFromJson(LoadBalx(m).json);
 }
 
-bool SaveBalanceExtras(Model& m, const BalanceExtras& e) {
+bool SaveBalanceExtras(Project& m, const BalanceExtras& e) {
   BalxDocument doc = LoadBalx(m);
   ExtrasToJson(e, doc.json);
   return SaveBalx(m, doc);
 }
 
-bool CalcSolutionWithExtras(Model& m, BalanceSolution& s, const BalanceExtras& e,
+bool CalcSolutionWithExtras(Project& m, BalanceSolution& s, const BalanceExtras& e,
                             SolverOutcome& outcome) {
   outcome = SolverOutcome();
   if (!CalcBalanceSolution(m, s)) return false;
@@ -86,13 +86,13 @@ bool CalcSolutionWithExtras(Model& m, BalanceSolution& s, const BalanceExtras& e
   return true;
 }
 
-IsoInputs IsoInputsFor(const Model& m, const BalanceExtras& e) {
+IsoInputs IsoInputsFor(const Project& m, const BalanceExtras& e) {
   IsoInputs in = e.iso;
   if (!(in.speedRpm > 0)) in.speedRpm = m.RunData.Results[PlaneCountOf(m) + 1].RPM;
   return in;
 }
 
-std::string ExtrasReportSections(const Model& m, const BalanceSolution& s, const BalanceExtras& e,
+std::string ExtrasReportSections(const Project& m, const BalanceSolution& s, const BalanceExtras& e,
                                  const SolverOutcome& outcome) {
   std::string text = SolverReportSection(m, e.solver, outcome);
   const IsoInputs iso = IsoInputsFor(m, e);
@@ -101,7 +101,7 @@ std::string ExtrasReportSections(const Model& m, const BalanceSolution& s, const
   return text;
 }
 
-std::vector<PlaneExtrasRow> SolutionExtrasRows(const Model& m, const BalanceSolution& s,
+std::vector<PlaneExtrasRow> SolutionExtrasRows(const Project& m, const BalanceSolution& s,
                                                const BalanceExtras& e) {
   const int planes = PlaneCountOf(m);
   std::vector<PlaneExtrasRow> rows(static_cast<std::size_t>(planes));

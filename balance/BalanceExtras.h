@@ -27,21 +27,21 @@ BalanceExtras ExtrasFromJson(const nlohmann::ordered_json& doc);
 // Writes the "solver" and "iso" keys; every other key is kept.
 void ExtrasToJson(const BalanceExtras& e, nlohmann::ordered_json& doc);
 
-BalanceExtras LoadBalanceExtras(const Model& m);
-bool SaveBalanceExtras(Model& m, const BalanceExtras& e);
+BalanceExtras LoadBalanceExtras(const Project& m);
+bool SaveBalanceExtras(Project& m, const BalanceExtras& e);
 
 // CalcBalanceSolution, then the solver options; `outcome` receives what the
 // options made of it.
-bool CalcSolutionWithExtras(Model& m, BalanceSolution& s, const BalanceExtras& e,
+bool CalcSolutionWithExtras(Project& m, BalanceSolution& s, const BalanceExtras& e,
                             SolverOutcome& outcome);
 
 // The ISO inputs with the speed filled in from the trim run where none was
 // given.
-IsoInputs IsoInputsFor(const Model& m, const BalanceExtras& e);
+IsoInputs IsoInputsFor(const Project& m, const BalanceExtras& e);
 
 // The report sections the options add ("" when none is in use; the ISO
 // verdict only in a trim solution).
-std::string ExtrasReportSections(const Model& m, const BalanceSolution& s, const BalanceExtras& e,
+std::string ExtrasReportSections(const Project& m, const BalanceSolution& s, const BalanceExtras& e,
                                  const SolverOutcome& outcome);
 
 // Per plane, what the solution window shows beside the grid.
@@ -50,7 +50,7 @@ struct PlaneExtrasRow {
   bool binding = false;  // the correction sits on its limit
   std::string iso;       // "145.0 of 5013. g-mm: PASS", "" outside a trim solution
 };
-std::vector<PlaneExtrasRow> SolutionExtrasRows(const Model& m, const BalanceSolution& s,
+std::vector<PlaneExtrasRow> SolutionExtrasRows(const Project& m, const BalanceSolution& s,
                                                const BalanceExtras& e);
 
 }  // namespace orvella

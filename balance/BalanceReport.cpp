@@ -36,7 +36,7 @@ std::string NameOf(const std::array<const char*, N>& names, int index) {
   return index >= 0 && index < static_cast<int>(N) ? names[static_cast<std::size_t>(index)] : "";
 }
 
-void AddVibrationData(ReportLines& out, const Model& m, int lastSlot) {
+void AddVibrationData(ReportLines& out, const Project& m, int lastSlot) {
   const auto& c = m.ProjectSetup.Channels;
   const auto& results = m.RunData.Results;
   const int planes = std::clamp<int>(m.RunData.PlaneCount, 1, kMaxPlanes);
@@ -83,7 +83,7 @@ void AddVibrationData(ReportLines& out, const Model& m, int lastSlot) {
   }
 }
 
-void AddTrialWeights(ReportLines& out, const Model& m, int planes) {
+void AddTrialWeights(ReportLines& out, const Project& m, int planes) {
   out.Empty(2);
   out.Add("TRIAL BALANCE Weights:  ");
   for (int p = 1; p <= planes; ++p) {
@@ -97,7 +97,7 @@ void AddTrialWeights(ReportLines& out, const Model& m, int planes) {
   }
 }
 
-void AddSolution(ReportLines& out, const Model& m, const BalanceSolution& s, int planes) {
+void AddSolution(ReportLines& out, const Project& m, const BalanceSolution& s, int planes) {
   const bool trim = m.Run().TrimMode() != 0;
   out.Empty(2);
   out.Add(trim ? "TRIM Balance Solution:   (Weight @ Angle)"
@@ -136,7 +136,7 @@ void AddCoefficients(ReportLines& out, const BalanceSolution& s, int planes, int
   }
 }
 
-void AddSettings(ReportLines& out, const Model& m) {
+void AddSettings(ReportLines& out, const Project& m) {
   const auto& a = m.ProjectSetup.Analyzer;
   const auto& c = m.ProjectSetup.Channels;
   out.Empty(2);
@@ -180,7 +180,7 @@ void AddSettings(ReportLines& out, const Model& m) {
 
 }  // namespace
 
-std::string BalanceReportText(const Model& m, const BalanceSolution& s, Date now) {
+std::string BalanceReportText(const Project& m, const BalanceSolution& s, Date now) {
   const int planes = std::clamp<int>(m.RunData.PlaneCount, 1, kMaxPlanes);
   const int positions = static_cast<int>(ResponseChannelList(m).size());
   const int lastSlot = m.Run().TrimMode() != 0 ? planes + 1 : planes;
@@ -215,7 +215,7 @@ std::string BalanceReportFileText(const std::string& reportText) {
   return reportText + "\r\n";
 }
 
-bool WriteBalanceReport(Model& m, const BalanceSolution& s, const std::string& fileName,
+bool WriteBalanceReport(Project& m, const BalanceSolution& s, const std::string& fileName,
                         Clipboard& clipboard, const std::string& sections) {
   const std::string text = BalanceReportText(m, s, m.clock().Now().date) + sections;
   if (m.DisplayPrefs.ReportViewer == 0) {

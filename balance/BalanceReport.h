@@ -13,7 +13,7 @@
 namespace orvella {
 
 // The report text as it goes to the clipboard; `now` is the report date.
-std::string BalanceReportText(const Model& m, const BalanceSolution& s, Date now);
+std::string BalanceReportText(const Project& m, const BalanceSolution& s, Date now);
 
 // The text as the report file holds it: one more line break at the end.
 std::string BalanceReportFileText(const std::string& reportText);
@@ -23,7 +23,7 @@ std::string BalanceReportFileText(const std::string& reportText);
 // clipboard. Returns false, leaving the clipboard unchanged, when the file
 // cannot be written; the calling command reports that. `sections` (CR LF
 // lines) follow the report: what the balancing options add.
-bool WriteBalanceReport(Model& m, const BalanceSolution& s, const std::string& fileName,
+bool WriteBalanceReport(Project& m, const BalanceSolution& s, const std::string& fileName,
                         Clipboard& clipboard, const std::string& sections = "");
 
 }  // namespace orvella

@@ -18,7 +18,7 @@ std::string Num(double value) {
 
 }  // namespace
 
-std::string SolverReportSection(const Model& m, const SolverOptions& options,
+std::string SolverReportSection(const Project& m, const SolverOptions& options,
                                 const SolverOutcome& outcome) {
   if (!options.Used()) return "";
   std::string out = Line("") + Line("");
@@ -63,7 +63,7 @@ std::string IsoReportSection(const IsoInputs& in, const IsoVerdict& v) {
   return out;
 }
 
-std::vector<double> ResidualMasses(const Model& m, const BalanceSolution& s) {
+std::vector<double> ResidualMasses(const Project& m, const BalanceSolution& s) {
   std::vector<double> masses;
   const int planes = std::clamp<int>(m.RunData.PlaneCount, 1, kMaxPlanes);
   for (int p = 1; p <= planes; ++p) masses.push_back(s.Corrections[p].mag);

@@ -12,12 +12,12 @@
 
 namespace orvella {
 
-std::string SolverReportSection(const Model& m, const SolverOptions& options,
+std::string SolverReportSection(const Project& m, const SolverOptions& options,
                                 const SolverOutcome& outcome);
 std::string CoefficientSourceSection(const StoredCoefficients& k, const std::string& file);
 std::string IsoReportSection(const IsoInputs& in, const IsoVerdict& v);
 
 // The residual correction masses of a solution, per plane, for the verdict.
-std::vector<double> ResidualMasses(const Model& m, const BalanceSolution& s);
+std::vector<double> ResidualMasses(const Project& m, const BalanceSolution& s);
 
 }  // namespace orvella

@@ -26,7 +26,7 @@ std::string Number(float value) {
 
 }  // namespace
 
-std::string RunDataCsv(const Model& m) {
+std::string RunDataCsv(const Project& m) {
   const int planes = std::clamp<int>(m.RunData.PlaneCount, 1, kMaxPlanes);
   const std::vector<int> channels = ResponseChannelList(m);
   std::string out = "run,slot,speed_rpm,channel,name,units,overall,amplitude_1x,phase_1x_deg\r\n";

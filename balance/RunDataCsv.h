@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 
 namespace orvella {
 
-std::string RunDataCsv(const Model& m);
+std::string RunDataCsv(const Project& m);
 
 }  // namespace orvella

@@ -2,7 +2,7 @@
 
 namespace orvella {
 
-PolarVec SubtractRunout(const Model& m, int channel, float amplitude, float degrees) {
+PolarVec SubtractRunout(const Project& m, int channel, float amplitude, float degrees) {
   const auto& c = m.ProjectSetup.Channels;
   const RectVec reading = PolarToRect(amplitude, degrees);
   const RectVec runout = PolarToRect(static_cast<float>(c.RunoutAmp[channel]),
@@ -12,7 +12,7 @@ PolarVec SubtractRunout(const Model& m, int channel, float amplitude, float degr
   return v;
 }
 
-void CompensateRunout(const Model& m, int channel, float& amplitude, float& phase) {
+void CompensateRunout(const Project& m, int channel, float& amplitude, float& phase) {
   if (!m.Run().RunoutCompOn() || !(amplitude > 0) || channel < 1 || channel > kChannels) return;
   const PolarVec v = SubtractRunout(m, channel, amplitude, phase);
   amplitude = v.mag;

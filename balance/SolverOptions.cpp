@@ -7,7 +7,7 @@ namespace orvella {
 
 namespace {
 
-int PlaneCountOf(const Model& m) {
+int PlaneCountOf(const Project& m) {
   return std::clamp<int>(m.RunData.PlaneCount, 1, kMaxPlanes);
 }
 
@@ -16,7 +16,7 @@ Complex AsComplex(RectVec v) {
 }
 
 // The problem over the included positions (or all of them).
-MinMaxProblem ProblemOf(const Model& m, const BalanceSolution& s,
+MinMaxProblem ProblemOf(const Project& m, const BalanceSolution& s,
                         const std::vector<Complex>& reference, bool allPositions) {
   MinMaxProblem p;
   const std::vector<int> channels = ResponseChannelList(m);
@@ -34,7 +34,7 @@ MinMaxProblem ProblemOf(const Model& m, const BalanceSolution& s,
 
 }  // namespace
 
-std::vector<Complex> SolutionReference(const Model& m, const BalanceSolution& s) {
+std::vector<Complex> SolutionReference(const Project& m, const BalanceSolution& s) {
   const int planes = PlaneCountOf(m);
   const int n = static_cast<int>(ResponseChannelList(m).size());
   // The multi-plane solver has already moved every kept trial run into
@@ -47,13 +47,13 @@ std::vector<Complex> SolutionReference(const Model& m, const BalanceSolution& s)
   return b;
 }
 
-std::vector<Complex> CorrectionsOf(const Model& m, const BalanceSolution& s) {
+std::vector<Complex> CorrectionsOf(const Project& m, const BalanceSolution& s) {
   std::vector<Complex> c;
   for (int q = 1; q <= PlaneCountOf(m); ++q) c.push_back(AsComplex(PolarToRect(s.Corrections[q])));
   return c;
 }
 
-SolverOutcome ApplySolverOptions(const Model& m, BalanceSolution& s,
+SolverOutcome ApplySolverOptions(const Project& m, BalanceSolution& s,
                                  const std::vector<Complex>& reference, const SolverOptions& o) {
   SolverOutcome out;
   out.minMax = o.minMax;

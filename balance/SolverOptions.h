@@ -37,17 +37,17 @@ struct SolverOutcome {
 // The response vector each position is corrected from: the trim run in
 // trim mode, else the initial run, or the run after the last kept trial
 // weight.
-std::vector<Complex> SolutionReference(const Model& m, const BalanceSolution& s);
+std::vector<Complex> SolutionReference(const Project& m, const BalanceSolution& s);
 
 // Replaces the corrections of a valid solution by the options' choice and
 // recomputes its expected results and splits. `reference` is the response
 // that the corrections act on (per position). Never returns corrections
 // whose worst residual is above that of the least-squares corrections
 // (scaled back to the limits when they break one).
-SolverOutcome ApplySolverOptions(const Model& m, BalanceSolution& s,
+SolverOutcome ApplySolverOptions(const Project& m, BalanceSolution& s,
                                  const std::vector<Complex>& reference, const SolverOptions& o);
 
 // The corrections as complex weights, per plane.
-std::vector<Complex> CorrectionsOf(const Model& m, const BalanceSolution& s);
+std::vector<Complex> CorrectionsOf(const Project& m, const BalanceSolution& s);
 
 }  // namespace orvella

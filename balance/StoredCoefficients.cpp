@@ -17,11 +17,11 @@ using Json = nlohmann::ordered_json;
 constexpr const char* kFormat = "orvella-coefficients";
 constexpr int kVersion = 1;
 
-int PlaneCountOf(const Model& m) {
+int PlaneCountOf(const Project& m) {
   return std::clamp<int>(m.RunData.PlaneCount, 1, kMaxPlanes);
 }
 
-CoefficientChannel ChannelOf(const Model& m, int k) {
+CoefficientChannel ChannelOf(const Project& m, int k) {
   const auto& c = m.ProjectSetup.Channels;
   return {k,
           c.ChannelName[k].trimmed(),
@@ -47,7 +47,7 @@ T Field(const Json& j, const char* name) {
 
 }  // namespace
 
-StoredCoefficients CoefficientsOfSolution(const Model& m, const BalanceSolution& s, Date now) {
+StoredCoefficients CoefficientsOfSolution(const Project& m, const BalanceSolution& s, Date now) {
   StoredCoefficients k;
   k.date = FormatDate(now);
   const int planes = PlaneCountOf(m);
@@ -164,7 +164,7 @@ StoredCoefficients ParseCoefficientsText(const std::string& text) {
   return CoefficientsFromJson(j);
 }
 
-std::string CoefficientMismatch(const Model& m, const StoredCoefficients& k) {
+std::string CoefficientMismatch(const Project& m, const StoredCoefficients& k) {
   const std::string head = "The stored coefficients do not fit this project: ";
   if (k.planes != PlaneCountOf(m))
     return head + "they are for " + std::to_string(k.planes) +
@@ -200,7 +200,7 @@ std::string CoefficientMismatch(const Model& m, const StoredCoefficients& k) {
   return "";
 }
 
-std::string SpeedQuestion(const Model& m, const StoredCoefficients& k) {
+std::string SpeedQuestion(const Project& m, const StoredCoefficients& k) {
   const double rpm = m.RunData.Results[0].RPM;
   if (!(k.rpm > 0) || std::fabs(rpm - k.rpm) <= 0.05 * k.rpm) return "";
   return "The initial run was made at " + FormatMagnitude(rpm) +
@@ -208,7 +208,7 @@ std::string SpeedQuestion(const Model& m, const StoredCoefficients& k) {
          " RPM.\nUse the stored coefficients anyway?";
 }
 
-std::vector<Complex> StoredReference(const Model& m, const BalanceSolution& s) {
+std::vector<Complex> StoredReference(const Project& m, const BalanceSolution& s) {
   const int slot = m.Run().TrimMode() != 0 ? PlaneCountOf(m) + 1 : 0;
   std::vector<Complex> b;
   const int n = static_cast<int>(ResponseChannelList(m).size());
@@ -217,7 +217,7 @@ std::vector<Complex> StoredReference(const Model& m, const BalanceSolution& s) {
   return b;
 }
 
-bool CalcStoredSolution(Model& m, const StoredCoefficients& k, BalanceSolution& s) {
+bool CalcStoredSolution(Project& m, const StoredCoefficients& k, BalanceSolution& s) {
   s = BalanceSolution();
   const std::string mismatch = CoefficientMismatch(m, k);
   if (!mismatch.empty()) {

@@ -37,7 +37,7 @@ struct StoredCoefficients {
 
 // The coefficients of a trial solution just computed, with the project's
 // channels and the mean speed of the initial and trial runs.
-StoredCoefficients CoefficientsOfSolution(const Model& m, const BalanceSolution& s, Date now);
+StoredCoefficients CoefficientsOfSolution(const Project& m, const BalanceSolution& s, Date now);
 
 nlohmann::ordered_json CoefficientsToJson(const StoredCoefficients& k);
 // Throws std::runtime_error naming what is wrong.
@@ -47,11 +47,11 @@ StoredCoefficients ParseCoefficientsText(const std::string& text);
 
 // "" when the coefficients fit the project's planes and response channels,
 // else a message naming the first difference.
-std::string CoefficientMismatch(const Model& m, const StoredCoefficients& k);
+std::string CoefficientMismatch(const Project& m, const StoredCoefficients& k);
 
 // The question asked when the project's initial run is more than 5 % away
 // from the coefficients' speed; "" when it is not.
-std::string SpeedQuestion(const Model& m, const StoredCoefficients& k);
+std::string SpeedQuestion(const Project& m, const StoredCoefficients& k);
 
 // The solution of the current step from stored coefficients: the initial
 // run (or, in trim mode, the trim run) corrected with the coefficients by
@@ -60,9 +60,9 @@ std::string SpeedQuestion(const Model& m, const StoredCoefficients& k);
 // Shows the operator's messages and returns false when the runs needed are
 // missing or the coefficients do not fit (the speed question is the
 // caller's).
-bool CalcStoredSolution(Model& m, const StoredCoefficients& k, BalanceSolution& s);
+bool CalcStoredSolution(Project& m, const StoredCoefficients& k, BalanceSolution& s);
 
 // The response each position is corrected from in CalcStoredSolution.
-std::vector<Complex> StoredReference(const Model& m, const BalanceSolution& s);
+std::vector<Complex> StoredReference(const Project& m, const BalanceSolution& s);
 
 }  // namespace orvella

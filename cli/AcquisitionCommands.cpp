@@ -38,7 +38,7 @@ std::string FirstLine(const std::string& text) {
 }
 
 // Loads the project at arg into m; the file must exist.
-void LoadExisting(Model& m, const std::string& arg) {
+void LoadExisting(Project& m, const std::string& arg) {
   m.ProjectPath = ProjectPathFromArgument(arg);
   const std::string file = ProjectFileName(m);
   int error = 0;
@@ -124,7 +124,7 @@ void Simulate(const std::string& machinePath, const std::string& project, long b
   RecordingOperator ui;
   ReadOnlyFileStore files;
   SystemClock clock;
-  Model m(ui, files, clock, DefaultProgramFolder());
+  Project m(ui, files, clock, DefaultProgramFolder());
   LoadExisting(m, project);
   RequireInputFile(machinePath, "MACHINE");
   RefuseOutputOverInput(out, "--out",
@@ -181,7 +181,7 @@ void Process(const std::string& project, const std::string& rawPath, int step, b
     files = std::make_unique<ReadOnlyFileStore>();  // changes nothing on disk
   }
   SystemClock clock;
-  Model m(ui, *files, clock, DefaultProgramFolder());
+  Project m(ui, *files, clock, DefaultProgramFolder());
   LoadExisting(m, project);
   RequireInputFile(rawPath, "--raw");
   auto& rd = m.RunData;

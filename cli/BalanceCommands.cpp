@@ -33,7 +33,7 @@ struct LoadedProject {
   RecordingOperator ui;
   ReadOnlyFileStore files;
   SystemClock clock;
-  Model m{ui, files, clock, DefaultProgramFolder()};
+  Project m{ui, files, clock, DefaultProgramFolder()};
 
   explicit LoadedProject(const std::string& arg) {
     m.ProjectPath = ProjectPathFromArgument(arg);
@@ -140,7 +140,7 @@ StoredCoefficients ReadCoefficientsFile(const std::string& file) {
   }
 }
 
-void WritePdf(const std::string& file, const std::string& text, const Model& m,
+void WritePdf(const std::string& file, const std::string& text, const Project& m,
               const BalanceSolution& s) {
 #ifdef ORVELLA_CLI_PDF
   // Fonts need a GUI application; no display is needed. It lives until the
@@ -172,7 +172,7 @@ std::string BalanceReportOfProject(const std::string& path, const ReportOptions&
   if (o.iso && !o.trim)
     throw UsageError("--iso-grade: the verdict is on the trim solution; give --trim");
   LoadedProject project(path);
-  Model& m = project.m;
+  Project& m = project.m;
   RunState run;
   run.SetTrimMode(o.trim);
   run.SetRunoutComp(o.runout);
@@ -216,7 +216,7 @@ std::string BalanceReportOfProject(const std::string& path, const ReportOptions&
 
 std::string CoefficientsOfProject(const std::string& path, bool runout, std::optional<Date> date) {
   LoadedProject project(path);
-  Model& m = project.m;
+  Project& m = project.m;
   RunState run;
   run.SetTrimMode(false);
   run.SetRunoutComp(runout);

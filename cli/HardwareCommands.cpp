@@ -92,7 +92,7 @@ struct AcquireArgs {
 
 // Called with the model and the raw block (8 channels x BlockSize volts,
 // channel 1 first) of every block taken.
-using BlockTaken = std::function<void(const Model&, std::span<const float>)>;
+using BlockTaken = std::function<void(const Project&, std::span<const float>)>;
 
 void Acquire(const AcquireArgs& args, const BlockTaken& taken_block = {}) {
   StatusPrintingOperator ui;
@@ -104,7 +104,7 @@ void Acquire(const AcquireArgs& args, const BlockTaken& taken_block = {}) {
   }
   FileStore& files = *store;
   SystemClock clock;
-  Model m(ui, files, clock, DefaultProgramFolder());
+  Project m(ui, files, clock, DefaultProgramFolder());
   m.ProjectPath = ProjectPathFromArgument(args.project);
   const std::string file = ProjectFileName(m);
   int error = 0;
@@ -167,7 +167,7 @@ void Acquire(const AcquireArgs& args, const BlockTaken& taken_block = {}) {
   // The devices are released however the command ends, as at program exit.
   struct ReleaseAtExit {
     HardwarePaths& paths;
-    Model& m;
+    Project& m;
     ~ReleaseAtExit() { paths.Release(m); }
   } release{paths, m};
   // A new device path re-initialises the hardware as at program start.
@@ -233,7 +233,7 @@ void Record(const AcquireArgs& args) {
     throw UsageError("--out names a folder: " + args.out);
   std::unique_ptr<acqlink::WavWriter> wav;
   std::vector<float> frames;
-  const auto write = [&](const Model& m, std::span<const float> raw) {
+  const auto write = [&](const Project& m, std::span<const float> raw) {
     const long n = m.ProjectSetup.Analyzer.BlockSize;
     if (!wav) {
       const double rate = 2.56 * m.ProjectSetup.Analyzer.AnalysisRate;

@@ -19,7 +19,7 @@ void NewProject(const std::string& arg) {
   RecordingOperator ui;  // a failure ends the command with its message
   DiskFileStore files;
   SystemClock clock;
-  Model m(ui, files, clock, DefaultProgramFolder());
+  Project m(ui, files, clock, DefaultProgramFolder());
   m.ProjectPath = ProjectPathFromArgument(arg);
   const std::string file = ProjectFileName(m);
   if (files.Exists(file)) throw CommandError(file + " already exists");
@@ -36,7 +36,7 @@ void DumpProject(const std::string& arg) {
   PrintingOperator ui;
   ReadOnlyFileStore files;  // loading repairs in memory; nothing is written
   SystemClock clock;
-  Model m(ui, files, clock, DefaultProgramFolder());
+  Project m(ui, files, clock, DefaultProgramFolder());
   m.ProjectPath = ProjectPathFromArgument(arg);
   const std::string file = ProjectFileName(m);
   // Opening is enough to tell a missing or unreadable project from one the

@@ -12,13 +12,13 @@ namespace {
 
 using namespace orvella;
 
-std::string FileOf(const Model& m) {
+std::string FileOf(const Project& m) {
   if constexpr (COMPANION == 1) return m.ProjectPath + ".pset";
   if constexpr (COMPANION == 2) return m.ProjectPath + ".dpref";
   return IniFileName(m);
 }
 
-void Load(Model& m) {
+void Load(Project& m) {
   if constexpr (COMPANION == 1) LoadWindowLayout(m);
   if constexpr (COMPANION == 2) LoadDisplayPrefs(m);
   if constexpr (COMPANION == 3) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 #include "model/Services.h"
 #include "tests/support/MemoryFiles.h"
 
@@ -26,7 +26,7 @@ struct FuzzModel {
   MemoryFiles store;
   SilentOperator ui;
   FixedClock clock{LocalTime{40000.5, 0}};
-  Model m{ui, store, clock, "/data"};
+  Project m{ui, store, clock, "/data"};
   FuzzModel() { m.ProjectPath = "/data/p"; }
 };
 

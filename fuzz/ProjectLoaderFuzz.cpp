@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace orvella;
   const std::vector<std::uint8_t> bytes(data, data + size);
   fuzz::FuzzModel f;
-  Model& m = f.m;
+  Project& m = f.m;
   f.store.files["/data/p.orv"] = bytes;
   f.store.files["/data/p.pset"] = bytes;
   f.store.files["/data/p.dpref"] = bytes;

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace orvella;
   if (size < 4) return 0;
   fuzz::FuzzModel f;
-  Model& m = f.m;
+  Project& m = f.m;
   auto& channels = m.ProjectSetup.Channels;
   channels.ChannelType[1] = kTach;
   channels.PulsesPerRev[1] = 1;

@@ -11,11 +11,11 @@ constexpr int kVersion = 1;
 
 }  // namespace
 
-std::string BalxFileName(const Model& m) {
+std::string BalxFileName(const Project& m) {
   return m.ProjectPath + ".balx";
 }
 
-BalxDocument LoadBalx(const Model& m) {
+BalxDocument LoadBalx(const Project& m) {
   BalxDocument doc;
   const std::string file = BalxFileName(m);
   if (!m.files().Exists(file)) return doc;
@@ -39,7 +39,7 @@ BalxDocument LoadBalx(const Model& m) {
   return doc;
 }
 
-bool SaveBalx(Model& m, BalxDocument& doc) {
+bool SaveBalx(Project& m, BalxDocument& doc) {
   const std::string file = BalxFileName(m);
   if (!doc.error.empty()) {
     m.ui().ShowMessage(doc.error + "\nThe balancing options were not saved.",

@@ -9,11 +9,11 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 
 namespace orvella {
 
-std::string BalxFileName(const Model& m);  // ProjectPath + ".balx"
+std::string BalxFileName(const Project& m);  // ProjectPath + ".balx"
 
 struct BalxDocument {
   nlohmann::ordered_json json = nlohmann::ordered_json::object();
@@ -22,9 +22,9 @@ struct BalxDocument {
   std::string error;
 };
 
-BalxDocument LoadBalx(const Model& m);
+BalxDocument LoadBalx(const Project& m);
 // False (with the operator told why) when the file could not be written or
 // holds something this version must not overwrite.
-bool SaveBalx(Model& m, BalxDocument& doc);
+bool SaveBalx(Project& m, BalxDocument& doc);
 
 }  // namespace orvella

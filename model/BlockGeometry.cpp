@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 
 namespace orvella {
 

@@ -110,7 +110,7 @@ Json Toolkit(const ToolkitState& t) {
 
 }  // namespace
 
-Json ProjectToJson(const Model& m) {
+Json ProjectToJson(const Project& m) {
   const auto& s = m.ProjectSetup;
   const auto& r = m.RunData;
   const auto& w = m.WindowLayout;

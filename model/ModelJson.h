@@ -3,10 +3,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 
 namespace orvella {
 
-nlohmann::ordered_json ProjectToJson(const Model& m);
+nlohmann::ordered_json ProjectToJson(const Project& m);
 
 }  // namespace orvella

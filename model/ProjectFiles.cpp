@@ -27,7 +27,7 @@ void FillBlock(Block& b, const std::vector<std::uint8_t>& bytes) {
   if (n > 0) std::memcpy(all.data(), bytes.data(), n);
 }
 
-int CurrentSlot(const Model& m) {
+int CurrentSlot(const Project& m) {
   return SlotOfStep(m.RunData.CurrentStep);
 }
 
@@ -49,7 +49,7 @@ std::vector<std::uint8_t> Slice(const Image& image, std::uint64_t at, std::size_
 
 // The project file as it is on disk; nullopt when it is missing or cannot
 // be read.
-std::optional<Image> ReadProjectImage(Model& m) {
+std::optional<Image> ReadProjectImage(Project& m) {
   const std::string path = ProjectFileName(m);
   if (!m.files().Exists(path)) return std::nullopt;
   return m.files().ReadAll(path);
@@ -57,7 +57,7 @@ std::optional<Image> ReadProjectImage(Model& m) {
 
 // Stamps a part and writes it into the image of the file. False when the
 // part has nothing to write (the blocks at a step without a run).
-bool PatchPart(Model& m, Image& image, int part) {
+bool PatchPart(Project& m, Image& image, int part) {
   switch (part) {
     case 1: {
       auto& s = m.ProjectSetup;
@@ -86,7 +86,7 @@ bool PatchPart(Model& m, Image& image, int part) {
 
 // Reads a part from the image of the file (none when the file is missing),
 // then keeps the step and plane count within what the program can show.
-void DecodePart(Model& m, const Image* image, int part) {
+void DecodePart(Project& m, const Image* image, int part) {
   if (image != nullptr) {
     switch (part) {
       case 1:
@@ -121,7 +121,7 @@ void DecodePart(Model& m, const Image* image, int part) {
 
 // The recent-projects file's name matched without regard to case, as the
 // file system it came from did; "" when there is none.
-std::string FindIni(const Model& m) {
+std::string FindIni(const Project& m) {
   for (const auto& name : m.files().List(m.ProgramFolder)) {
     std::string lower = name;
     std::transform(lower.begin(), lower.end(), lower.begin(),
@@ -146,16 +146,16 @@ int ErrorNumber(int error) {
 
 }  // namespace
 
-std::string ProjectFileName(const Model& m) {
+std::string ProjectFileName(const Project& m) {
   return m.ProjectPath + ".orv";
 }
 
-std::string IniFileName(const Model& m) {
+std::string IniFileName(const Project& m) {
   const std::string found = FindIni(m);
   return found.empty() ? m.ProgramFolder + "/ORVEL.ini" : found;
 }
 
-std::string DefaultProjectPath(const Model& m) {
+std::string DefaultProjectPath(const Project& m) {
   return m.ProgramFolder + "/ORVEL";
 }
 
@@ -169,11 +169,11 @@ std::string FolderFailureText(const std::string& folder, int error) {
          (error != 0 ? ": " + FileErrorText(error) : "") + ".";
 }
 
-bool SaveProjectPart(Model& m, int part) {
+bool SaveProjectPart(Project& m, int part) {
   return StoreProjectParts(m, {part});
 }
 
-bool StoreProjectParts(Model& m, std::initializer_list<int> parts) {
+bool StoreProjectParts(Project& m, std::initializer_list<int> parts) {
   if (m.Run().SuppressSave()) return true;
   auto& files = m.files();
   const std::string path = ProjectFileName(m);
@@ -196,23 +196,23 @@ bool StoreProjectParts(Model& m, std::initializer_list<int> parts) {
   return !changed || files.WriteAll(path, image);
 }
 
-void ShowProjectSaveFailure(Model& m) {
+void ShowProjectSaveFailure(Project& m) {
   m.ui().ShowMessage(SaveFailureText("the project", ProjectFileName(m), m.files().WriteError()),
                      MessageIcon::Exclamation);
 }
 
-bool SaveProjectParts(Model& m, std::initializer_list<int> parts) {
+bool SaveProjectParts(Project& m, std::initializer_list<int> parts) {
   if (StoreProjectParts(m, parts)) return true;
   ShowProjectSaveFailure(m);
   return false;
 }
 
-void LoadProjectPart(Model& m, int part) {
+void LoadProjectPart(Project& m, int part) {
   const auto image = ReadProjectImage(m);
   DecodePart(m, image ? &*image : nullptr, part);
 }
 
-void WindowLayoutDefaults(Model& m) {
+void WindowLayoutDefaults(Project& m) {
   auto& w = m.WindowLayout;
   w.PictureOpen = w.CommentsOpen = w.ProjectsOpen = w.SolutionOpen = w.WeightsOpen = 0;
   for (int ch = 1; ch <= 8; ++ch) {
@@ -233,31 +233,31 @@ void WindowLayoutDefaults(Model& m) {
   w.PictureRect = {3100, 6100, 315, 315};
 }
 
-bool SaveWindowLayout(Model& m) {
+bool SaveWindowLayout(Project& m) {
   auto& w = m.WindowLayout;
   StampVersion(w.VersionMajor, w.VersionMinor, w.VersionRevision);
   w.SavedAt = m.clock().Now().date;
   return m.files().WriteAt(m.ProjectPath + ".pset", 0, EncodeWindowLayout(w));
 }
 
-std::string WindowLayoutFailureText(const Model& m) {
+std::string WindowLayoutFailureText(const Project& m) {
   return SaveFailureText("the window layout", m.ProjectPath + ".pset", m.files().WriteError());
 }
 
-bool SaveWindowLayoutOnClose(Model& m) {
+bool SaveWindowLayoutOnClose(Project& m) {
   if (SaveWindowLayout(m)) return true;
   m.ui().SetStatus(WindowLayoutFailureText(m));
   return false;
 }
 
-void LoadWindowLayout(Model& m) {
+void LoadWindowLayout(Project& m) {
   auto& files = m.files();
   if (auto bytes = files.ReadAll(m.ProjectPath + ".pset"))
     DecodeWindowLayout(*bytes, m.WindowLayout);
   if (files.Exists(m.ProjectPath + ".orvp")) files.Remove(m.ProjectPath + ".orvp");
 }
 
-void DisplayPrefsDefaults(Model& m) {
+void DisplayPrefsDefaults(Project& m) {
   auto& d = m.DisplayPrefs;
   d.FrequencyUnits = 0;
   const Long colours[] = {0x00C000, 0x0000FF, 0x808080, 0xFF8080,
@@ -271,7 +271,7 @@ void DisplayPrefsDefaults(Model& m) {
   d.ReportViewer = 0;
 }
 
-bool SaveDisplayPrefs(Model& m) {
+bool SaveDisplayPrefs(Project& m) {
   auto& d = m.DisplayPrefs;
   Integer revision = 0;
   StampVersion(d.VersionMajor, d.VersionMinor, revision);
@@ -282,7 +282,7 @@ bool SaveDisplayPrefs(Model& m) {
 namespace {
 
 // Writes the default display preferences, telling the operator when that fails.
-bool StoreDefaultDisplayPrefs(Model& m) {
+bool StoreDefaultDisplayPrefs(Project& m) {
   DisplayPrefsDefaults(m);
   if (SaveDisplayPrefs(m)) return true;
   m.ui().ShowMessage(
@@ -293,7 +293,7 @@ bool StoreDefaultDisplayPrefs(Model& m) {
 
 }  // namespace
 
-bool LoadDisplayPrefs(Model& m) {
+bool LoadDisplayPrefs(Project& m) {
   const std::string path = m.ProjectPath + ".dpref";
   auto& files = m.files();
   if (!files.Exists(path)) return StoreDefaultDisplayPrefs(m);
@@ -315,7 +315,7 @@ bool LoadDisplayPrefs(Model& m) {
   return stored;
 }
 
-void LoadAppSettings(Model& m) {
+void LoadAppSettings(Project& m) {
   auto& s = m.AppSettings;
   const std::string path = FindIni(m);
   auto bytes = path.empty() ? std::nullopt : m.files().ReadAll(path);
@@ -341,7 +341,7 @@ void LoadAppSettings(Model& m) {
   }
 }
 
-bool SaveAppSettings(Model& m) {
+bool SaveAppSettings(Project& m) {
   if (m.Run().SuppressSave()) return true;
   auto& s = m.AppSettings;
   StampVersion(s.VersionMajor, s.VersionMinor, s.VersionRevision);
@@ -350,7 +350,7 @@ bool SaveAppSettings(Model& m) {
   return m.files().WriteAt(IniFileName(m), 0, EncodeAppSettings(s));
 }
 
-void UpdateRecentProjects(Model& m) {
+void UpdateRecentProjects(Project& m) {
   auto& recent = m.AppSettings.RecentProject;
   if (Trim(recent[1].str()) == m.ProjectPath) return;
   std::array<std::string, 6> e;  // entries 1..5
@@ -376,7 +376,7 @@ void UpdateRecentProjects(Model& m) {
 
 namespace {
 
-void ConvertOldLayout(Model& m, const Image* image) {
+void ConvertOldLayout(Project& m, const Image* image) {
   if (image == nullptr) return;
   const OldProjectRecord old = DecodeOldProject(Slice(*image, 0, kOldProjectSize));
   auto& rd = m.RunData;
@@ -411,7 +411,7 @@ void ConvertOldLayout(Model& m, const Image* image) {
 
 }  // namespace
 
-bool LoadProject(Model& m) {
+bool LoadProject(Project& m) {
   auto& files = m.files();
   for (const char* ext : {".orv", ".pset", ".dpref"})
     files.RemoveStaleTemporaries(m.ProjectPath + ext);
@@ -441,7 +441,7 @@ bool LoadProject(Model& m) {
   return stored;
 }
 
-void CopyProjectFiles(Model& m, const std::string& source) {
+void CopyProjectFiles(Project& m, const std::string& source) {
   auto& files = m.files();
   for (const char* ext : {".orv", ".dpref", ".pset", ".balx"}) {
     if (files.Exists(source + ext) && !files.Copy(source + ext, m.ProjectPath + ext))
@@ -457,7 +457,7 @@ void CopyProjectFiles(Model& m, const std::string& source) {
   if (!StoreProjectParts(m, {1, 2})) ShowProjectSaveFailure(m);
 }
 
-void OpenProject(Model& m, bool copyFrom, const std::string& source) {
+void OpenProject(Project& m, bool copyFrom, const std::string& source) {
   auto& ui = m.ui();
   ui.SetCaption("Orvella  v" + VersionCaptionText());
   ui.SetStatus("Loading " + m.ProjectPath + " ...");
@@ -473,7 +473,7 @@ void OpenProject(Model& m, bool copyFrom, const std::string& source) {
   ui.Repaint();
 }
 
-void OpenLastProject(Model& m) {
+void OpenLastProject(Project& m) {
   LoadAppSettings(m);
   std::string name = RightTrim(m.AppSettings.RecentProject[1].str());
   if (!name.empty()) {

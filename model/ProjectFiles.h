@@ -14,60 +14,60 @@
 
 #include <string>
 
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 
 namespace orvella {
 
-std::string ProjectFileName(const Model& m);     // ProjectPath + ".orv"
-std::string IniFileName(const Model& m);         // the recent-projects file
-std::string DefaultProjectPath(const Model& m);  // program folder + "/ORVEL"
+std::string ProjectFileName(const Project& m);     // ProjectPath + ".orv"
+std::string IniFileName(const Project& m);         // the recent-projects file
+std::string DefaultProjectPath(const Project& m);  // program folder + "/ORVEL"
 
 // part 1: ProjectSetup; part 2: RunData; part 3: the blocks of the current
 // step's run slot (nothing at a step without a run). Returns false when the
 // file could not be written; the store's WriteError() tells why.
-bool SaveProjectPart(Model& m, int part);
+bool SaveProjectPart(Project& m, int part);
 // Saves the parts in one replacement of the project file (read once,
 // patched in memory, written once): all of them land, or none.
-bool StoreProjectParts(Model& m, std::initializer_list<int> parts);
+bool StoreProjectParts(Project& m, std::initializer_list<int> parts);
 // "Unable to save <what> in <file>." or, when the cause (an errno value) is
 // known, "Unable to save <what> in <file>: <cause>."
 std::string SaveFailureText(const std::string& what, const std::string& file, int error);
 // "Unable to save the project in <file>[: <cause>]."
-void ShowProjectSaveFailure(Model& m);
+void ShowProjectSaveFailure(Project& m);
 // StoreProjectParts, telling the operator when it failed.
-bool SaveProjectParts(Model& m, std::initializer_list<int> parts);
-void LoadProjectPart(Model& m, int part);
+bool SaveProjectParts(Project& m, std::initializer_list<int> parts);
+void LoadProjectPart(Project& m, int part);
 
 // "Unable to create the data folder <folder>[: <cause>]."
 std::string FolderFailureText(const std::string& folder, int error);
 
-void WindowLayoutDefaults(Model& m);
-bool SaveWindowLayout(Model& m);
+void WindowLayoutDefaults(Project& m);
+bool SaveWindowLayout(Project& m);
 // "Unable to save the window layout in <project>.pset[: <cause>]." for the
 // last failed write of the model's store.
-std::string WindowLayoutFailureText(const Model& m);
+std::string WindowLayoutFailureText(const Project& m);
 // SaveWindowLayout for a window that is closing: a failure is shown in the
 // status line, where it does not stop the close.
-bool SaveWindowLayoutOnClose(Model& m);
-void LoadWindowLayout(Model& m);
+bool SaveWindowLayoutOnClose(Project& m);
+void LoadWindowLayout(Project& m);
 
-void DisplayPrefsDefaults(Model& m);
-bool SaveDisplayPrefs(Model& m);
+void DisplayPrefsDefaults(Project& m);
+bool SaveDisplayPrefs(Project& m);
 // False when the defaults it had to write could not be (the operator is told).
-bool LoadDisplayPrefs(Model& m);
+bool LoadDisplayPrefs(Project& m);
 
-void LoadAppSettings(Model& m);
-bool SaveAppSettings(Model& m);
-void UpdateRecentProjects(Model& m);
+void LoadAppSettings(Project& m);
+bool SaveAppSettings(Project& m);
+void UpdateRecentProjects(Project& m);
 
 // Loads the project (reading its file once) and creates it when it does not
 // exist; false when a file it had to write could not be written (the
 // operator is told why).
-bool LoadProject(Model& m);
-void OpenProject(Model& m, bool copyFrom, const std::string& source);
-void CopyProjectFiles(Model& m, const std::string& source);
+bool LoadProject(Project& m);
+void OpenProject(Project& m, bool copyFrom, const std::string& source);
+void CopyProjectFiles(Project& m, const std::string& source);
 // Creates the data folder (telling the operator when it cannot) and opens
 // the last project.
-void OpenLastProject(Model& m);
+void OpenLastProject(Project& m);
 
 }  // namespace orvella

@@ -7,7 +7,7 @@
 // window's AcquisitionControl, a command of the command-line companion, a
 // test). The acquisition cycle, the balance operations and the main window
 // change it through the calls below, each named by what happened; every
-// other reader gets a const view through Model::Run().
+// other reader gets a const view through Project::Run().
 #pragma once
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 #include "model/Version.h"
 
 namespace orvella {
@@ -15,7 +15,7 @@ namespace {
 constexpr double kTwoPi = 6.28318530717958;
 }
 
-void UpdateDerivedFactors(Model& m) {
+void UpdateDerivedFactors(Project& m) {
   const auto& a = m.ProjectSetup.Analyzer;
   const auto& c = m.ProjectSetup.Channels;
   switch (a.FFTWindow) {
@@ -79,7 +79,7 @@ void UpdateDerivedFactors(Model& m) {
   m.RunData.ResponseChannels = static_cast<Integer>(response);
 }
 
-std::string UnitLabel(const Model& m, int channel) {
+std::string UnitLabel(const Project& m, int channel) {
   const auto& c = m.ProjectSetup.Channels;
   const int type = c.ChannelType[channel];
   const int integration = c.Integration[channel];

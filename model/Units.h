@@ -8,11 +8,11 @@
 
 namespace orvella {
 
-class Model;
+class Project;
 
-void UpdateDerivedFactors(Model& m);
+void UpdateDerivedFactors(Project& m);
 // The unit text of channel 1..8 as displayed ("~ips", "~~mils", or EUName).
-std::string UnitLabel(const Model& m, int channel);
+std::string UnitLabel(const Project& m, int channel);
 
 // The magnitude-dependent format of every measured value.
 std::string FormatMagnitude(double value);

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 
 namespace orvella::sim {
 
@@ -161,7 +161,7 @@ std::string MachineToJson(const MachineSpec& machineDesc) {
   return j.dump(2);
 }
 
-AnalyserSetup AnalyserSetupOf(const Model& m) {
+AnalyserSetup AnalyserSetupOf(const Project& m) {
   AnalyserSetup s;
   const auto& a = m.ProjectSetup.Analyzer;
   const auto& c = m.ProjectSetup.Channels;

@@ -22,7 +22,7 @@
 #include <vector>
 
 namespace orvella {
-class Model;
+class Project;
 }
 
 namespace orvella::sim {
@@ -80,7 +80,7 @@ struct AnalyserSetup {
 
 // The analyser set-up of a project: its block geometry's sample rate, BlockSize, the
 // tach channel's trigger and every channel's EUPerVolt.
-AnalyserSetup AnalyserSetupOf(const Model& m);
+AnalyserSetup AnalyserSetupOf(const Project& m);
 
 class Rotorsim {
  public:

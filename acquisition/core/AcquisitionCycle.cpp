@@ -19,7 +19,7 @@ std::string SetupMessage(const std::string& what) {
 
 }  // namespace
 
-std::string InvalidAcquisitionSetup(const Model& m) {
+std::string InvalidAcquisitionSetup(const Project& m) {
   const auto& a = m.ProjectSetup.Analyzer;
   const auto& c = m.ProjectSetup.Channels;
   const int tach = m.TachChannel;
@@ -44,7 +44,7 @@ std::string InvalidAcquisitionSetup(const Model& m) {
   return {};
 }
 
-AcquisitionCycle::AcquisitionCycle(Model& m, RunState& run, BlockSource& source,
+AcquisitionCycle::AcquisitionCycle(Project& m, RunState& run, BlockSource& source,
                                    AcquisitionHooks* hooks)
     : m_(m), run_(run), source_(source), hooks_(hooks != nullptr ? hooks : &defaultHooks_) {}
 

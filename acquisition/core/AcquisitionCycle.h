@@ -23,7 +23,7 @@
 
 #include "acquisition/core/BlockSource.h"
 #include "acquisition/core/SignalProcessing.h"
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 
 namespace orvella {
 
@@ -59,11 +59,12 @@ struct AverageRings {
 // Why the set-up cannot be acquired, or "" when it can: a tach channel, a
 // positive pulses-per-revolution, 1..50 averages, a positive analysis span
 // and a block size the analysers offer are needed.
-std::string InvalidAcquisitionSetup(const Model& m);
+std::string InvalidAcquisitionSetup(const Project& m);
 
 class AcquisitionCycle {
  public:
-  AcquisitionCycle(Model& m, RunState& run, BlockSource& source, AcquisitionHooks* hooks = nullptr);
+  AcquisitionCycle(Project& m, RunState& run, BlockSource& source,
+                   AcquisitionHooks* hooks = nullptr);
   ~AcquisitionCycle();
 
   // Sets up the buffers and the FFT plans, resets the averages and starts
@@ -106,7 +107,7 @@ class AcquisitionCycle {
   bool UsedChannelsFinite() const;
   int CutoffLineOf(int integration) const;
 
-  Model& m_;
+  Project& m_;
   RunState& run_;
   BlockSource& source_;
   AcquisitionHooks defaultHooks_;

@@ -2,7 +2,7 @@
 
 namespace orvella {
 
-PollResult CallbackBlockSource::Poll(Model&, std::span<float> raw) {
+PollResult CallbackBlockSource::Poll(Project&, std::span<float> raw) {
   return produce_(raw) ? PollResult::Block : PollResult::None;
 }
 

@@ -14,7 +14,7 @@
 
 namespace orvella {
 
-class Model;
+class Project;
 
 enum class PollResult {
   None,       // no new block this time
@@ -28,7 +28,7 @@ class BlockSource {
   virtual ~BlockSource() = default;
   // Initialises and starts the hardware for the model's set-up; a failure
   // carries the path's status code.
-  virtual DeviceResult Start(Model& m) = 0;
+  virtual DeviceResult Start(Project& m) = 0;
   // True when the source has already told the operator about a failed
   // start and switched the acquisition off; otherwise the cycle does it.
   virtual bool ShowsOwnFailure() const { return false; }
@@ -36,9 +36,9 @@ class BlockSource {
   // visible to the source, which decides whether blocks are still read. A
   // source that fails here tells the operator and returns Failed; the cycle
   // then ends the acquisition.
-  virtual PollResult Poll(Model& m, std::span<float> raw) = 0;
+  virtual PollResult Poll(Project& m, std::span<float> raw) = 0;
   // Stops the hardware; the source logs what fails while it stops.
-  virtual void Stop(Model& m) = 0;
+  virtual void Stop(Project& m) = 0;
 };
 
 // A source whose blocks come from a function: it fills the block and returns
@@ -49,13 +49,13 @@ class CallbackBlockSource : public BlockSource {
   explicit CallbackBlockSource(Producer produce, long startStatus = 0)
       : produce_(std::move(produce)), startStatus_(startStatus) {}
 
-  DeviceResult Start(Model&) override {
+  DeviceResult Start(Project&) override {
     ++starts;
     if (startStatus_ == 0) return DeviceResult::Done();
     return DeviceResult::Failed(startStatus_, "the source did not start");
   }
-  PollResult Poll(Model& m, std::span<float> raw) override;
-  void Stop(Model&) override { ++stops; }
+  PollResult Poll(Project& m, std::span<float> raw) override;
+  void Stop(Project&) override { ++stops; }
 
   int starts = 0;
   int stops = 0;

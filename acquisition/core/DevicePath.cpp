@@ -77,7 +77,7 @@ long Sx7FilterIndex(double analysisRate) {
   return 0;
 }
 
-DevicePath::DevicePath(Model& m, std::shared_ptr<acqlink::Environment> env,
+DevicePath::DevicePath(Project& m, std::shared_ptr<acqlink::Environment> env,
                        DeviceSelector& selector, CommandRunner& runner, DeviceEvents& events,
                        AcquisitionHooks* hooks)
     : m_(m),

@@ -27,7 +27,7 @@
 #include "acquisition/core/DeviceResult.h"
 #include "acquisition/core/DeviceSelection.h"
 #include "acquisition/core/RunAndWait.h"
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 #include "sim/acqlink/acqlink.h"
 
 namespace orvella {
@@ -48,7 +48,7 @@ long Sx7FilterIndex(double analysisRate);
 
 class DevicePath {
  public:
-  DevicePath(Model& m, std::shared_ptr<acqlink::Environment> env, DeviceSelector& selector,
+  DevicePath(Project& m, std::shared_ptr<acqlink::Environment> env, DeviceSelector& selector,
              CommandRunner& runner, DeviceEvents& events, AcquisitionHooks* hooks = nullptr);
 
   // The set-up at every start of acquisition. Done: ready and armed;
@@ -121,7 +121,7 @@ class DevicePath {
   // cause in the status line) when it cannot be created.
   bool CreateDataFolder();
 
-  Model& m_;
+  Project& m_;
   std::shared_ptr<acqlink::Environment> env_;
   DeviceSelector& selector_;
   CommandRunner& runner_;
@@ -140,9 +140,9 @@ class DevicePath {
 class DeviceBlockSource : public BlockSource {
  public:
   explicit DeviceBlockSource(DevicePath& path) : path_(path) {}
-  DeviceResult Start(Model&) override { return path_.SetupDevice(); }
-  PollResult Poll(Model&, std::span<float> raw) override { return path_.ReadDeviceBlock(raw); }
-  void Stop(Model&) override { path_.StopDevice(); }
+  DeviceResult Start(Project&) override { return path_.SetupDevice(); }
+  PollResult Poll(Project&, std::span<float> raw) override { return path_.ReadDeviceBlock(raw); }
+  void Stop(Project&) override { path_.StopDevice(); }
 
  private:
   DevicePath& path_;

@@ -112,7 +112,7 @@ FrontEndSource::FrontEndSource(FrontEndLibrary& library, DeviceEvents& events,
                                AcquisitionHooks* hooks)
     : lib_(library), events_(events), hooks_(hooks != nullptr ? hooks : &defaultHooks_) {}
 
-DeviceResult FrontEndSource::Start(Model& m) {
+DeviceResult FrontEndSource::Start(Project& m) {
   const long status = InitFrontEnd(m);
   if (status == 0) return DeviceResult::Done();
   if (status == -1) return DeviceResult::Failed(status, "Unable to Initialize Corvane.");
@@ -126,7 +126,7 @@ void FrontEndSource::SetHooks(AcquisitionHooks* hooks) {
   hooks_ = hooks != nullptr ? hooks : &defaultHooks_;
 }
 
-long FrontEndSource::InitFrontEnd(Model& m) {
+long FrontEndSource::InitFrontEnd(Project& m) {
   const auto& a = m.ProjectSetup.Analyzer;
   auto& ui = m.ui();
   started_ = false;
@@ -188,7 +188,7 @@ long FrontEndSource::InitFrontEnd(Model& m) {
   return Status;
 }
 
-PollResult FrontEndSource::Poll(Model& m, std::span<float> raw) {
+PollResult FrontEndSource::Poll(Project& m, std::span<float> raw) {
   PollResult result = PollResult::None;
   const DeviceResult polled = Guarded<FrontEndError>([&] { result = Acquire(m, raw); });
   if (polled.ok()) return result;
@@ -198,7 +198,7 @@ PollResult FrontEndSource::Poll(Model& m, std::span<float> raw) {
   return PollResult::Failed;
 }
 
-PollResult FrontEndSource::Acquire(Model& m, std::span<float> raw) {
+PollResult FrontEndSource::Acquire(Project& m, std::span<float> raw) {
   std::int32_t mode = -1;
   if (!started_) {
     // Start: the time history runs from now on.
@@ -232,7 +232,7 @@ PollResult FrontEndSource::Acquire(Model& m, std::span<float> raw) {
   return ReadFrontEndBlock(m, raw);
 }
 
-PollResult FrontEndSource::ReadFrontEndBlock(Model& m, std::span<float> raw) {
+PollResult FrontEndSource::ReadFrontEndBlock(Project& m, std::span<float> raw) {
   std::int32_t mode = -1;
   const std::int32_t r =
       lib_.ThistStatus_VB(mode, command_, status24_.data(), buffer1_.data(), buffer2_.data());
@@ -246,7 +246,7 @@ PollResult FrontEndSource::ReadFrontEndBlock(Model& m, std::span<float> raw) {
   return PollResult::None;
 }
 
-void FrontEndSource::stop_THist(Model& m) {
+void FrontEndSource::stop_THist(Project& m) {
   started_ = false;
   waiting_ = false;
   if (!everCalled_) return;  // nothing was ever started: no library to stop

@@ -95,23 +95,23 @@ class FrontEndSource : public BlockSource {
  public:
   FrontEndSource(FrontEndLibrary& library, DeviceEvents& events, AcquisitionHooks* hooks = nullptr);
 
-  DeviceResult Start(Model& m) override;
+  DeviceResult Start(Project& m) override;
   // The path shows its own failures (or abandons a start silently).
   bool ShowsOwnFailure() const override { return true; }
   // A library function missing while acquiring shows "Unable to Read
   // Corvane" and ends the acquisition through DeviceEvents.
-  PollResult Poll(Model& m, std::span<float> raw) override;
-  void Stop(Model& m) override { stop_THist(m); }
+  PollResult Poll(Project& m, std::span<float> raw) override;
+  void Stop(Project& m) override { stop_THist(m); }
 
   // Initialises the library once per process, then configures frequency,
   // block size, channels and trigger; returns the status (0 success).
-  long InitFrontEnd(Model& m);
+  long InitFrontEnd(Project& m);
   // One polling step once the time history runs.
-  PollResult ReadFrontEndBlock(Model& m, std::span<float> raw);
+  PollResult ReadFrontEndBlock(Project& m, std::span<float> raw);
   // Stops and releases the time history. Also called by the main window
   // when it unloads; a library that was never loaded is left alone, and a
   // failure is logged.
-  void stop_THist(Model& m);
+  void stop_THist(Project& m);
 
   void SetHooks(AcquisitionHooks* hooks);
 
@@ -120,7 +120,7 @@ class FrontEndSource : public BlockSource {
   std::int32_t LastBlock = 0;
 
  private:
-  PollResult Acquire(Model& m, std::span<float> raw);
+  PollResult Acquire(Project& m, std::span<float> raw);
 
   FrontEndLibrary& lib_;
   DeviceEvents& events_;

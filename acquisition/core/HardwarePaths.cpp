@@ -2,7 +2,7 @@
 
 namespace orvella {
 
-DeviceResult HardwarePaths::Start(Model& m) {
+DeviceResult HardwarePaths::Start(Project& m) {
   const long hardware = m.ProjectSetup.Analyzer.Hardware;
   switch (HardwareProfileOf(hardware).path) {
     case AcquisitionPath::FrontEnd:
@@ -29,15 +29,15 @@ bool HardwarePaths::ShowsOwnFailure() const {
   return active_ != nullptr && active_->ShowsOwnFailure();
 }
 
-PollResult HardwarePaths::Poll(Model& m, std::span<float> raw) {
+PollResult HardwarePaths::Poll(Project& m, std::span<float> raw) {
   return active_ != nullptr ? active_->Poll(m, raw) : PollResult::None;
 }
 
-void HardwarePaths::Stop(Model& m) {
+void HardwarePaths::Stop(Project& m) {
   if (active_ != nullptr) active_->Stop(m);
 }
 
-void HardwarePaths::Release(Model& m) {
+void HardwarePaths::Release(Project& m) {
   devices_.ReleaseDevice();
   frontEnd_.stop_THist(m);
 }

@@ -15,13 +15,13 @@ class HardwarePaths : public BlockSource {
   HardwarePaths(FrontEndSource& frontEnd, DevicePath& devices)
       : frontEnd_(frontEnd), devices_(devices), deviceSource_(devices) {}
 
-  DeviceResult Start(Model& m) override;
+  DeviceResult Start(Project& m) override;
   bool ShowsOwnFailure() const override;
-  PollResult Poll(Model& m, std::span<float> raw) override;
-  void Stop(Model& m) override;
+  PollResult Poll(Project& m, std::span<float> raw) override;
+  void Stop(Project& m) override;
   // The teardown at exit (or when a command ends early): the open devices
   // closed and the front end's time history stopped and released.
-  void Release(Model& m);
+  void Release(Project& m);
 
   static bool IsFrontEnd(long hardware) { return HardwareProfileOf(hardware).FrontEnd(); }
   // The status the last Start returned (0 success).

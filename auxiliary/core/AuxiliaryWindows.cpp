@@ -41,7 +41,7 @@ Long RoundTwips(double twips) {
   return static_cast<Long>(std::nearbyint(twips));
 }
 
-std::string ShowComments(const Model& m) {
+std::string ShowComments(const Project& m) {
   std::string all;
   for (const auto& line : m.ProjectSetup.Analyzer.CommentLine) all += line.str();
   all = Trim(all);
@@ -58,7 +58,7 @@ std::string ShowComments(const Model& m) {
   return shown;
 }
 
-void StoreComments(Model& m, const std::string& text) {
+void StoreComments(Project& m, const std::string& text) {
   auto& a = m.ProjectSetup.Analyzer;
   a.CommentDate[1] = m.clock().Now().date;
   // Line breaks are stored as CR LF, so the lines read back alike wherever
@@ -89,7 +89,8 @@ bool FileExists(const std::string& path) {
 
 }  // namespace
 
-PictureOnOpen CheckStoredPicture(Model& m, std::string& path, bool (*exists)(const std::string&)) {
+PictureOnOpen CheckStoredPicture(Project& m, std::string& path,
+                                 bool (*exists)(const std::string&)) {
   auto& stored = m.ProjectSetup.Analyzer.MachinePicture;
   path = stored.trimmed();
   stored = path;
@@ -107,7 +108,7 @@ std::string NotAPictureMessage(const std::string& path, const std::string& reaso
   return text + "\nThe Machine Graphic Picture is unchanged.";
 }
 
-std::string PictureDialogFolder(Model& m) {
+std::string PictureDialogFolder(Project& m) {
   auto& stored = m.ProjectSetup.Analyzer.MachinePicture;
   const std::string trimmed = Trim(stored.str());
   if (trimmed.empty()) return FolderOfPath(m.ProjectPath);
@@ -115,7 +116,7 @@ std::string PictureDialogFolder(Model& m) {
   return FolderOfPath(trimmed);
 }
 
-bool StorePicture(Model& m, const std::string& path) {
+bool StorePicture(Project& m, const std::string& path) {
   m.ProjectSetup.Analyzer.MachinePicture = path;
   return SaveProjectPart(m, 1);
 }
@@ -158,7 +159,7 @@ Long DisplayPrefsEditor::PlotColor(int button) const {
   }
 }
 
-bool DisplayPrefsEditor::Accept(Model& m) const {
+bool DisplayPrefsEditor::Accept(Project& m) const {
   m.DisplayPrefs = work_;
   return SaveDisplayPrefs(m);
 }

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 
 namespace orvella::auxiliary {
 
@@ -37,13 +37,13 @@ constexpr int kCommentLineChars = 94;
 
 // The five comment lines joined, with blanks at both ends removed; every line
 // break (CR LF, or a bare LF or CR) is shown as one LF.
-std::string ShowComments(const Model& m);
+std::string ShowComments(const Project& m);
 
 // Stores text in CommentLine 1..5 (94 characters each, blank-padded; what lies
 // beyond 470 characters is dropped) and the current time in CommentDate 1.
 // Line breaks are stored as CR LF, counting two characters. Nothing is
 // written to disk.
-void StoreComments(Model& m, const std::string& text);
+void StoreComments(Project& m, const std::string& text);
 
 // ---- Machine picture ----
 
@@ -55,7 +55,7 @@ enum class PictureOnOpen {
 
 // Right-trims MachinePicture (stored back blank-padded) and tells what the
 // window shows; path receives the trimmed path.
-PictureOnOpen CheckStoredPicture(Model& m, std::string& path,
+PictureOnOpen CheckStoredPicture(Project& m, std::string& path,
                                  bool (*exists)(const std::string&) = nullptr);
 
 // The two lines shown for a stored picture file that does not exist.
@@ -67,10 +67,10 @@ std::string NotAPictureMessage(const std::string& path, const std::string& reaso
 
 // The folder the picture dialog opens in: the stored picture's folder, or
 // the project's when no picture is stored.
-std::string PictureDialogFolder(Model& m);
+std::string PictureDialogFolder(Project& m);
 
 // Stores a chosen picture path (or blanks) and saves the project set-up.
-bool StorePicture(Model& m, const std::string& path);
+bool StorePicture(Project& m, const std::string& path);
 
 // ---- Display preferences ----
 
@@ -93,7 +93,7 @@ class DisplayPrefsEditor {
   // OK and Apply: the working copy becomes the project's record and is
   // saved. Returns false when the file could not be written. Cancel leaves
   // the record as it was last applied.
-  bool Accept(Model& m) const;
+  bool Accept(Project& m) const;
 
  private:
   DisplayPrefsRecord work_;

@@ -141,7 +141,7 @@ std::vector<BrowserRow> ListProjects(const FolderReader& reader, const std::stri
   return rows;
 }
 
-BrowserOpen OpenBrowserProject(Model& m, const std::string& path) {
+BrowserOpen OpenBrowserProject(Project& m, const std::string& path) {
   if (m.Run().AcquisitionOn()) return BrowserOpen::Ignored;
   if (!IsOpenableProjectPath(path)) return BrowserOpen::NotOpenable;
   m.ProjectPath = path.substr(0, path.size() - 4);

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 
 namespace orvella::auxiliary {
 
@@ -101,7 +101,7 @@ enum class BrowserOpen {
 // Project files are opened by their base name + ".orv"; a file listed as
 // "A.ORV" would open (and create) a different, empty "A.orv" on a file system
 // that tells cases apart, so such a file is not opened.
-BrowserOpen OpenBrowserProject(Model& m, const std::string& path);
+BrowserOpen OpenBrowserProject(Project& m, const std::string& path);
 
 // Whether a listed file can be opened: its name ends in ".orv" exactly.
 bool IsOpenableProjectPath(const std::string& path);

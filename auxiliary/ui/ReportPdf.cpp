@@ -26,7 +26,7 @@ QStringList ReportLines(const std::string& text) {
 
 // The polar plot in `area` (a square): circles at 0.5 R and R, the axes,
 // the frame labels and the correction arrows.
-void DrawPolar(QPainter& p, const QRectF& area, const Model& m, const BalanceSolution& s) {
+void DrawPolar(QPainter& p, const QRectF& area, const Project& m, const BalanceSolution& s) {
   const double scale = area.width() / (2 * kPlotRadius);
   const QPointF centre = area.center();
   auto at = [&](PlotPoint q) {
@@ -63,7 +63,7 @@ void DrawPolar(QPainter& p, const QRectF& area, const Model& m, const BalanceSol
 
 }  // namespace
 
-bool WriteReportPdf(const std::string& file, const std::string& reportText, const Model* m,
+bool WriteReportPdf(const std::string& file, const std::string& reportText, const Project* m,
                     const BalanceSolution* s, std::string* error) {
   // Written beside the target and renamed over it, so a failed write
   // leaves any older PDF whole.

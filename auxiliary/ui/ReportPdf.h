@@ -13,7 +13,7 @@ namespace orvella {
 // Writes the PDF; false with `error` set when the file cannot be written.
 // Without a model and solution (a report read back from its file) the plot
 // page is left out.
-bool WriteReportPdf(const std::string& file, const std::string& reportText, const Model* m,
+bool WriteReportPdf(const std::string& file, const std::string& reportText, const Project* m,
                     const BalanceSolution* s, std::string* error);
 
 }  // namespace orvella

@@ -11,7 +11,7 @@
 #include <QColor>
 #include <QWidget>
 
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 
 namespace orvella::auxiliary {
 

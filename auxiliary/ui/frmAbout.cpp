@@ -33,7 +33,7 @@ QPixmap frmAbout::ProgramIcon(int size) {
   return icon;
 }
 
-frmAbout::frmAbout(Model& m, QWidget* mainWindow, ProgramLauncher* launcher)
+frmAbout::frmAbout(Project& m, QWidget* mainWindow, ProgramLauncher* launcher)
     : QDialog(mainWindow), m_(m), launcher_(launcher) {
   if (launcher_ == nullptr) {
     ownLauncher_ = std::make_unique<QtProgramLauncher>();

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "auxiliary/core/AboutInfo.h"
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 
 namespace orvella {
 
@@ -17,7 +17,7 @@ class frmAbout : public QDialog {
 
  public:
   // launcher: null for the real one (tests pass one that records).
-  explicit frmAbout(Model& m, QWidget* mainWindow = nullptr,
+  explicit frmAbout(Project& m, QWidget* mainWindow = nullptr,
                     auxiliary::ProgramLauncher* launcher = nullptr);
   ~frmAbout() override;
 
@@ -30,7 +30,7 @@ class frmAbout : public QDialog {
   static QPixmap ProgramIcon(int size);
 
  private:
-  Model& m_;
+  Project& m_;
   std::unique_ptr<auxiliary::ProgramLauncher> ownLauncher_;
   auxiliary::ProgramLauncher* launcher_;
   QLabel* lblTitle_;

@@ -14,7 +14,7 @@ namespace {
 constexpr Long kMarginTwips = 60;
 }
 
-frmComments::frmComments(Model& m, QWidget* mainWindow)
+frmComments::frmComments(Project& m, QWidget* mainWindow)
     : QWidget(mainWindow, Qt::Window), m_(m), txtComments_(new QPlainTextEdit(this)) {
   setObjectName("frmComments");
   setWindowTitle("Notes and Comments");

@@ -6,7 +6,7 @@
 #include <QPlainTextEdit>
 #include <QWidget>
 
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 
 namespace orvella {
 
@@ -14,7 +14,7 @@ class frmComments : public QWidget {
   Q_OBJECT
 
  public:
-  explicit frmComments(Model& m, QWidget* mainWindow = nullptr);
+  explicit frmComments(Project& m, QWidget* mainWindow = nullptr);
 
   void SaveLocation();
   void ApplyFrameColour(Long stored);
@@ -32,7 +32,7 @@ class frmComments : public QWidget {
   void ShowComments();
   void LayoutText();
 
-  Model& m_;
+  Project& m_;
   QPlainTextEdit* txtComments_;
   bool loading_ = false;
 };

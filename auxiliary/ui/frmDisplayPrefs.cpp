@@ -29,7 +29,7 @@ QPushButton* Button(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-frmDisplayPrefs::frmDisplayPrefs(Model& m, QWidget* mainWindow, ColourChooser chooser)
+frmDisplayPrefs::frmDisplayPrefs(Project& m, QWidget* mainWindow, ColourChooser chooser)
     : QDialog(mainWindow),
       m_(m),
       chooser_(chooser ? std::move(chooser) : ColourChooser(DefaultChooser)),

@@ -22,7 +22,7 @@ class frmDisplayPrefs : public QDialog {
   // Shows the colour dialog; an invalid colour means the user cancelled.
   using ColourChooser = std::function<QColor(QWidget* parent)>;
 
-  explicit frmDisplayPrefs(Model& m, QWidget* mainWindow = nullptr, ColourChooser chooser = {});
+  explicit frmDisplayPrefs(Project& m, QWidget* mainWindow = nullptr, ColourChooser chooser = {});
 
   const auxiliary::DisplayPrefsEditor& WorkingCopy() const { return editor_; }
 
@@ -61,7 +61,7 @@ class frmDisplayPrefs : public QDialog {
   void Build();
   static void SetFace(QPushButton* button, Long stored);
 
-  Model& m_;
+  Project& m_;
   ColourChooser chooser_;
   auxiliary::DisplayPrefsEditor editor_;
   std::array<QPushButton*, 8> cmdTrace_{};

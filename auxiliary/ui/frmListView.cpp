@@ -11,7 +11,7 @@ namespace orvella {
 
 using namespace auxiliary;
 
-frmListView::frmListView(Model& m, QWidget* mainWindow, std::unique_ptr<FolderReader> reader)
+frmListView::frmListView(Project& m, QWidget* mainWindow, std::unique_ptr<FolderReader> reader)
     : QWidget(mainWindow, Qt::Window),
       m_(m),
       mainWindow_(mainWindow),

@@ -16,7 +16,7 @@ class frmListView : public QWidget {
 
  public:
   // mainWindow (may be null) decides whether the stored rectangle fits.
-  frmListView(Model& m, QWidget* mainWindow = nullptr,
+  frmListView(Project& m, QWidget* mainWindow = nullptr,
               std::unique_ptr<auxiliary::FolderReader> reader = nullptr);
 
   void Refresh_LView();
@@ -42,7 +42,7 @@ class frmListView : public QWidget {
   void Form_Load();
   void Form_Unload();
 
-  Model& m_;
+  Project& m_;
   QWidget* mainWindow_;
   std::unique_ptr<auxiliary::FolderReader> reader_;
   QTreeWidget* LView_;

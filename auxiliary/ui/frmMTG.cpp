@@ -37,7 +37,7 @@ QString frmMTG::PictureFilter() {
   return "Picture Files (*.jpg *.jpeg *.png *.bmp *.JPG *.JPEG *.PNG *.BMP)";
 }
 
-frmMTG::frmMTG(Model& m, QWidget* mainWindow, FileChooser chooser)
+frmMTG::frmMTG(Project& m, QWidget* mainWindow, FileChooser chooser)
     : QWidget(mainWindow, Qt::Window),
       m_(m),
       chooser_(chooser ? std::move(chooser) : FileChooser(DefaultChooser)),

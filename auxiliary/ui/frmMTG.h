@@ -10,7 +10,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 
 namespace orvella {
 
@@ -22,7 +22,7 @@ class frmMTG : public QWidget {
   // file, or an empty text when the user cancels.
   using FileChooser = std::function<QString(QWidget* parent, const QString& folder)>;
 
-  explicit frmMTG(Model& m, QWidget* mainWindow = nullptr, FileChooser chooser = {});
+  explicit frmMTG(Project& m, QWidget* mainWindow = nullptr, FileChooser chooser = {});
 
   void showMTG();
   void PictureLoad();
@@ -54,7 +54,7 @@ class frmMTG : public QWidget {
   void ShowPicture(const QPixmap& picture);
   void SetRemoveEnabled(bool enabled);
 
-  Model& m_;
+  Project& m_;
   FileChooser chooser_;
   QMenuBar* menuBar_;
   QMenu* edit_;

@@ -6,8 +6,8 @@
 #include <iostream>
 #include <string>
 
+#include "model/Project.h"
 #include "model/ProjectFiles.h"
-#include "model/ProjectModel.h"
 #include "model/Services.h"
 #include "model/Units.h"
 
@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   RecordingOperator ui;
   DiskFileStore files;
   SystemClock clock;
-  Model m(ui, files, clock, DefaultProgramFolder());
+  Project m(ui, files, clock, DefaultProgramFolder());
   m.ProjectPath = argv[1];
   LoadProject(m);
   m.ProjectSetup.Analyzer.BlockSize = static_cast<Long>(blockSize);

@@ -28,7 +28,7 @@ void BM_ProcessBlock(benchmark::State& state) {
   RecordingOperator ui;
   DiskFileStore files;
   FixedClock clock{{45000, 0}};
-  Model m(ui, files, clock, "/nonexistent");
+  Project m(ui, files, clock, "/nonexistent");
   SetProjectDefaults(m);
   auto& a = m.ProjectSetup.Analyzer;
   a.BlockSize = n;

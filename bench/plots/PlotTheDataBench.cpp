@@ -28,7 +28,7 @@ struct Setup {
   RecordingOperator ui;
   DiskFileStore files;
   FixedClock clock{{DateFromParts(2024, 6, 1), 0}};
-  Model m{ui, files, clock, "/tmp"};
+  Project m{ui, files, clock, "/tmp"};
 
   Setup() {
     SetProjectDefaults(m);

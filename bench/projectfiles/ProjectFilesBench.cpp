@@ -20,7 +20,7 @@ struct BenchProject {
   RecordingOperator ui;
   DiskFileStore files;
   FixedClock clock{{45000, 0}};
-  Model m{ui, files, clock, "/nonexistent"};
+  Project m{ui, files, clock, "/nonexistent"};
 
   BenchProject() {
     std::random_device rd;
@@ -45,7 +45,7 @@ struct BenchProject {
 void BM_LoadProject(benchmark::State& state) {
   BenchProject p;
   for (auto _ : state) {
-    Model m(p.ui, p.files, p.clock, p.dir.string());
+    Project m(p.ui, p.files, p.clock, p.dir.string());
     m.ProjectPath = p.m.ProjectPath;
     LoadProject(m);
     benchmark::DoNotOptimize(m.RunData.PlaneCount);

@@ -23,7 +23,7 @@ double MilliVoltsPerEU(double euPerVolt) {
   return euPerVolt == 0 ? 0 : 1000.0 / euPerVolt;
 }
 
-ConfigSession::ConfigSession(Model& m)
+ConfigSession::ConfigSession(Project& m)
     : Channels(m.ProjectSetup.Channels),
       Analyzer(m.ProjectSetup.Analyzer),
       ResponseChannels(m.RunData.ResponseChannels),

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "model/HardwareProfile.h"
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 
 namespace orvella {
 
@@ -24,7 +24,7 @@ class ConfigHooks {
   virtual ~ConfigHooks() = default;
   // The hardware changed: close the open device and replace the remembered
   // device configuration by an empty one, so the next start asks for one.
-  virtual void ForgetDeviceConfig(Model& m) = 0;
+  virtual void ForgetDeviceConfig(Project& m) = 0;
   // F1: the help document at a topic, through the main window.
   virtual void OpenHelp(int topic) { (void)topic; }
 };
@@ -91,7 +91,7 @@ class ConfigSession {
  public:
   // Takes the working copy and snapshots of IepeOn, HighPassOption and
   // Hardware; the lists are then built so the stored values snap to them.
-  explicit ConfigSession(Model& m);
+  explicit ConfigSession(Project& m);
 
   ChannelSetup Channels;  // EUPerVolt holds mV/EU
   AnalyzerSetup Analyzer;
@@ -200,7 +200,7 @@ class ConfigSession {
   void FillValue(int from, int to, int column);
   void FollowFirstTach();
 
-  Model& m_;
+  Project& m_;
   ByChannel<Long> iepeSnapshot_{};
   Long highPassSnapshot_ = 0;
   Long hardwareSnapshot_ = 0;

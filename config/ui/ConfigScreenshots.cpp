@@ -11,16 +11,16 @@
 
 #include "config/ui/ConfigPictures.h"
 #include "config/ui/frmConfig.h"
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 
 namespace {
 
 class NoDevice : public orvella::ConfigHooks {
  public:
-  void ForgetDeviceConfig(orvella::Model&) override {}
+  void ForgetDeviceConfig(orvella::Project&) override {}
 };
 
-void SampleTable(orvella::Model& m, long hardware) {
+void SampleTable(orvella::Project& m, long hardware) {
   using namespace orvella;
   SetProjectDefaults(m);
   auto& a = m.ProjectSetup.Analyzer;
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   NoDevice hooks;
   bool ok = true;
   for (long hardware : {2L, 3L, 5L}) {
-    orvella::Model m(ui, files, clock, folder.toStdString());
+    orvella::Project m(ui, files, clock, folder.toStdString());
     SampleTable(m, hardware);
     orvella::frmConfig dialog(m, hooks);
     dialog.show();

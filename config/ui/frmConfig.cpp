@@ -64,7 +64,7 @@ class AveragesBox : public QComboBox {
 
 }  // namespace
 
-frmConfig::frmConfig(Model& m, ConfigHooks& hooks, QWidget* parent, int tab)
+frmConfig::frmConfig(Project& m, ConfigHooks& hooks, QWidget* parent, int tab)
     : QDialog(parent), m_(m), hooks_(hooks), session_(m), tab_(tab) {
   setObjectName("frmConfig");
   setWindowTitle("Balance Configuration");
@@ -474,7 +474,7 @@ std::optional<ConfigChange> frmConfig::Change() const {
   return session_.Applied();
 }
 
-std::optional<ConfigChange> ShowConfigDialog(Model& m, ConfigHooks& hooks, QWidget* owner,
+std::optional<ConfigChange> ShowConfigDialog(Project& m, ConfigHooks& hooks, QWidget* owner,
                                              int& tab) {
   frmConfig dialog(m, hooks, owner, tab);
   dialog.exec();

@@ -30,7 +30,7 @@ namespace orvella {
 class frmConfig : public QDialog {
  public:
   // Opens on tab (0 acquisition, 1 channels).
-  frmConfig(Model& m, ConfigHooks& hooks, QWidget* parent = nullptr, int tab = 0);
+  frmConfig(Project& m, ConfigHooks& hooks, QWidget* parent = nullptr, int tab = 0);
   ~frmConfig() override;
 
   // The tab shown last, for the next opening.
@@ -127,7 +127,7 @@ class frmConfig : public QDialog {
   bool HandleEditorKey(QKeyEvent* event);
   int CurrentChannel() const;
 
-  Model& m_;
+  Project& m_;
   ConfigHooks& hooks_;
   ConfigSession session_;
   int tab_ = 0;
@@ -166,7 +166,7 @@ class frmConfig : public QDialog {
 
 // Opens the dialog modal over owner on tab, which then holds the tab shown
 // last; what was applied, or empty when nothing was.
-std::optional<ConfigChange> ShowConfigDialog(Model& m, ConfigHooks& hooks, QWidget* owner,
+std::optional<ConfigChange> ShowConfigDialog(Project& m, ConfigHooks& hooks, QWidget* owner,
                                              int& tab);
 
 }  // namespace orvella

@@ -16,7 +16,7 @@ void ModelDeviceEvents::Logged(const DeviceResult& failure) {
   *log_ << "orvella: device: " << failure.Describe() << std::endl;
 }
 
-ControlStates UpdateControlStates(const Model& m) {
+ControlStates UpdateControlStates(const Project& m) {
   ControlStates s;
   const bool on = m.Run().AcquisitionOn() != 0;
   s.pauseEnabled = on;
@@ -34,7 +34,7 @@ std::string PausedStatusText() {
   return "Acquisition paused: press Pause / Continue Acquisition to continue.";
 }
 
-std::string StatusLineText(const Model& m, const std::string& text) {
+std::string StatusLineText(const Project& m, const std::string& text) {
   const bool paused = m.Run().AcquisitionOn() && !m.Run().AcqContinue();
   return paused && text.starts_with("Average ") ? PausedStatusText() : text;
 }
@@ -43,11 +43,11 @@ Long PauseContinueFlags(RunState& run) {
   return run.TogglePause(true) ? kGreen : kRed;
 }
 
-bool ProjectCommandsEnabled(const Model& m) {
+bool ProjectCommandsEnabled(const Project& m) {
   return !m.Run().AcquisitionOn();
 }
 
-bool DisplayTickRedraws(const Model& m) {
+bool DisplayTickRedraws(const Project& m) {
   return (m.Run().AcquisitionOn() && m.Run().AcqContinue()) || m.Run().NewDataReady();
 }
 
@@ -55,7 +55,7 @@ void FinishDisplayTick(RunState& run) {
   run.DisplayTicked();
 }
 
-std::string RpmLabelText(const Model& m) {
+std::string RpmLabelText(const Project& m) {
   return FormatMagnitude(m.Run().AvgRPM()) + " RPM";
 }
 

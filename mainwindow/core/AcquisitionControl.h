@@ -7,17 +7,17 @@
 #include <string>
 
 #include "acquisition/core/DeviceResult.h"
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 
 namespace orvella {
 
 // Owns the RunState of one main window (or of a command) and shows it to
 // the model's readers for as long as it lives. The acquisition cycle, the
 // balance operations and the window's handlers are given State() and
-// report to it; everyone else reads Model::Run().
+// report to it; everyone else reads Project::Run().
 class AcquisitionControl {
  public:
-  explicit AcquisitionControl(Model& m) : m_(m) { m_.AttachRunState(&run_); }
+  explicit AcquisitionControl(Project& m) : m_(m) { m_.AttachRunState(&run_); }
   ~AcquisitionControl() { m_.AttachRunState(nullptr); }
   AcquisitionControl(const AcquisitionControl&) = delete;
   AcquisitionControl& operator=(const AcquisitionControl&) = delete;
@@ -26,7 +26,7 @@ class AcquisitionControl {
   RunState& State() { return run_; }
 
  private:
-  Model& m_;
+  Project& m_;
   RunState run_;
 };
 
@@ -47,14 +47,14 @@ struct ControlStates {
   bool saveEnabled = false;
   bool rpmVisible = false;  // lblRPM
 };
-ControlStates UpdateControlStates(const Model& m);
+ControlStates UpdateControlStates(const Project& m);
 
 // The status line while acquisition is paused.
 std::string PausedStatusText();
 // The status line for a text of the acquisition cycle: while paused the
 // average counter ("Average n / m") reads as if the run were filling, so the
 // paused text stands in its place; other texts are shown as they come.
-std::string StatusLineText(const Model& m, const std::string& text);
+std::string StatusLineText(const Project& m, const std::string& text);
 
 // What the device layer reports: failures, whether shown to the operator or
 // not, go to the log, one line each. (A device that fails while acquiring
@@ -80,17 +80,17 @@ Long PauseContinueFlags(RunState& run);
 
 // New, Open, Save As, the recent projects, the configuration command and
 // the measurement-mode buttons are usable only while acquisition is off.
-bool ProjectCommandsEnabled(const Model& m);
+bool ProjectCommandsEnabled(const Project& m);
 
 // The display tick redraws while acquiring and not paused, or when the
 // cycle flagged new data.
-bool DisplayTickRedraws(const Model& m);
+bool DisplayTickRedraws(const Project& m);
 // The end of a display tick: new data consumed; the next block becomes the
 // run's waveform.
 void FinishDisplayTick(RunState& run);
 
 // lblRPM while acquiring: the average speed and " RPM".
-std::string RpmLabelText(const Model& m);
+std::string RpmLabelText(const Project& m);
 
 // "Orvella v4.0.0   " and the project path after it once a project is open.
 std::string MainCaption();

@@ -13,13 +13,13 @@ namespace {
 // survive every acquisition; only the cycle is made anew at each start.
 class HardwareAcquisition : public AcquisitionRunner {
  public:
-  HardwareAcquisition(Model& m, HardwareParts parts)
+  HardwareAcquisition(Project& m, HardwareParts parts)
       : parts_(std::move(parts)),
         frontEnd_(*parts_.frontEnd, events_),
         devices_(m, parts_.environment, *parts_.selector, *parts_.commands, events_),
         paths_(frontEnd_, devices_) {}
 
-  bool Start(Model& m) override {
+  bool Start(Project& m) override {
     if (parts_.machine) {
       parts_.machine->FitProject(m);
       if (HardwarePaths::IsFrontEnd(m.ProjectSetup.Analyzer.Hardware)) FeedFrontEnd();
@@ -27,16 +27,16 @@ class HardwareAcquisition : public AcquisitionRunner {
     cycle_ = std::make_unique<AcquisitionCycle>(m, *run_, paths_, hooks_);
     return cycle_->Start();
   }
-  bool Step(Model&) override { return cycle_ && cycle_->Step(); }
-  void Stop(Model&) override {
+  bool Step(Project&) override { return cycle_ && cycle_->Step(); }
+  void Stop(Project&) override {
     if (cycle_) cycle_->Stop();
   }
-  void SaveDeviceConfig(Model&) override {
+  void SaveDeviceConfig(Project&) override {
     if (devices_.OpenSet()) devices_.SaveDeviceConfig();
   }
-  void Release(Model& m) override { paths_.Release(m); }
-  void CloseDevices(Model&) override { devices_.SaveAcqAndClose(); }
-  void ForgetDeviceConfig(Model&) override { devices_.ForgetDeviceConfig(); }
+  void Release(Project& m) override { paths_.Release(m); }
+  void CloseDevices(Project&) override { devices_.SaveAcqAndClose(); }
+  void ForgetDeviceConfig(Project&) override { devices_.ForgetDeviceConfig(); }
   void SetRunState(RunState& run) override { run_ = &run; }
   void ReinitHardware() override { devices_.SetReinit(true); }
   void SetHooks(AcquisitionHooks* hooks) override {
@@ -79,7 +79,7 @@ class HardwareAcquisition : public AcquisitionRunner {
 
 }  // namespace
 
-std::unique_ptr<AcquisitionRunner> MakeHardwareAcquisition(Model& m, HardwareParts parts) {
+std::unique_ptr<AcquisitionRunner> MakeHardwareAcquisition(Project& m, HardwareParts parts) {
   return std::make_unique<HardwareAcquisition>(m, std::move(parts));
 }
 

@@ -10,7 +10,7 @@
 #include "acquisition/core/DeviceSelection.h"
 #include "acquisition/core/FrontEndPath.h"
 #include "acquisition/core/RunAndWait.h"
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 #include "sim/acqlink/acqlink.h"
 
 namespace orvella {
@@ -21,21 +21,21 @@ class AcquisitionRunner {
   // wwStart: sets up the hardware for the project and starts acquiring.
   // False when acquisition could not start (Run().AcquisitionOn is then
   // clear).
-  virtual bool Start(Model& m) = 0;
+  virtual bool Start(Project& m) = 0;
   // One polling pass (at most one block). False once the cycle has ended
   // because Run().AcquisitionOn was cleared.
-  virtual bool Step(Model& m) = 0;
+  virtual bool Step(Project& m) = 0;
   // Shutdown with acquisition on: stops the hardware at once.
-  virtual void Stop(Model& m) = 0;
+  virtual void Stop(Project& m) = 0;
   // Shutdown: writes the device configuration when a device exists, then
   // releases the acquisition objects.
-  virtual void SaveDeviceConfig(Model& m) { (void)m; }
-  virtual void Release(Model& m) { (void)m; }
+  virtual void SaveDeviceConfig(Project& m) { (void)m; }
+  virtual void Release(Project& m) { (void)m; }
   // A project is created or opened: close an open device set (its
   // configuration written first).
-  virtual void CloseDevices(Model& m) { (void)m; }
+  virtual void CloseDevices(Project& m) { (void)m; }
   // The configured Hardware changed: the remembered device is forgotten.
-  virtual void ForgetDeviceConfig(Model& m) { CloseDevices(m); }
+  virtual void ForgetDeviceConfig(Project& m) { CloseDevices(m); }
   // The window's side of the cycle (busy pointer, ICP notice, controls).
   virtual void SetHooks(AcquisitionHooks* hooks) { (void)hooks; }
   // The run state of the runner's owner, which the cycle reports to; given
@@ -50,9 +50,9 @@ class AcquisitionRunner {
 // ends when the switch goes off. Used until an analyser path is plugged in.
 class IdleAcquisition : public AcquisitionRunner {
  public:
-  bool Start(Model& m) override { return m.Run().AcquisitionOn() != 0; }
-  bool Step(Model& m) override { return m.Run().AcquisitionOn() != 0; }
-  void Stop(Model&) override {}
+  bool Start(Project& m) override { return m.Run().AcquisitionOn() != 0; }
+  bool Step(Project& m) override { return m.Run().AcquisitionOn() != 0; }
+  void Stop(Project&) override {}
 };
 
 // What the hardware paths are built from; kept for the whole process.
@@ -68,7 +68,7 @@ struct HardwareParts {
 
 // The acquisition cycle fed by the project's hardware path: the front-end
 // library for Hardware 0 and 1, the acquisition-object library for 2..6.
-std::unique_ptr<AcquisitionRunner> MakeHardwareAcquisition(Model& m, HardwareParts parts);
+std::unique_ptr<AcquisitionRunner> MakeHardwareAcquisition(Project& m, HardwareParts parts);
 
 // The parts the desktop program uses: libcorv.so opened by name, the
 // acquisition library in real time, both fed by machine (owned by the

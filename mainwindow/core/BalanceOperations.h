@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 
 namespace orvella {
 
@@ -47,7 +47,7 @@ class BalanceOperations {
  public:
   // run: the run state of the acquisition control, told of step changes,
   // the trim mode, runout compensation and pauses.
-  BalanceOperations(Model& m, RunState& run, StepWindows& view) : m_(m), run_(run), view_(view) {}
+  BalanceOperations(Project& m, RunState& run, StepWindows& view) : m_(m), run_(run), view_(view) {}
 
   // A click on row r of the operations list.
   void RowClicked(int step);
@@ -75,7 +75,7 @@ class BalanceOperations {
   void ZeroBlocks();
   void ShowPaused(Long colour);
 
-  Model& m_;
+  Project& m_;
   RunState& run_;
   StepWindows& view_;
 };

@@ -5,11 +5,11 @@
 
 namespace orvella {
 
-bool SolutionDataComplete(Model& m) {
+bool SolutionDataComplete(Project& m) {
   return CheckSolutionData(m);
 }
 
-std::string WriteConfigReportFile(Model& m) {
+std::string WriteConfigReportFile(Project& m) {
   const std::string name = ConfigReportFileName(m);
   return WriteConfigReport(m, name) ? name : std::string{};
 }

@@ -4,16 +4,16 @@
 
 #include <string>
 
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 
 namespace orvella {
 
 // CheckSolutionData: true when the solution may be computed; otherwise the
 // missing-data message has been shown.
-bool SolutionDataComplete(Model& m);
+bool SolutionDataComplete(Project& m);
 
 // Writes the configuration report to ProjectPath + "_Config.txt"; returns
 // the file name, or "" when it could not be written.
-std::string WriteConfigReportFile(Model& m);
+std::string WriteConfigReportFile(Project& m);
 
 }  // namespace orvella

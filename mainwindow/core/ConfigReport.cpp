@@ -25,7 +25,7 @@ std::string NameOf(const std::array<const char*, N>& names, int index) {
 
 }  // namespace
 
-std::string ConfigReportText(const Model& m, Date now) {
+std::string ConfigReportText(const Project& m, Date now) {
   const auto& a = m.ProjectSetup.Analyzer;
   const auto& c = m.ProjectSetup.Channels;
   std::string out;
@@ -83,11 +83,11 @@ std::string ConfigReportText(const Model& m, Date now) {
   return out;
 }
 
-std::string ConfigReportFileName(const Model& m) {
+std::string ConfigReportFileName(const Project& m) {
   return m.ProjectPath + "_Config.txt";
 }
 
-bool WriteConfigReport(Model& m, const std::string& fileName) {
+bool WriteConfigReport(Project& m, const std::string& fileName) {
   const std::string text = ConfigReportText(m, m.clock().Now().date);
   return m.files().WriteAll(fileName, std::vector<std::uint8_t>(text.begin(), text.end()));
 }

@@ -5,18 +5,18 @@
 
 #include <string>
 
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 
 namespace orvella {
 
 // The report text, lines ending with CR LF; `now` is the report date.
-std::string ConfigReportText(const Model& m, Date now);
+std::string ConfigReportText(const Project& m, Date now);
 
 // ProjectPath + "_Config.txt".
-std::string ConfigReportFileName(const Model& m);
+std::string ConfigReportFileName(const Project& m);
 
 // Writes the report (date from the model's clock) to fileName, replacing an
 // existing file. False when the file cannot be written.
-bool WriteConfigReport(Model& m, const std::string& fileName);
+bool WriteConfigReport(Project& m, const std::string& fileName);
 
 }  // namespace orvella

@@ -10,21 +10,21 @@
 
 namespace orvella {
 
-std::vector<int> GridChannels(const Model& m) {
+std::vector<int> GridChannels(const Project& m) {
   std::vector<int> channels;
   for (int ch = 1; ch <= kChannels; ++ch)
     if (m.ProjectSetup.Channels.ChannelType[ch] != kUnused) channels.push_back(ch);
   return channels;
 }
 
-int ChannelOfRow(const Model& m, int row) {
+int ChannelOfRow(const Project& m, int row) {
   if (row < 1) return 0;
   const auto channels = GridChannels(m);
   const std::size_t j = static_cast<std::size_t>((row + 1) / 2);
   return j <= channels.size() ? channels[j - 1] : 0;
 }
 
-DataGridLayout SetupDataGrid(const Model& m) {
+DataGridLayout SetupDataGrid(const Project& m) {
   DataGridLayout g;
   const int planes = PlanesOf(m);
   g.columns = {{500, kAlignLeftCentre}, {1500, kAlignLeftCentre}, {1500, kAlignLeftCentre}};
@@ -63,7 +63,7 @@ DataGridLayout SetupDataGrid(const Model& m) {
   return g;
 }
 
-void RefreshDataGrid(const Model& m, DataGridLayout& g) {
+void RefreshDataGrid(const Project& m, DataGridLayout& g) {
   const auto channels = GridChannels(m);
   const int runColumns = static_cast<int>(g.columns.size()) - kGridFixedColumns;
   for (std::size_t j = 1; j <= channels.size() && 2 * j < g.cells.size(); ++j) {
@@ -127,7 +127,7 @@ double GridEntryValue(const std::string& text) {
   return std::isfinite(v) ? v : 0;
 }
 
-CommitResult CommitDataEdit(Model& m, int row, int column, const std::string& text) {
+CommitResult CommitDataEdit(Project& m, int row, int column, const std::string& text) {
   const double v = GridEntryValue(text);
   if (v < 0) {
     m.ui().ShowMessage("Invalid Value.\n(Value must be >= 0.) ");

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 
 namespace orvella {
 
@@ -37,14 +37,14 @@ struct DataGridLayout {
 };
 
 // The channels that have rows, in channel order.
-std::vector<int> GridChannels(const Model& m);
+std::vector<int> GridChannels(const Project& m);
 // The channel of a body row, 0 for the header or a row past the end.
-int ChannelOfRow(const Model& m, int row);
+int ChannelOfRow(const Project& m, int row);
 
 // SetupDataGrid: the layout with the fixed texts and the body filled.
-DataGridLayout SetupDataGrid(const Model& m);
+DataGridLayout SetupDataGrid(const Project& m);
 // RefreshDataGrid: rewrites every body cell from RunData.
-void RefreshDataGrid(const Model& m, DataGridLayout& grid);
+void RefreshDataGrid(const Project& m, DataGridLayout& grid);
 
 // The leading number of a text, 0 when there is none (blanks are skipped).
 double GridEntryValue(const std::string& text);
@@ -55,7 +55,7 @@ enum class CommitResult {
   Ignored,  // no channel or no run column there
 };
 // CommitDataEdit: the text typed into the cell at (row, column).
-CommitResult CommitDataEdit(Model& m, int row, int column, const std::string& text);
+CommitResult CommitDataEdit(Project& m, int row, int column, const std::string& text);
 
 // The row Enter moves to: the next one, or row 1 from the last.
 int RowAfterEnter(int row, int rowCount);

@@ -21,13 +21,13 @@ bool HasProjectExtension(const std::string& name) {
   return tail == ".orv";
 }
 
-bool MayCreateProject(Model& m) {
+bool MayCreateProject(Project& m) {
   if (!m.Run().AcquisitionOn()) return true;
   m.ui().ShowMessage("Data Acquisition Must Be Turned Off Before Creating A Project.");
   return false;
 }
 
-AskResult OpenChosenProject(Model& m, bool isNew, const std::string& chosen) {
+AskResult OpenChosenProject(Project& m, bool isNew, const std::string& chosen) {
   if (chosen.empty()) return AskResult::Cancelled;
   const std::string source = m.ProjectPath;
   if (!HasProjectExtension(chosen)) {
@@ -41,7 +41,7 @@ AskResult OpenChosenProject(Model& m, bool isNew, const std::string& chosen) {
   return AskResult::Opened;
 }
 
-bool ClearRunBlocks(Model& m) {
+bool ClearRunBlocks(Project& m) {
   std::ranges::fill(m.WaveBlock.all(), 0.0f);
   std::ranges::fill(m.SpectrumBlock.all(), 0.0f);
   // The blocks are stored at the run slot of the current step.
@@ -55,7 +55,7 @@ bool ClearRunBlocks(Model& m) {
   return stored;
 }
 
-bool OpenRecentProject(Model& m, const std::string& caption) {
+bool OpenRecentProject(Project& m, const std::string& caption) {
   if (m.Run().AcquisitionOn()) {
     m.ui().ShowMessage("Data Acquisition Must Be Turned Off Before Opening A Project.");
     return false;
@@ -66,7 +66,7 @@ bool OpenRecentProject(Model& m, const std::string& caption) {
   return true;
 }
 
-bool CopyProjectAs(Model& m, const std::string& chosen) {
+bool CopyProjectAs(Project& m, const std::string& chosen) {
   const std::string name = Trim(chosen);
   if (name.size() <= 4) return false;
   const std::string base = name.substr(0, name.size() - 4);
@@ -83,7 +83,7 @@ bool CopyProjectAs(Model& m, const std::string& chosen) {
   return true;
 }
 
-bool SaveProject(Model& m) {
+bool SaveProject(Project& m) {
   return StoreProjectParts(m, {1, 2, 3});
 }
 

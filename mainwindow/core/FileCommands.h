@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 
 namespace orvella {
 
@@ -25,31 +25,31 @@ enum class AskResult {
 
 // The refusal of AskProjectFile and SaveProjectAs while acquiring; true when
 // the command may go on.
-bool MayCreateProject(Model& m);
+bool MayCreateProject(Project& m);
 
 // AskProjectFile after the dialog returned `chosen` (empty: cancelled). New
 // copies the open project's files to the new name and clears its runs, their
 // waveforms and spectra included (ClearRunBlocks); Open loads the chosen
 // project.
-AskResult OpenChosenProject(Model& m, bool isNew, const std::string& chosen);
+AskResult OpenChosenProject(Project& m, bool isNew, const std::string& chosen);
 
 // Zeroes the waveform and spectrum blocks in memory and those of every run
 // slot in the project file; false when the file could not be written.
-bool ClearRunBlocks(Model& m);
+bool ClearRunBlocks(Project& m);
 
 // OpenRecentProject with the item's caption; refused while acquiring.
 // True when a project was opened.
-bool OpenRecentProject(Model& m, const std::string& caption);
+bool OpenRecentProject(Project& m, const std::string& caption);
 
 // SaveProjectAs after the dialog returned `chosen`: the stored ".orv",
 // ".dpref" and ".pset" files of the open project are copied to the new name
 // (its last four characters dropped). ProjectPath does not change. False
 // when a file could not be copied: the operator is told which and why, and
 // the files after it are not copied.
-bool CopyProjectAs(Model& m, const std::string& chosen);
+bool CopyProjectAs(Project& m, const std::string& chosen);
 
 // File 4 Save: project parts 1, 2 and 3.
-bool SaveProject(Model& m);
+bool SaveProject(Project& m);
 
 // PrintPictureFitted: landscape for a picture wider than high, and the size
 // of the picture on a printable area (same units) keeping its aspect.

@@ -4,7 +4,7 @@
 
 namespace orvella {
 
-SaveDataResult SaveData(Model& m, RunState& run) {
+SaveDataResult SaveData(Project& m, RunState& run) {
   SaveDataResult result;
   // The results and the blocks land in one replacement of the file.
   if (!StoreProjectParts(m, {2, 3})) {

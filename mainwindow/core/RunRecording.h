@@ -3,7 +3,7 @@
 // the command-line companion.
 #pragma once
 
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 
 namespace orvella {
 
@@ -17,7 +17,7 @@ struct SaveDataResult {
 // (AcqContinue), pauses it so the display freezes on the saved data. Both
 // land in the file together or not at all; a save that fails is reported to
 // the operator with its cause and leaves the acquisition running.
-SaveDataResult SaveData(Model& m, RunState& run);
+SaveDataResult SaveData(Project& m, RunState& run);
 
 // The run-state side of "Pause / Continue Acquisition": toggles AcqContinue
 // and returns the new value (true: acquiring).

@@ -18,7 +18,7 @@ constexpr double kRadians = 3.14159265358979 / 180;
 // How many units the program shows for one unit of the sensor at a 1x
 // frequency of hz: the integration of the channel turns acceleration into
 // velocity or displacement (peak to peak), velocity into displacement.
-double ShownPerSensorUnit(const Model& m, int c, double hz) {
+double ShownPerSensorUnit(const Project& m, int c, double hz) {
   const auto& ch = m.ProjectSetup.Channels;
   const double w = 2 * 3.14159265358979 * hz;
   const double gravity = m.GravityFactor > 0 ? m.GravityFactor : 386.1;
@@ -54,7 +54,7 @@ void SimulatedMachine::NextBlock(double sampleRate, int blockSize, std::span<flo
   machine_->NextBlock(out.first(std::min(out.size(), machine_->BlockValues())));
 }
 
-void SimulatedMachine::FitProject(const Model& m) {
+void SimulatedMachine::FitProject(const Project& m) {
   std::function<void()> listener;
   {
     std::lock_guard lock(mutex_);
@@ -64,7 +64,7 @@ void SimulatedMachine::FitProject(const Model& m) {
   if (listener) listener();
 }
 
-void SimulatedMachine::FitLocked(const Model& m) {
+void SimulatedMachine::FitLocked(const Project& m) {
   const int planes = std::clamp<int>(m.RunData.PlaneCount, 1, 7);
   sensors_.clear();
   speedPowers_.clear();
@@ -265,7 +265,7 @@ bool SimulatedMachine::RestoreState(const std::string& text) {
   return true;
 }
 
-std::vector<sim::Vec> TrialWeightsOf(const Model& m, int plane) {
+std::vector<sim::Vec> TrialWeightsOf(const Project& m, int plane) {
   std::vector<sim::Vec> out;
   if (plane < 1 || plane > 8) return out;
   const auto& set = m.RunData.TrialWeights[plane];
@@ -315,7 +315,7 @@ std::string PlaneWeight(int plane) {
 
 }  // namespace
 
-std::string TrialWeightCheck(const Model& m, const SimulatedMachine& machine) {
+std::string TrialWeightCheck(const Project& m, const SimulatedMachine& machine) {
   const int planes = std::clamp<int>(m.RunData.PlaneCount, 1, 7);
   const int step = m.RunData.CurrentStep;
   // The run concerned: trial run 1..P, or P + 1 for the trim run.

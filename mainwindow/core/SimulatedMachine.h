@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "balance/BalanceCalcs.h"
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 #include "sim/Rotorsim.h"
 
 namespace orvella {
@@ -40,7 +40,7 @@ class SimulatedMachine {
   void NextBlock(double sampleRate, int blockSize, std::span<float> out);
   // One sensor per response channel, one plane per project plane, the
   // project's tach trigger and units per volt.
-  void FitProject(const Model& m);
+  void FitProject(const Project& m);
 
   static constexpr double kReferenceRpm = 1800;
   static constexpr double kMinRpm = 60;
@@ -74,7 +74,7 @@ class SimulatedMachine {
 
  private:
   void Rebuild();
-  void FitLocked(const Model& m);
+  void FitLocked(const Project& m);
   // The machine description from the fitted sensors, the speed, the
   // unbalance and the installed weights; the generator is rebuilt with the
   // next block.
@@ -94,7 +94,7 @@ class SimulatedMachine {
 
 // The trial weights of a plane (1-based) in the run data, as [mass, angle];
 // entries with no mass are left out.
-std::vector<sim::Vec> TrialWeightsOf(const Model& m, int plane);
+std::vector<sim::Vec> TrialWeightsOf(const Project& m, int plane);
 // The weights a valid solution asks to add to a plane: the correction, or
 // its two split parts where it was split; none for an invalid solution.
 std::vector<sim::Vec> CorrectionsOf(const BalanceSolution& s, int plane);
@@ -108,7 +108,7 @@ std::vector<sim::Vec> CorrectionsOf(const BalanceSolution& s, int plane);
 // disagrees, e.g. "Trial run 2: plane 1's trial weight is still on the
 // machine, but it is marked to come off (Keep not ticked).", or an empty
 // text when everything agrees or no run is concerned.
-std::string TrialWeightCheck(const Model& m, const SimulatedMachine& machine);
+std::string TrialWeightCheck(const Project& m, const SimulatedMachine& machine);
 
 // "12.50 @ 40.0 deg"
 std::string WeightText(const sim::Vec& w);

@@ -4,7 +4,7 @@
 
 namespace orvella {
 
-bool CheckSolutionData(Model& m) {
+bool CheckSolutionData(Project& m) {
   const auto& rd = m.RunData;
   const auto& c = m.ProjectSetup.Channels;
   const int planes = std::clamp<int>(rd.PlaneCount, 1, kMaxPlanes);

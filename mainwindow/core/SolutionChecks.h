@@ -2,7 +2,7 @@
 // trial weight the solution needs must have been recorded.
 #pragma once
 
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 
 namespace orvella {
 
@@ -10,6 +10,6 @@ namespace orvella {
 // TrimMode is set) and every plane's trial weights are present; otherwise
 // shows the missing-data message, listing the missing operations by their
 // captions (OpName), and returns false.
-bool CheckSolutionData(Model& m);
+bool CheckSolutionData(Project& m);
 
 }  // namespace orvella

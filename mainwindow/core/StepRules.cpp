@@ -6,35 +6,35 @@
 
 namespace orvella {
 
-int PlanesOf(const Model& m) {
+int PlanesOf(const Project& m) {
   return std::clamp<int>(m.RunData.PlaneCount, 1, kMaxPlanes);
 }
 
-int LastStep(const Model& m) {
+int LastStep(const Project& m) {
   return 2 * PlanesOf(m) + 3;
 }
 
-bool IsSolutionStep(const Model& m, int step) {
+bool IsSolutionStep(const Project& m, int step) {
   const int p = PlanesOf(m);
   return step == 2 * p + 1 || step == 2 * p + 3;
 }
 
-bool IsWeightStep(const Model& m, int step) {
+bool IsWeightStep(const Project& m, int step) {
   return step >= 1 && step <= 15 && step % 2 == 1 && !IsSolutionStep(m, step);
 }
 
-bool IsRunStep(const Model& m, int step) {
+bool IsRunStep(const Project& m, int step) {
   return step >= 0 && step <= 16 && step % 2 == 0 && !IsSolutionStep(m, step);
 }
 
-std::vector<OperationRow> OperationRows(const Model& m) {
+std::vector<OperationRow> OperationRows(const Project& m) {
   std::vector<OperationRow> rows;
   for (int r = 0; r <= LastStep(m); ++r)
     rows.push_back({std::to_string(r), m.OpName[r], r == m.RunData.CurrentStep});
   return rows;
 }
 
-std::array<OperationMenuItem, kOperationNames> OperationMenuItems(const Model& m) {
+std::array<OperationMenuItem, kOperationNames> OperationMenuItems(const Project& m) {
   std::array<OperationMenuItem, kOperationNames> items;
   const int last = LastStep(m);
   for (int i = 0; i < kOperationNames; ++i) {
@@ -45,7 +45,7 @@ std::array<OperationMenuItem, kOperationNames> OperationMenuItems(const Model& m
   return items;
 }
 
-std::vector<int> ResponseChannels(const Model& m) {
+std::vector<int> ResponseChannels(const Project& m) {
   std::vector<int> channels;
   for (int ch = 1; ch <= kChannels; ++ch) {
     const int type = m.ProjectSetup.Channels.ChannelType[ch];
@@ -54,7 +54,7 @@ std::vector<int> ResponseChannels(const Model& m) {
   return channels;
 }
 
-std::string RunSummaryText(const Model& m, int slot) {
+std::string RunSummaryText(const Project& m, int slot) {
   if (slot < 0 || slot >= kRunSlots) return {};
   const auto& result = m.RunData.Results[slot];
   std::string text;
@@ -68,14 +68,14 @@ std::string RunSummaryText(const Model& m, int slot) {
   return text;
 }
 
-std::string RunTitleText(const Model& m, int step) {
+std::string RunTitleText(const Project& m, int step) {
   const int slot = SlotOfStep(step);
   if (slot < 0 || slot >= kRunSlots || step < 0 || step >= kOperationNames) return {};
   return Trim(m.OpName[step]) + "  " + FormatPattern(m.RunData.Results[slot].RPM, "####0.0") +
          " RPM" + RunSummaryText(m, slot);
 }
 
-std::string CurrentRunTitle(const Model& m) {
+std::string CurrentRunTitle(const Project& m) {
   const int step = m.RunData.CurrentStep;
   return IsRunStep(m, step) ? RunTitleText(m, step) : "Balance Run and Vibration Data...";
 }

@@ -11,18 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 
 namespace orvella {
 
 // PlaneCount kept to the 1..7 the operation names exist for.
-int PlanesOf(const Model& m);
+int PlanesOf(const Project& m);
 // The last step, 2P+3.
-int LastStep(const Model& m);
+int LastStep(const Project& m);
 
-bool IsSolutionStep(const Model& m, int step);  // 2P+1 or 2P+3
-bool IsWeightStep(const Model& m, int step);    // odd 1..15, not a solution step
-bool IsRunStep(const Model& m, int step);       // even 0..16, not a solution step
+bool IsSolutionStep(const Project& m, int step);  // 2P+1 or 2P+3
+bool IsWeightStep(const Project& m, int step);    // odd 1..15, not a solution step
+bool IsRunStep(const Project& m, int step);       // even 0..16, not a solution step
 
 // One row of the operations list GridOPS: the step number and its caption.
 struct OperationRow {
@@ -30,7 +30,7 @@ struct OperationRow {
   std::string caption;
   bool current = false;  // shown with a green background
 };
-std::vector<OperationRow> OperationRows(const Model& m);
+std::vector<OperationRow> OperationRows(const Project& m);
 
 // Geometry of GridOPS in twips.
 constexpr int kOpsNumberWidth = 500;
@@ -43,22 +43,22 @@ struct OperationMenuItem {
   std::string caption;
   bool checked = false;
 };
-std::array<OperationMenuItem, kOperationNames> OperationMenuItems(const Model& m);
+std::array<OperationMenuItem, kOperationNames> OperationMenuItems(const Project& m);
 
 // Per response channel: a line break, the channel name, its overall level
 // and its 1x amplitude and phase in the run slot.
-std::string RunSummaryText(const Model& m, int slot);
+std::string RunSummaryText(const Project& m, int slot);
 
 // The title above the data grid for a run row of the operations list: the
 // caption, the run's speed and RunSummaryText.
-std::string RunTitleText(const Model& m, int step);
+std::string RunTitleText(const Project& m, int step);
 
 // The title above the data grid for the project as it is now: the current
 // step's RunTitleText when that step is a run, else the design text
 // "Balance Run and Vibration Data...".
-std::string CurrentRunTitle(const Model& m);
+std::string CurrentRunTitle(const Project& m);
 
 // The response channels (neither Tach nor Unused) in channel order.
-std::vector<int> ResponseChannels(const Model& m);
+std::vector<int> ResponseChannels(const Project& m);
 
 }  // namespace orvella

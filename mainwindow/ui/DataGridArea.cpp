@@ -7,7 +7,7 @@
 
 namespace orvella {
 
-DataGridArea::DataGridArea(Model& m, QWidget* parent) : QFrame(parent) {
+DataGridArea::DataGridArea(Project& m, QWidget* parent) : QFrame(parent) {
   setObjectName("frameVibData");
   setFrameShape(QFrame::StyledPanel);
   gridData_ = new DataGridView(m, this);

@@ -6,7 +6,7 @@
 #include <QFrame>
 #include <string>
 
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 
 class QLabel;
 
@@ -16,7 +16,7 @@ class DataGridView;
 
 class DataGridArea : public QFrame {
  public:
-  DataGridArea(Model& m, QWidget* parent);
+  DataGridArea(Project& m, QWidget* parent);
 
   DataGridView* gridData() const { return gridData_; }
   QFrame* frameICP() const { return frameICP_; }

@@ -36,7 +36,7 @@ EditorKey EditorKeyOf(int key) {
 }
 }  // namespace
 
-DataGridView::DataGridView(Model& m, QWidget* parent) : QTableWidget(parent), m_(m) {
+DataGridView::DataGridView(Project& m, QWidget* parent) : QTableWidget(parent), m_(m) {
   setObjectName("gridData");
   horizontalHeader()->hide();
   verticalHeader()->hide();

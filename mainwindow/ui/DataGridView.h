@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "mainwindow/core/DataGrid.h"
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 
 class QLineEdit;
 
@@ -24,7 +24,7 @@ int GridPixels(const QWidget* w, int twips);
 
 class DataGridView : public QTableWidget {
  public:
-  DataGridView(Model& m, QWidget* parent);
+  DataGridView(Project& m, QWidget* parent);
 
   // SetupDataGrid: columns, rows, widths, alignments, fixed texts and body.
   void SetupDataGrid();
@@ -47,7 +47,7 @@ class DataGridView : public QTableWidget {
   void CellLeft(int row, int column);
   void ShowCells();
 
-  Model& m_;
+  Project& m_;
   DataGridLayout layout_;
   QLineEdit* txtData_;
   bool moving_ = false;

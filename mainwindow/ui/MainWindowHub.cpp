@@ -36,7 +36,7 @@ class MainWindowHelp : public HelpLauncher {
 
 }  // namespace
 
-MainWindowHub::MainWindowHub(Model& m, ChildWindowOwner& windows, QWidget* owner, HubOwner& host,
+MainWindowHub::MainWindowHub(Project& m, ChildWindowOwner& windows, QWidget* owner, HubOwner& host,
                              HubServices services)
     : WindowHub(m, owner),
       windows_(windows),

@@ -61,7 +61,7 @@ struct HubServices {
 
 class MainWindowHub : public WindowHub {
  public:
-  MainWindowHub(Model& m, ChildWindowOwner& windows, QWidget* owner, HubOwner& host,
+  MainWindowHub(Project& m, ChildWindowOwner& windows, QWidget* owner, HubOwner& host,
                 HubServices services = {});
   ~MainWindowHub() override;
 

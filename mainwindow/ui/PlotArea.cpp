@@ -7,7 +7,7 @@
 
 namespace orvella {
 
-PlotArea::PlotArea(Model& m, QWidget* parent) : QWidget(parent) {
+PlotArea::PlotArea(Project& m, QWidget* parent) : QWidget(parent) {
   live_ = new plots::LivePlots(m, this);
   auto* all = new QVBoxLayout(this);
   all->setContentsMargins(0, 0, 0, 0);

@@ -8,7 +8,7 @@
 
 #include <QWidget>
 
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 
 class QGroupBox;
 class QLabel;
@@ -22,7 +22,7 @@ class LivePlots;
 
 class PlotArea : public QWidget {
  public:
-  PlotArea(Model& m, QWidget* parent);
+  PlotArea(Project& m, QWidget* parent);
 
   // Rebuilds the plots after the channel table, the analyser settings or
   // the project changed (channel buttons, axes, traces, cursors; the data

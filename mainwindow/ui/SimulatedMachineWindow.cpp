@@ -39,7 +39,7 @@ QDoubleSpinBox* AngleBox(QWidget* parent) {
 
 }  // namespace
 
-frmSimMachine::frmSimMachine(Model& m, SimulatedMachine& machine,
+frmSimMachine::frmSimMachine(Project& m, SimulatedMachine& machine,
                              std::function<const BalanceSolution*()> solution,
                              std::function<void()> changed, QWidget* parent)
     : QDialog(parent),

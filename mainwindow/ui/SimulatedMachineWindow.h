@@ -13,7 +13,7 @@
 
 #include "balance/BalanceCalcs.h"
 #include "mainwindow/core/SimulatedMachine.h"
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 
 class QDoubleSpinBox;
 class QLabel;
@@ -26,7 +26,7 @@ class frmSimMachine : public QDialog {
  public:
   // solution: the balance solution the main window holds now (null: none).
   // changed: called after every change to the machine, to keep its state.
-  frmSimMachine(Model& m, SimulatedMachine& machine,
+  frmSimMachine(Project& m, SimulatedMachine& machine,
                 std::function<const BalanceSolution*()> solution,
                 std::function<void()> changed = {}, QWidget* parent = nullptr);
   ~frmSimMachine() override;
@@ -58,7 +58,7 @@ class frmSimMachine : public QDialog {
   // holds.
   void CheckTrialWeights();
 
-  Model& m_;
+  Project& m_;
   SimulatedMachine& machine_;
   std::function<const BalanceSolution*()> solution_;
   std::function<void()> changed_;

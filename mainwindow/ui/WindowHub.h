@@ -8,7 +8,7 @@
 #include <set>
 
 #include "config/core/ConfigSession.h"
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 
 class QWidget;
 
@@ -26,7 +26,7 @@ enum class ChildWindow {
 
 class WindowHub {
  public:
-  WindowHub(Model& m, QWidget* owner) : m_(m), owner_(owner) {}
+  WindowHub(Project& m, QWidget* owner) : m_(m), owner_(owner) {}
   virtual ~WindowHub() = default;
 
   virtual bool IsOpen(ChildWindow w) const { return open_.count(w) != 0; }
@@ -69,7 +69,7 @@ class WindowHub {
   virtual void PictureRemove() {}
 
  protected:
-  Model& m_;
+  Project& m_;
   QWidget* owner_;
 
  private:

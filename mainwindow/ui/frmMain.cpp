@@ -119,8 +119,8 @@ frmMain::frmMain(MainWindowServices services, QWidget* parent)
     : QMainWindow(parent), services_(std::move(services)) {
   setObjectName("frmMain");
   operator_ = std::make_unique<WindowOperator>(*this, *services_.messages);
-  model_ = std::make_unique<Model>(*operator_, *services_.files, *services_.clock,
-                                   services_.programFolder);
+  model_ = std::make_unique<Project>(*operator_, *services_.files, *services_.clock,
+                                     services_.programFolder);
   if (!services_.machine) {
     ownMachine_ = std::make_unique<SimulatedMachine>();
     services_.machine = ownMachine_.get();
@@ -677,7 +677,7 @@ void frmMain::RefreshDataGrid() {
 }
 
 void frmMain::ExportRunData() {
-  Model& m = model();
+  Project& m = model();
   const QString name = QFileDialog::getSaveFileName(this, "Export Run Data",
                                                     QString::fromStdString(m.ProjectPath + ".csv"),
                                                     "CSV files (*.csv);;All files (*)");

@@ -23,7 +23,7 @@
 #include "mainwindow/ui/Desktop.h"
 #include "mainwindow/ui/MainWindowHub.h"
 #include "mainwindow/ui/WindowHub.h"
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 
 class QAction;
 class QFrame;
@@ -59,7 +59,7 @@ struct MainWindowServices {
   // program.
   std::string helpFile;
   // Makes the window hub; empty: the program's own (MainWindowHub).
-  std::function<std::unique_ptr<WindowHub>(Model&, QWidget*)> makeHub;
+  std::function<std::unique_ptr<WindowHub>(Project&, QWidget*)> makeHub;
   // The simulated machine behind the simulated analysers, owned by the
   // program; null: the window makes one of its own.
   SimulatedMachine* machine = nullptr;
@@ -130,7 +130,7 @@ class frmMain : public QMainWindow, private StepWindows, private HubOwner {
   // Prints the picture on one page, as large as the printable area allows.
   static void PrintPictureFitted(QPrinter& printer, const QImage& picture);
 
-  Model& model() { return *model_; }
+  Project& model() { return *model_; }
   WindowHub& hub() { return *hub_; }
   ChildWindowOwner& childWindows() { return *childWindows_; }
   BalanceOperations& operations() { return *ops_; }
@@ -185,7 +185,7 @@ class frmMain : public QMainWindow, private StepWindows, private HubOwner {
   void CopyPlotWindow() override;
 
   // ConfigHooks
-  void ForgetDeviceConfig(Model& m) override;
+  void ForgetDeviceConfig(Project& m) override;
   void OpenHelp(int topic) override;
 
   // HubOwner
@@ -229,7 +229,7 @@ class frmMain : public QMainWindow, private StepWindows, private HubOwner {
   std::unique_ptr<ReportLauncher> ownReportLauncher_;
   std::unique_ptr<CycleHooks> cycleHooks_;
   std::unique_ptr<WindowOperator> operator_;
-  std::unique_ptr<Model> model_;
+  std::unique_ptr<Project> model_;
   // Owns the run state; made right after the model and gone before it.
   std::unique_ptr<AcquisitionControl> control_;
   std::unique_ptr<WindowHub> hub_;

@@ -417,7 +417,7 @@ void frmMain::OpenHelpDocument() {
 }
 
 // The configuration dialog's hooks.
-void frmMain::ForgetDeviceConfig(Model& m) {
+void frmMain::ForgetDeviceConfig(Project& m) {
   services_.runner->ForgetDeviceConfig(m);
 }
 

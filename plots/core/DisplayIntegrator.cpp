@@ -58,7 +58,7 @@ void Trapezoid(const std::vector<double>& a, std::vector<double>& y, double dt) 
 
 }  // namespace
 
-int DisplayIntegrator::Integrate(const Model& m, int ch, std::span<double> out) {
+int DisplayIntegrator::Integrate(const Project& m, int ch, std::span<double> out) {
   std::fill(out.begin(), out.end(), 0.0);
   if (n_ < 2 || ch < 1 || ch > kChannels || out.size() < static_cast<std::size_t>(n_)) return 0;
   const auto& c = m.ProjectSetup.Channels;

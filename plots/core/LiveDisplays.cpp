@@ -21,7 +21,7 @@ std::string NumberText(long v) {
 
 }  // namespace
 
-LiveDisplays::LiveDisplays(Model& m) : m_(m) {
+LiveDisplays::LiveDisplays(Project& m) : m_(m) {
   // Designed ranges until a project sets the plots up.
   time_.xCaption = "Seconds";
   spectrum_.xCaption = "Hz";

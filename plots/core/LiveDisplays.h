@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 #include "plots/core/PlotGeometry.h"
 
 namespace orvella::plotcore {
@@ -88,7 +88,7 @@ class DisplayIntegrator {
   int size() const { return n_; }
   // Integrates channel ch of the model's WaveBlock into out (size() values).
   // The number of zeroed lines (0 .. round(fc / df)) is returned.
-  int Integrate(const Model& m, int ch, std::span<double> out);
+  int Integrate(const Project& m, int ch, std::span<double> out);
 
  private:
   struct Plans;
@@ -99,7 +99,7 @@ class DisplayIntegrator {
 
 class LiveDisplays {
  public:
-  explicit LiveDisplays(Model& m);
+  explicit LiveDisplays(Project& m);
   ~LiveDisplays();
 
   // Display state of the main window (not stored).
@@ -177,7 +177,7 @@ class LiveDisplays {
   void RedrawAsScaleChange();
   bool Shown(int ch) const;
 
-  Model& m_;
+  Project& m_;
   std::array<ChannelButton, 8> buttons_{};
   PolarScene polar_;
   WaveScene time_;

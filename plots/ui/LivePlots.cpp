@@ -57,7 +57,7 @@ void SetBackground(QWidget* w, const QColor& colour) {
 
 }  // namespace
 
-LivePlots::LivePlots(Model& m, QWidget* parent) : QWidget(parent), m_(m), core_(m) {
+LivePlots::LivePlots(Project& m, QWidget* parent) : QWidget(parent), m_(m), core_(m) {
   framePolar_ = new QGroupBox("Polar Display", this);
   framePolar_->setObjectName("framePolar");
 

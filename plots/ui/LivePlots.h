@@ -31,7 +31,7 @@ class LivePlots : public QWidget {
   Q_OBJECT
 
  public:
-  LivePlots(Model& m, QWidget* parent);
+  LivePlots(Project& m, QWidget* parent);
   ~LivePlots() override;
 
   // Entry points of the main window. dataGridSetup runs where the data grid
@@ -93,7 +93,7 @@ class LivePlots : public QWidget {
   void TakeRanges(int plot);
   QColor Colour(Long stored) const;
 
-  Model& m_;
+  Project& m_;
   plotcore::LiveDisplays core_;
   QGroupBox* framePolar_;
   QWidget* framePolarTB_;

@@ -37,7 +37,7 @@ class QuietOperator : public Operator {
 
 // Two bearings, horizontal and vertical accelerometers on each, integrated
 // to velocity; the tach on channel 1 with a clockwise rotor.
-void SetUpProject(Model& m) {
+void SetUpProject(Project& m) {
   SetProjectDefaults(m);
   WindowLayoutDefaults(m);
   DisplayPrefsDefaults(m);
@@ -93,7 +93,7 @@ sim::MachineSpec Machine() {
 }
 
 // Acquires one full average on the current step.
-bool Acquire(Model& m, sim::Rotorsim& machine) {
+bool Acquire(Project& m, sim::Rotorsim& machine) {
   CallbackBlockSource source([&machine](std::span<float> raw) {
     machine.NextBlock(raw);
     return true;
@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
   QuietOperator ui;
   ReadOnlyFileStore files;
   SystemClock clock;
-  Model m(ui, files, clock, dir.absolutePath().toStdString());
+  Project m(ui, files, clock, dir.absolutePath().toStdString());
   SetUpProject(m);
   sim::Rotorsim machine(Machine(), sim::AnalyserSetupOf(m));
 

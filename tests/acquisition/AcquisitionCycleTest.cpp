@@ -46,7 +46,7 @@ struct Harness {
   AcquisitionCycle cycle{t.m, t.run, source, &hooks};
 
   explicit Harness(std::vector<int> types = {kAcceleration}) : t(std::move(types)) {}
-  Model& m() { return t.m; }
+  Project& m() { return t.m; }
   // Starts the cycle and takes every given block.
   void Run(const std::vector<std::vector<float>>& blocks) {
     if (!cycle.Running()) {
@@ -502,20 +502,20 @@ TEST(Cycle, FailedStartSwitchesOff) {
 TEST(Cycle, InvalidSetupsNeverStart) {
   struct Case {
     const char* name;
-    void (*change)(Model&);
+    void (*change)(Project&);
     const char* message;
   };
   const Case cases[] = {
-      {"no tach", [](Model& m) { m.ProjectSetup.Channels.ChannelType[1] = kUnused; },
+      {"no tach", [](Project& m) { m.ProjectSetup.Channels.ChannelType[1] = kUnused; },
        "ONE Tach Channel"},
-      {"pulses", [](Model& m) { m.ProjectSetup.Channels.PulsesPerRev[1] = 0; }, "Pulses/Rev"},
-      {"averages 0", [](Model& m) { m.ProjectSetup.Analyzer.Averages = 0; }, "Averages"},
-      {"averages 51", [](Model& m) { m.ProjectSetup.Analyzer.Averages = 51; }, "Averages"},
-      {"span", [](Model& m) { m.ProjectSetup.Analyzer.AnalysisRate = 0; }, "Analysis Frequency"},
-      {"block size", [](Model& m) { m.ProjectSetup.Analyzer.BlockSize = 1000; }, "Block Size"},
+      {"pulses", [](Project& m) { m.ProjectSetup.Channels.PulsesPerRev[1] = 0; }, "Pulses/Rev"},
+      {"averages 0", [](Project& m) { m.ProjectSetup.Analyzer.Averages = 0; }, "Averages"},
+      {"averages 51", [](Project& m) { m.ProjectSetup.Analyzer.Averages = 51; }, "Averages"},
+      {"span", [](Project& m) { m.ProjectSetup.Analyzer.AnalysisRate = 0; }, "Analysis Frequency"},
+      {"block size", [](Project& m) { m.ProjectSetup.Analyzer.BlockSize = 1000; }, "Block Size"},
       // -1 once meant "no window built yet" inside the cycle.
-      {"window -1", [](Model& m) { m.ProjectSetup.Analyzer.FFTWindow = -1; }, "FFT Window"},
-      {"window 7", [](Model& m) { m.ProjectSetup.Analyzer.FFTWindow = 7; }, "FFT Window"},
+      {"window -1", [](Project& m) { m.ProjectSetup.Analyzer.FFTWindow = -1; }, "FFT Window"},
+      {"window 7", [](Project& m) { m.ProjectSetup.Analyzer.FFTWindow = 7; }, "FFT Window"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 
 namespace orvella {
 namespace {

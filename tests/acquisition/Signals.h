@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 #include "model/Services.h"
 #include "model/Units.h"
 
@@ -21,7 +21,7 @@ struct TestModel {
   RecordingOperator ui;
   DiskFileStore files;
   FixedClock clock{{DateFromParts(2024, 5, 6, 7, 8, 9), 321}};
-  Model m{ui, files, clock, "/nonexistent"};
+  Project m{ui, files, clock, "/nonexistent"};
   RunState run;  // the run state the cycles under test report to
 
   explicit TestModel(std::vector<int> types = {kAcceleration}) {

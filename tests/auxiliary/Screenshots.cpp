@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
   QDir().mkpath(out);
 
   test::ModelFixture f;
-  Model& m = f.model;
+  Project& m = f.model;
   const fs::path data = f.dir / "Plant";
   for (const char* sub : {"Fans", "Fans/ID fan 3", "Pumps", "Compressors"})
     fs::create_directories(data / sub);

@@ -67,7 +67,7 @@ TEST(Comments, DefaultLayoutOpensAtTheDesignedRect) {
 
 TEST(Comments, StoredInFiveLinesOf94Characters) {
   ModelFixture f;
-  Model& m = f.model;
+  Project& m = f.model;
   struct Case {
     std::string text;
     std::array<std::string, 5> lines;
@@ -98,7 +98,7 @@ TEST(Comments, StoredInFiveLinesOf94Characters) {
 
 TEST(Comments, CountsCharactersNotBytesAndSurvivesTheFile) {
   ModelFixture f;
-  Model& m = f.model;
+  Project& m = f.model;
   m.ProjectPath = f.Path("Fan");
   LoadProject(m);
   std::string text;
@@ -115,7 +115,7 @@ TEST(Comments, CountsCharactersNotBytesAndSurvivesTheFile) {
 // and counts as two of the 470 characters; a bare LF or CR reads as a break.
 TEST(Comments, LineBreaksAreStoredAsCrLfAndReadEitherWay) {
   ModelFixture f;
-  Model& m = f.model;
+  Project& m = f.model;
   const std::string blank(94, ' ');
   StoreComments(m, "Fan 3\nmotor side\n\nDE bearing");
   EXPECT_EQ(m.ProjectSetup.Analyzer.CommentLine[1].str(),
@@ -144,7 +144,7 @@ TEST(Comments, StoringSetsTheCommentDate) {
 
 TEST(MachinePicture, WhatTheWindowShowsWhenItOpens) {
   ModelFixture f;
-  Model& m = f.model;
+  Project& m = f.model;
   const std::string picture = f.Path("pump.jpg");
   std::ofstream(picture) << "x";
   struct Case {
@@ -170,7 +170,7 @@ TEST(MachinePicture, WhatTheWindowShowsWhenItOpens) {
 
 TEST(MachinePicture, StoredPathIsSavedAndDialogStartsBesideIt) {
   ModelFixture f;
-  Model& m = f.model;
+  Project& m = f.model;
   m.ProjectPath = f.Path("Fan");
   LoadProject(m);
   EXPECT_EQ(PictureDialogFolder(m), f.dir.string() + "/");

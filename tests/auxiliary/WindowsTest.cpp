@@ -36,17 +36,17 @@ using test::ModelFixture;
 namespace {
 
 // A model with a saved project "Rotor/Rotor" inside the fixture's folder.
-struct Project {
-  Project() {
+struct SavedRotor {
+  SavedRotor() {
     fs::create_directories(f.dir / "Data" / "Rotor");
     f.model.ProjectPath = (f.dir / "Data" / "Rotor" / "Rotor").string();
     LoadProject(f.model);
   }
-  Model& m() { return f.model; }
+  Project& m() { return f.model; }
   ModelFixture f;
 };
 
-std::string Folder(const Project& p, const std::string& sub) {
+std::string Folder(const SavedRotor& p, const std::string& sub) {
   return (p.f.dir / "Data").string() + "/" + sub;
 }
 
@@ -78,7 +78,7 @@ class AuxiliaryWindowsTest : public QObject {
 
  private slots:
   void browserListsAndColours() {
-    Project p;
+    SavedRotor p;
     p.m().DisplayPrefs.FrameColor = 0x0000FF;  // red, stored as 0x00BBGGRR
     std::ofstream(Folder(p, "Other.orv")) << "x";
     frmListView w(p.m());
@@ -108,7 +108,7 @@ class AuxiliaryWindowsTest : public QObject {
   void browserRestoresOnlyInsideALargerMainWindow() {
     QFETCH(QSize, mainSize);
     QFETCH(bool, restored);
-    Project p;
+    SavedRotor p;
     p.m().WindowLayout.ProjectsRect = {3360, 6120, 1500, 3000};  // 200 x 400 px inside
     QWidget main;
     main.resize(mainSize);
@@ -118,9 +118,9 @@ class AuxiliaryWindowsTest : public QObject {
   }
 
   void browserDoubleClickOpensAndRelists() {
-    Project p;
+    SavedRotor p;
     fs::create_directories(Folder(p, "Pump"));
-    Model& m = p.m();
+    Project& m = p.m();
     const std::string rotor = m.ProjectPath;
     m.ProjectPath = Folder(p, "Pump/Pump");
     LoadProject(m);
@@ -156,7 +156,7 @@ class AuxiliaryWindowsTest : public QObject {
   }
 
   void browserTellsWhyAnUpperCaseExtensionIsNotOpened() {
-    Project p;
+    SavedRotor p;
     std::ofstream(Folder(p, "Rotor/A.ORV")) << "x";
     frmListView w(p.m());
     QSignalSpy about(&w, &frmListView::projectAboutToOpen);
@@ -170,7 +170,7 @@ class AuxiliaryWindowsTest : public QObject {
   }
 
   void browserRecordsItsRectAndClosesItsMenuEntry() {
-    Project p;
+    SavedRotor p;
     frmListView w(p.m());
     QSignalSpy check(&w, &frmListView::windowMenuCheckChanged);
     w.show();
@@ -199,7 +199,7 @@ class AuxiliaryWindowsTest : public QObject {
   }
   void closingWindowsTellAFailedLayoutSave() {
     QFETCH(QString, window);
-    Project p;
+    SavedRotor p;
     std::unique_ptr<QWidget> w;
     if (window == "browser") w = std::make_unique<frmListView>(p.m());
     if (window == "comments") w = std::make_unique<frmComments>(p.m());
@@ -215,7 +215,7 @@ class AuxiliaryWindowsTest : public QObject {
   }
 
   void commentsOpenAtTheDefaultRectAndSetTheDate() {
-    Project p;
+    SavedRotor p;
     p.m().ProjectSetup.Analyzer.CommentDate[1] = 0;
     p.m().ProjectSetup.Analyzer.CommentLine[1] = "  Fan 3, motor side";
     frmComments w(p.m());
@@ -229,7 +229,7 @@ class AuxiliaryWindowsTest : public QObject {
   }
 
   void commentsTypedTextIsStoredAndShownAgain() {
-    Project p;
+    SavedRotor p;
     QString hundred;
     for (int i = 0; i < 100; ++i) hundred += QChar('a' + i % 26);
     {
@@ -250,7 +250,7 @@ class AuxiliaryWindowsTest : public QObject {
   }
 
   void commentsLineBreaksAreStoredAsCrLf() {
-    Project p;
+    SavedRotor p;
     {
       frmComments w(p.m());
       w.show();
@@ -281,7 +281,7 @@ class AuxiliaryWindowsTest : public QObject {
   void commentsCloseKeepsTheOpenFlagWhenSavesAreSuppressed() {
     QFETCH(bool, suppress);
     QFETCH(int, openAfter);
-    Project p;
+    SavedRotor p;
     frmComments w(p.m());
     QSignalSpy check(&w, &frmComments::windowMenuCheckChanged);
     w.resize(300, 150);
@@ -304,7 +304,7 @@ class AuxiliaryWindowsTest : public QObject {
   }
   void pictureFormatsLoadSurviveReopenAndRemove() {
     QFETCH(QString, file);
-    Project p;
+    SavedRotor p;
     const QString path = QString::fromStdString((p.f.dir / file.toStdString()).string());
     QImage image(64, 32, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
@@ -339,7 +339,7 @@ class AuxiliaryWindowsTest : public QObject {
   }
 
   void pictureMissingFileShowsTheMessageAndKeepsThePath() {
-    Project p;
+    SavedRotor p;
     const std::string gone = (p.f.dir / "gone.jpg").string();
     p.m().ProjectSetup.Analyzer.MachinePicture = gone;
     frmMTG w(p.m());
@@ -359,7 +359,7 @@ class AuxiliaryWindowsTest : public QObject {
   }
   void pictureCancelOrNonPictureKeepsTheOldPicture() {
     QFETCH(bool, cancel);
-    Project p;
+    SavedRotor p;
     const QString old = QString::fromStdString((p.f.dir / "old.png").string());
     QImage image(8, 8, QImage::Format_RGB32);
     image.fill(Qt::red);
@@ -388,7 +388,7 @@ class AuxiliaryWindowsTest : public QObject {
   }
 
   void pictureRightClickPopsUpTheMenu() {
-    Project p;
+    SavedRotor p;
     frmMTG w(p.m());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -401,7 +401,7 @@ class AuxiliaryWindowsTest : public QObject {
   }
 
   void prefsCancelLeavesEverything() {
-    Project p;
+    SavedRotor p;
     const auto record = EncodeDisplayPrefs(p.m().DisplayPrefs);
     const auto file = p.f.Bytes("Data/Rotor/Rotor.dpref");
     frmDisplayPrefs w(p.m(), nullptr, [](QWidget*) { return QColor(Qt::red); });
@@ -417,7 +417,7 @@ class AuxiliaryWindowsTest : public QObject {
   }
 
   void prefsApplyThenCancelKeepsTheAppliedColour() {
-    Project p;
+    SavedRotor p;
     frmDisplayPrefs w(p.m(), nullptr, [](QWidget*) { return QColor(0x11, 0x55, 0xAA); });
     bool acceptedWhenRefreshed = false;
     connect(&w, &frmDisplayPrefs::Refresh_DPrefs, &w, [&] { acceptedWhenRefreshed = w.Applied(); });
@@ -438,7 +438,7 @@ class AuxiliaryWindowsTest : public QObject {
   // Dark faces (blue, violet: light in HSL terms) need white captions,
   // bright ones (yellow, green) black, whether loaded or chosen.
   void prefsCaptionsContrastWithTheirFaces() {
-    Project p;
+    SavedRotor p;
     auto& d = p.m().DisplayPrefs;
     d.TraceColor[1] = StoredColourOfRgb(0x3030FF);
     d.TraceColor[2] = StoredColourOfRgb(0xFFFF00);
@@ -454,7 +454,7 @@ class AuxiliaryWindowsTest : public QObject {
   }
 
   void prefsOrdersWithOkStoresTwo() {
-    Project p;
+    SavedRotor p;
     frmDisplayPrefs w(p.m());
     QSignalSpy refresh(&w, &frmDisplayPrefs::Refresh_DPrefs);
     w.show();
@@ -468,7 +468,7 @@ class AuxiliaryWindowsTest : public QObject {
   }
 
   void prefsEnterInTheNameMovesOn() {
-    Project p;
+    SavedRotor p;
     frmDisplayPrefs w(p.m());
     QSignalSpy refresh(&w, &frmDisplayPrefs::Refresh_DPrefs);
     w.show();
@@ -485,7 +485,7 @@ class AuxiliaryWindowsTest : public QObject {
   }
 
   void prefsColourCancelAndCloseBoxChangeNothing() {
-    Project p;
+    SavedRotor p;
     frmDisplayPrefs w(p.m(), nullptr, [](QWidget*) { return QColor(); });
     const QString face = w.cmdPlotBack(2)->styleSheet();
     w.cmdPlotBack_Click(2);
@@ -501,7 +501,7 @@ class AuxiliaryWindowsTest : public QObject {
   }
 
   void prefsOpensBesideTheMainWindowWithTheRecord() {
-    Project p;
+    SavedRotor p;
     p.m().DisplayPrefs.MachineName = "Fan";
     p.m().DisplayPrefs.ReportViewer = 2;
     QWidget main;
@@ -516,7 +516,7 @@ class AuxiliaryWindowsTest : public QObject {
   }
 
   void aboutShowsTheVersionAndStartsNothingWithoutATool() {
-    Project p;
+    SavedRotor p;
     RecordingLauncher launcher;
     frmAbout w(p.m(), nullptr, &launcher);
     QCOMPARE(w.windowTitle(), QString("About Orvella"));
@@ -533,7 +533,7 @@ class AuxiliaryWindowsTest : public QObject {
   // Copy puts the text on the clipboard, Save As writes the file's bytes
   // (CR LF kept) or says why not, Print prints through the chosen printer.
   void reportWindowShowsCopiesSavesAndPrints() {
-    Project p;
+    SavedRotor p;
     const QByteArray bytes = "Balance Report\r\nPlane 1:  12.5 g @ 40\xc2\xb0\r\n";
     const QString path = QString::fromStdString(p.f.Path("Rotor.txt"));
     {
@@ -599,7 +599,7 @@ class AuxiliaryWindowsTest : public QObject {
   }
 
   void reportWindowSaysWhenTheFileCannotBeRead() {
-    Project p;
+    SavedRotor p;
     const QString path = QString::fromStdString(p.f.Path("gone.txt"));
     frmReportView w(path);
     QVERIFY(w.lblFile()->text().startsWith("The report could not be read"));

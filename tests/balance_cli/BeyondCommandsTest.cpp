@@ -68,7 +68,7 @@ class BeyondCommands : public ::testing::Test {
     RecordingOperator ui;
     DiskFileStore files;
     SystemClock clock;
-    Model m(ui, files, clock, folder_.string());
+    Project m(ui, files, clock, folder_.string());
     m.ProjectSetup = project_.m.ProjectSetup;
     m.RunData = project_.m.RunData;
     m.ProjectPath = path_;
@@ -259,7 +259,7 @@ TEST_F(BeyondCommands, CsvHasARowPerRunAndChannel) {
   RecordingOperator ui;
   ReadOnlyFileStore files;
   SystemClock clock;
-  Model m(ui, files, clock, folder_.string());
+  Project m(ui, files, clock, folder_.string());
   m.ProjectPath = path_;
   ASSERT_TRUE(LoadProject(m));
   const std::string csv = RunDataCsv(m);

@@ -42,11 +42,11 @@ class ReportCommands : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(folder_); }
 
   // Writes the project as the desktop program would.
-  void Store(const Model& source) {
+  void Store(const Project& source) {
     RecordingOperator ui;
     DiskFileStore files;
     SystemClock clock;
-    Model m(ui, files, clock, folder_.string());
+    Project m(ui, files, clock, folder_.string());
     m.ProjectSetup = source.ProjectSetup;
     m.RunData = source.RunData;
     m.ProjectPath = path_;

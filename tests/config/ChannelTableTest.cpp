@@ -21,7 +21,7 @@ class ChannelTableTest : public ::testing::Test {
   }
   const std::vector<std::string>& Messages() { return fx.ui.messages; }
   test::ModelFixture fx;
-  Model& m = fx.model;
+  Project& m = fx.model;
 };
 
 TEST_F(ChannelTableTest, CellTextsOfAnAccelerationRow) {

@@ -14,7 +14,7 @@ namespace {
 
 class RecordingHooks : public ConfigHooks {
  public:
-  void ForgetDeviceConfig(Model& m) override {
+  void ForgetDeviceConfig(Project& m) override {
     ++forgotten;
     hardwareSeen = m.ProjectSetup.Analyzer.Hardware;
   }
@@ -30,7 +30,7 @@ class ConfigSessionTest : public ::testing::Test {
     m.TachChannel = 1;
   }
   test::ModelFixture fx;
-  Model& m = fx.model;
+  Project& m = fx.model;
   RecordingHooks hooks;
 };
 
@@ -239,7 +239,7 @@ TEST_F(ConfigSessionTest, ApplyWritesBackLowersPlanesAndSaves) {
   EXPECT_EQ(hooks.forgotten, 0);
   EXPECT_FALSE(s.Applied()->hardwareReinit);
 
-  Model loaded(fx.ui, fx.files, fx.clock, fx.Path("data"));
+  Project loaded(fx.ui, fx.files, fx.clock, fx.Path("data"));
   loaded.ProjectPath = m.ProjectPath;
   LoadProjectPart(loaded, 1);
   LoadProjectPart(loaded, 2);

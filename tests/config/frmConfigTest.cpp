@@ -29,7 +29,7 @@ namespace {
 
 class RecordingHooks : public ConfigHooks {
  public:
-  void ForgetDeviceConfig(Model&) override { ++forgotten; }
+  void ForgetDeviceConfig(Project&) override { ++forgotten; }
   void OpenHelp(int topic) override { helpTopic = topic; }
   int forgotten = 0;
   int helpTopic = -1;
@@ -39,7 +39,7 @@ class RecordingHooks : public ConfigHooks {
 // once a configuration was accepted, rebuild the operation names and list.
 class MainStandIn : public QMainWindow {
  public:
-  MainStandIn(Model& m, ConfigHooks& hooks) : m_(m), hooks_(hooks) {
+  MainStandIn(Project& m, ConfigHooks& hooks) : m_(m), hooks_(hooks) {
     list = new QListWidget;
     setCentralWidget(list);
     FillOperationsList();
@@ -59,7 +59,7 @@ class MainStandIn : public QMainWindow {
   int tab = 0;  // the dialog's tab shown last
 
  private:
-  Model& m_;
+  Project& m_;
   ConfigHooks& hooks_;
 };
 
@@ -91,7 +91,7 @@ class frmConfigTest : public QObject {
  private:
   std::unique_ptr<test::ModelFixture> fx;
   RecordingHooks hooks;
-  Model& model() { return fx->model; }
+  Project& model() { return fx->model; }
 
  private slots:
   void init() {

@@ -145,7 +145,7 @@ class Procedure {
   RecordingOperator ui;
   MemoryFiles files;
   FixedClock clock{{DateFromParts(2024, 6, 1, 12, 0, 0), 0}};
-  Model m{ui, files, clock, "/programs"};
+  Project m{ui, files, clock, "/programs"};
   RunState run;
 
  private:

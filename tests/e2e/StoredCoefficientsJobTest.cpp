@@ -120,7 +120,7 @@ class Job {
   RecordingOperator ui;
   MemoryFiles files;
   FixedClock clock{{DateFromParts(2024, 6, 1, 12, 0, 0), 0}};
-  Model m{ui, files, clock, "/programs"};
+  Project m{ui, files, clock, "/programs"};
   RunState run;  // attached in the constructor
   std::unique_ptr<sim::Rotorsim> machine;
 

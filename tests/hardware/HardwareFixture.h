@@ -108,7 +108,7 @@ struct Bench {
   LoggingOperator ui;
   test::RefusingFileStore files;
   FixedClock clock{{DateFromParts(2024, 5, 6, 7, 8, 9), 321}};
-  Model m{ui, files, clock, dir + "/orvella"};
+  Project m{ui, files, clock, dir + "/orvella"};
   RunState run;  // the run state the cycles under test report to
   std::shared_ptr<acqlink::ScriptedGate> gate = std::make_shared<acqlink::ScriptedGate>();
   std::shared_ptr<acqlink::Environment> env = MakeEnv();

@@ -27,7 +27,7 @@ using namespace orvella;
 using NoLauncher = test::RecordingReportLauncher;
 
 struct NoHooks : ConfigHooks {
-  void ForgetDeviceConfig(Model&) override {}
+  void ForgetDeviceConfig(Project&) override {}
 };
 
 // Two planes, three velocity pickups, the initial and both trial runs.

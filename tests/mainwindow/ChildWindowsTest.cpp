@@ -60,10 +60,10 @@ struct FakeDesktop : DesktopServices {
 };
 
 struct FakeCycle : AcquisitionRunner {
-  bool Start(Model& m) override { return m.Run().AcquisitionOn() != 0; }
-  bool Step(Model& m) override { return m.Run().AcquisitionOn() != 0; }
-  void Stop(Model&) override {}
-  void CloseDevices(Model&) override { ++closes; }
+  bool Start(Project& m) override { return m.Run().AcquisitionOn() != 0; }
+  bool Step(Project& m) override { return m.Run().AcquisitionOn() != 0; }
+  void Stop(Project&) override {}
+  void CloseDevices(Project&) override { ++closes; }
   void ReinitHardware() override { ++reinits; }
   int closes = 0;
   int reinits = 0;
@@ -106,7 +106,7 @@ class ChildWindowsTest : public QObject {
   std::unique_ptr<frmMain> w_;
 
   QString Path(const QString& name) { return dir_->filePath(name); }
-  Model& m() { return w_->model(); }
+  Project& m() { return w_->model(); }
   MainWindowHub& hub() { return static_cast<MainWindowHub&>(w_->hub()); }
   QAction* Item(const char* menu, int i) { return w_->menuItem(menu, i); }
 
@@ -131,7 +131,7 @@ class ChildWindowsTest : public QObject {
   // accelerometer on channel 2, the initial and trial runs recorded and a
   // trial weight of 10 at 0 degrees.
   void StoreCompleteProject(const QString& base, int planes = 1) {
-    Model p(*ui_, *files_, *clock_, m().ProgramFolder);
+    Project p(*ui_, *files_, *clock_, m().ProgramFolder);
     SetProjectDefaults(p);
     WindowLayoutDefaults(p);
     DisplayPrefsDefaults(p);
@@ -157,7 +157,7 @@ class ChildWindowsTest : public QObject {
   }
 
   WindowLayoutRecord StoredLayout(const std::string& projectPath) {
-    Model other(*ui_, *files_, *clock_, m().ProgramFolder);
+    Project other(*ui_, *files_, *clock_, m().ProgramFolder);
     other.ProjectPath = projectPath;
     LoadWindowLayout(other);
     return other.WindowLayout;
@@ -348,7 +348,7 @@ class ChildWindowsTest : public QObject {
     QCOMPARE(QString::fromStdString(RightTrim(m().ProjectSetup.Analyzer.MachinePicture.str())),
              QString());
     // Removing saved the set-up at once.
-    Model other(*ui_, *files_, *clock_, m().ProgramFolder);
+    Project other(*ui_, *files_, *clock_, m().ProgramFolder);
     other.ProjectPath = m().ProjectPath;
     LoadProjectPart(other, 1);
     QCOMPARE(QString::fromStdString(RightTrim(other.ProjectSetup.Analyzer.MachinePicture.str())),
@@ -376,7 +376,7 @@ class ChildWindowsTest : public QObject {
     QCOMPARE(m().DisplayPrefs.FrequencyUnits, Integer{2});
     QCOMPARE(m().DisplayPrefs.FrameColor, Long{0x563412});
     QCOMPARE(comments->palette().color(QPalette::Window), QColor(0x12, 0x34, 0x56));
-    Model other(*ui_, *files_, *clock_, m().ProgramFolder);
+    Project other(*ui_, *files_, *clock_, m().ProgramFolder);
     other.ProjectPath = m().ProjectPath;
     LoadDisplayPrefs(other);
     QCOMPARE(other.DisplayPrefs.FrequencyUnits, Integer{2});

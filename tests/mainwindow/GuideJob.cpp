@@ -79,7 +79,7 @@ bool GuideJob::SetUpTwoPlanes() {
   // As in Edit > Configuration: channel 2's accelerometer copied onto
   // channel 3, both named, two planes, OK.
   struct KeepDevice : ConfigHooks {
-    void ForgetDeviceConfig(Model&) override {}
+    void ForgetDeviceConfig(Project&) override {}
   } hooks;
   auto& m = window_->model();
   ConfigSession config(m);

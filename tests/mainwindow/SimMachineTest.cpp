@@ -46,7 +46,7 @@ class SimMachineTest : public QObject {
 
  private slots:
   void init() {
-    model_ = std::make_unique<Model>(ui_, files_, clock_, "/nonexistent");
+    model_ = std::make_unique<Project>(ui_, files_, clock_, "/nonexistent");
     SetProjectDefaults(*model_);
     model_->RunData.PlaneCount = 1;
     machine_ = std::make_unique<SimulatedMachine>();
@@ -247,7 +247,7 @@ class SimMachineTest : public QObject {
   RecordingOperator ui_;
   DiskFileStore files_;
   FixedClock clock_{{}};
-  std::unique_ptr<Model> model_;
+  std::unique_ptr<Project> model_;
   std::unique_ptr<SimulatedMachine> machine_;
 };
 

@@ -13,11 +13,11 @@ struct NoPrograms : CommandRunner {
 };
 
 struct Deferred : AcquisitionRunner {
-  std::function<std::unique_ptr<AcquisitionRunner>(Model&)> make;
+  std::function<std::unique_ptr<AcquisitionRunner>(Project&)> make;
   std::unique_ptr<AcquisitionRunner> inner;
   AcquisitionHooks* hooks = nullptr;
   RunState* run = nullptr;
-  AcquisitionRunner& In(Model& m) {
+  AcquisitionRunner& In(Project& m) {
     if (!inner) {
       inner = make(m);
       inner->SetHooks(hooks);
@@ -25,12 +25,12 @@ struct Deferred : AcquisitionRunner {
     }
     return *inner;
   }
-  bool Start(Model& m) override { return In(m).Start(m); }
-  bool Step(Model& m) override { return In(m).Step(m); }
-  void Stop(Model& m) override { In(m).Stop(m); }
-  void SaveDeviceConfig(Model& m) override { In(m).SaveDeviceConfig(m); }
-  void Release(Model& m) override { In(m).Release(m); }
-  void CloseDevices(Model& m) override { In(m).CloseDevices(m); }
+  bool Start(Project& m) override { return In(m).Start(m); }
+  bool Step(Project& m) override { return In(m).Step(m); }
+  void Stop(Project& m) override { In(m).Stop(m); }
+  void SaveDeviceConfig(Project& m) override { In(m).SaveDeviceConfig(m); }
+  void Release(Project& m) override { In(m).Release(m); }
+  void CloseDevices(Project& m) override { In(m).CloseDevices(m); }
   void SetHooks(AcquisitionHooks* h) override { hooks = h; }
   void SetRunState(RunState& r) override { run = &r; }
 };
@@ -41,7 +41,7 @@ std::unique_ptr<AcquisitionRunner> SteppedHardwareRunner(SimulatedMachine& machi
                                                          DeviceSelector& selector,
                                                          std::string devicesFile) {
   auto deferred = std::make_unique<Deferred>();
-  deferred->make = [&machine, &selector, devicesFile](Model& m) {
+  deferred->make = [&machine, &selector, devicesFile](Project& m) {
     HardwareParts parts;
     parts.frontEnd = std::make_unique<DlFrontEndLibrary>("libcorv-never-loaded.so");
     parts.environment = std::make_shared<acqlink::Environment>();

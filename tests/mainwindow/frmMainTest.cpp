@@ -99,11 +99,11 @@ struct RecordingReports : ReportLauncher {
 // A cycle that counts what the window asked of it; every pass fills one
 // more block into the average.
 struct FakeCycle : AcquisitionRunner {
-  bool Start(Model& m) override {
+  bool Start(Project& m) override {
     ++starts;
     return m.Run().AcquisitionOn() != 0;
   }
-  bool Step(Model& m) override {
+  bool Step(Project& m) override {
     if (!m.Run().AcquisitionOn()) {
       ++ends;
       return false;
@@ -111,8 +111,8 @@ struct FakeCycle : AcquisitionRunner {
     ++steps;
     return true;
   }
-  void Stop(Model&) override { ++stops; }
-  void SaveDeviceConfig(Model&) override { ++configSaves; }
+  void Stop(Project&) override { ++stops; }
+  void SaveDeviceConfig(Project&) override { ++configSaves; }
   void SetRunState(RunState& r) override { run = &r; }
   // Blocks into the window's average until it holds `count` of `averages`.
   void FillAverage(Long count, Long averages) {
@@ -182,7 +182,7 @@ class frmMainTest : public QObject {
   CountingHub* hub_ = nullptr;
   std::unique_ptr<frmMain> w_;
 
-  Model& m() { return w_->model(); }
+  Project& m() { return w_->model(); }
   QString Path(const QString& name) { return dir_->filePath(name); }
   template <typename T>
   T* Child(const QString& name) {
@@ -213,7 +213,7 @@ class frmMainTest : public QObject {
     QVERIFY(m().Run().AcquisitionOn());
   }
   RunDataRecord Stored() {
-    Model other(*ui_, *files_, *clock_, m().ProgramFolder);
+    Project other(*ui_, *files_, *clock_, m().ProgramFolder);
     other.ProjectPath = m().ProjectPath;
     LoadProjectPart(other, 1);
     LoadProjectPart(other, 2);
@@ -233,7 +233,7 @@ class frmMainTest : public QObject {
     auto cycle = std::make_unique<FakeCycle>();
     cycle_ = cycle.get();
     s.runner = std::move(cycle);
-    s.makeHub = [this](Model& m, QWidget* owner) {
+    s.makeHub = [this](Project& m, QWidget* owner) {
       auto hub = std::make_unique<CountingHub>(m, owner);
       hub_ = hub.get();
       return hub;
@@ -416,7 +416,7 @@ class frmMainTest : public QObject {
     // A later start, with the recent-projects file written, shows no hint.
     MainWindowServices s = Services();
     s.runner = std::make_unique<FakeCycle>();
-    s.makeHub = [](Model& m, QWidget* owner) { return std::make_unique<CountingHub>(m, owner); };
+    s.makeHub = [](Project& m, QWidget* owner) { return std::make_unique<CountingHub>(m, owner); };
     frmMain again(std::move(s));
     again.Form_Load();
     QVERIFY(again.findChild<QWidget*>("firstStartHint") == nullptr);
@@ -438,7 +438,7 @@ class frmMainTest : public QObject {
     MainWindowServices s = Services();
     s.machine = &other;
     s.runner = std::make_unique<FakeCycle>();
-    s.makeHub = [](Model& m, QWidget* owner) { return std::make_unique<CountingHub>(m, owner); };
+    s.makeHub = [](Project& m, QWidget* owner) { return std::make_unique<CountingHub>(m, owner); };
     frmMain again(std::move(s));
     again.Form_Load();
     QCOMPARE(other.Speed(), 2400.0);
@@ -470,7 +470,9 @@ class frmMainTest : public QObject {
     const auto restart = [this] {
       MainWindowServices s = Services();
       s.runner = std::make_unique<FakeCycle>();
-      s.makeHub = [](Model& m, QWidget* owner) { return std::make_unique<CountingHub>(m, owner); };
+      s.makeHub = [](Project& m, QWidget* owner) {
+        return std::make_unique<CountingHub>(m, owner);
+      };
       auto again = std::make_unique<frmMain>(std::move(s));
       again->Form_Load();
       return again;
@@ -1025,7 +1027,7 @@ class frmMainTest : public QObject {
       s.clock = clock_.get();
       s.programFolder = Path("sim").toStdString();
       s.desktop = desktop_.get();
-      s.makeHub = [](Model& m, QWidget* owner) { return std::make_unique<WindowHub>(m, owner); };
+      s.makeHub = [](Project& m, QWidget* owner) { return std::make_unique<WindowHub>(m, owner); };
       s.runner = SteppedHardwareRunner(machine, selector, Path("devices.xml").toStdString());
       frmMain w(std::move(s));
       w.Form_Load();
@@ -1068,17 +1070,17 @@ class frmMainTest : public QObject {
     NamedDeviceSelector selector(acqlink::kDemoDeviceName);
     MainWindowServices s = Services();
     s.programFolder = Path("paused").toStdString();
-    s.makeHub = [](Model& m, QWidget* owner) { return std::make_unique<WindowHub>(m, owner); };
+    s.makeHub = [](Project& m, QWidget* owner) { return std::make_unique<WindowHub>(m, owner); };
     s.runner = SteppedHardwareRunner(*machine_, selector, Path("devices.xml").toStdString());
     frmMain w(std::move(s));
     w.Form_Load();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    Model& wm = w.model();
+    Project& wm = w.model();
     auto* save = w.findChild<QPushButton*>("cmdSave");
     auto* status = w.findChild<QLabel*>("lblStatus");
     const auto storedRpm = [&](int slot) {
-      Model other(*ui_, *files_, *clock_, wm.ProgramFolder);
+      Project other(*ui_, *files_, *clock_, wm.ProgramFolder);
       other.ProjectPath = wm.ProjectPath;
       LoadProjectPart(other, 1);
       LoadProjectPart(other, 2);

@@ -6,7 +6,7 @@
 
 #include "model/BlockGeometry.h"
 #include "model/HardwareProfile.h"
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 
 namespace orvella {
 namespace {

@@ -26,7 +26,7 @@ void NewProject(ModelFixture& f, const std::string& name) {
 TEST(ProjectFiles, SaveAndLoadRoundTrip) {
   ModelFixture f;
   NewProject(f, "rotor");
-  Model& m = f.model;
+  Project& m = f.model;
   m.ProjectSetup.Channels.ChannelName[2] = "Lager \u00FC NDE";
   m.ProjectSetup.Channels.EUName[2] = "\u00B5m";
   m.ProjectSetup.Analyzer.CommentLine[1] = "Fan 3, motor side";
@@ -154,7 +154,7 @@ class UnreadableStore : public DiskFileStore {
 TEST(ProjectFiles, UnreadableDisplayPrefsAreReported) {
   ModelFixture f;
   UnreadableStore store;
-  Model m(f.ui, store, f.clock, f.model.ProgramFolder);
+  Project m(f.ui, store, f.clock, f.model.ProgramFolder);
   m.ProjectPath = f.Path("d");
   f.Write("d.dpref", std::vector<std::uint8_t>(154, 0));
   LoadDisplayPrefs(m);
@@ -163,7 +163,7 @@ TEST(ProjectFiles, UnreadableDisplayPrefsAreReported) {
             "Error Reading Display Preference File\n" + f.Path("d.dpref") + "\nError =  75");
 }
 
-std::vector<std::string> Recent(const Model& m) {
+std::vector<std::string> Recent(const Project& m) {
   std::vector<std::string> out;
   for (const auto& r : m.AppSettings.RecentProject) out.push_back(RightTrim(r.str()));
   return out;
@@ -193,7 +193,7 @@ TEST(ProjectFiles, RecentProjects) {
 
 TEST(ProjectFiles, IniFileAbsentOldAndCurrent) {
   ModelFixture f;
-  Model& m = f.model;
+  Project& m = f.model;
   m.AppSettings.RecentProject[1] = "stale";
   LoadAppSettings(m);
   EXPECT_EQ(Recent(m), (std::vector<std::string>(5, "")));
@@ -224,7 +224,7 @@ TEST(ProjectFiles, IniFileAbsentOldAndCurrent) {
 
 TEST(ProjectFiles, OpenLastProjectFallsBackToTheDefault) {
   ModelFixture f;
-  Model& m = f.model;
+  Project& m = f.model;
   m.AppSettings.RecentProject[1] = f.Path("gone");
   SaveAppSettings(m);
   OpenLastProject(m);
@@ -240,7 +240,7 @@ TEST(ProjectFiles, OpenLastProjectFallsBackToTheDefault) {
 TEST(ProjectFiles, NewProjectCopiesTheOpenOneAndClearsItsRuns) {
   ModelFixture f;
   NewProject(f, "src");
-  Model& m = f.model;
+  Project& m = f.model;
   m.ProjectSetup.Channels.ChannelName[2] = "Outboard H";
   m.RunData.Results[0].Amp1x[2] = 4;
   m.RunData.CurrentStep = 2;
@@ -332,7 +332,7 @@ TEST(ProjectFiles, InterruptedSaveLeavesTheOldFileWhole) {
     for (std::size_t i = 1; i <= 2048; ++i) f.model.WaveBlock.at(i, 1) = 1.0f;
 
     FaultyStore faulty(kill);
-    Model m(f.ui, faulty, f.clock, f.model.ProgramFolder);
+    Project m(f.ui, faulty, f.clock, f.model.ProgramFolder);
     m.ProjectPath = f.model.ProjectPath;
     m.RunData = f.model.RunData;
     m.WaveBlock = f.model.WaveBlock;

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "model/Encoding.h"
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 #include "model/Units.h"
 #include "tests/support/TestSupport.h"
 
@@ -46,7 +46,7 @@ TEST(Formats, Dates) {
 
 TEST(Formats, DerivedFactorsAndSpectralScale) {
   ModelFixture f;
-  Model& m = f.model;
+  Project& m = f.model;
   SetProjectDefaults(m);
   auto& c = m.ProjectSetup.Channels;
   m.ProjectSetup.Analyzer.FFTWindow = 2;
@@ -80,7 +80,7 @@ TEST(Formats, DerivedFactorsAndSpectralScale) {
 
 TEST(Formats, UnitLabels) {
   ModelFixture f;
-  Model& m = f.model;
+  Project& m = f.model;
   SetProjectDefaults(m);
   auto& c = m.ProjectSetup.Channels;
   auto& units = m.ProjectSetup.Analyzer.UnitsSystem;

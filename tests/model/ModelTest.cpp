@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "model/Project.h"
 #include "model/ProjectFiles.h"
-#include "model/ProjectModel.h"
 #include "tests/support/TestSupport.h"
 
 namespace orvella {
@@ -13,7 +13,7 @@ using test::ModelFixture;
 
 TEST(ProjectModel, NewProjectDefaults) {
   ModelFixture f;
-  Model& m = f.model;
+  Project& m = f.model;
   SetProjectDefaults(m);
   SetStep(m, 0);
   BuildOperationNames(m);
@@ -166,7 +166,7 @@ TEST(ProjectModel, RepairRules) {
 
 TEST(ProjectModel, StepsClampAndMapToSlots) {
   ModelFixture f;
-  Model& m = f.model;
+  Project& m = f.model;
   SetProjectDefaults(m);
   m.RunData.CurrentStep = 5;  // last step of one plane
   SetStep(m, 1);
@@ -182,7 +182,7 @@ TEST(ProjectModel, StepsClampAndMapToSlots) {
 
 TEST(ProjectModel, StepZeroClearsRunsAndWeights) {
   ModelFixture f;
-  Model& m = f.model;
+  Project& m = f.model;
   SetProjectDefaults(m);
   m.RunData.Results[3].Amp1x[2] = 1.5f;
   m.RunData.Stamps[3].RPM = 1800;
@@ -200,7 +200,7 @@ TEST(ProjectModel, StepZeroClearsRunsAndWeights) {
 
 TEST(ProjectModel, CheckOneTachWarnsAndTakesTheLast) {
   ModelFixture f;
-  Model& m = f.model;
+  Project& m = f.model;
   SetProjectDefaults(m);
   CheckOneTach(m);
   EXPECT_TRUE(f.ui.messages.empty());

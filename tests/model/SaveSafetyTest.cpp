@@ -88,7 +88,7 @@ TEST(SaveSafety, AFailedWriteKeepsTheOldFileAndTellsItsCause) {
     const auto entries = Entries(f.dir);
 
     FailingChunkStore failing(c.error, c.atChunk);
-    Model m(f.ui, failing, f.clock, f.model.ProgramFolder);
+    Project m(f.ui, failing, f.clock, f.model.ProgramFolder);
     m.ProjectPath = f.model.ProjectPath;
     LoadProject(m);
     m.RunData.Results[0].Amp1x[2] = 4.0f;
@@ -129,7 +129,7 @@ TEST(SaveSafety, FullTmpfs) {
   ::umount2(small.c_str(), MNT_DETACH);
   ASSERT_TRUE(mountWith("4m"));
   f.ui.messages.clear();
-  Model m(f.ui, f.files, f.clock, f.model.ProgramFolder);
+  Project m(f.ui, f.files, f.clock, f.model.ProgramFolder);
   m.ProjectPath = f.model.ProjectPath;
   LoadProject(m);
   ASSERT_TRUE(f.ui.messages.empty()) << Joined(f.ui.messages);
@@ -255,7 +255,7 @@ TEST(SaveSafety, StaleTemporariesAreRemoved) {
     if (bySave) {
       ASSERT_TRUE(SaveProjectPart(f.model, 2));
     } else {
-      Model m(f.ui, f.files, f.clock, f.model.ProgramFolder);
+      Project m(f.ui, f.files, f.clock, f.model.ProgramFolder);
       m.ProjectPath = f.model.ProjectPath;
       LoadProject(m);
     }
@@ -297,7 +297,7 @@ class CountingStore : public DiskFileStore {
 TEST(SaveSafety, OneReadPerLoadAndOneReplacementPerSave) {
   ModelFixture f;
   CountingStore counting;
-  Model m(f.ui, counting, f.clock, f.model.ProgramFolder);
+  Project m(f.ui, counting, f.clock, f.model.ProgramFolder);
   m.ProjectPath = f.Path("rotor");
   const std::string file = f.Path("rotor.orv");
   LoadProject(m);  // creates it

@@ -51,7 +51,7 @@ struct Operations : OperationsFixture {
 
   // The run results as stored in the file.
   RunDataRecord Stored() {
-    Model other(ui, files, clock, model.ProgramFolder);
+    Project other(ui, files, clock, model.ProgramFolder);
     other.ProjectPath = model.ProjectPath;
     LoadProjectPart(other, 1);
     LoadProjectPart(other, 2);
@@ -286,7 +286,7 @@ TEST(BalanceOperations, RunoutIsRecordedAndToggled) {
   Operations f;
   f.Record(0, 300, 0.05f, 200);
   f.ops.SaveRunout();
-  Model stored(f.ui, f.files, f.clock, f.model.ProgramFolder);
+  Project stored(f.ui, f.files, f.clock, f.model.ProgramFolder);
   stored.ProjectPath = f.model.ProjectPath;
   LoadProjectPart(stored, 1);
   EXPECT_DOUBLE_EQ(stored.ProjectSetup.Channels.RunoutAmp[2], 0.05f);

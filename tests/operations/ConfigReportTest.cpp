@@ -15,7 +15,7 @@ struct DefaultProject {
   RecordingOperator ui;
   MemoryFiles files;
   FixedClock clock{{DateFromParts(2024, 3, 5, 14, 3, 9), 0}};
-  Model m{ui, files, clock, "/prog"};
+  Project m{ui, files, clock, "/prog"};
   DefaultProject() {
     SetProjectDefaults(m);
     m.ProjectPath = "/data/Rotor";

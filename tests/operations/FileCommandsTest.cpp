@@ -58,7 +58,7 @@ TEST(FileCommands, OpenAcceptsACapitalExtensionAndNewCopiesTheOpenProject) {
     EXPECT_EQ(f.model.WaveBlock.at(3, 2), 0.0f) << step;
     EXPECT_EQ(f.model.SpectrumBlock.at(7, 2), 0.0f) << step;
   }
-  Model source(f.ui, f.files, f.clock, f.model.ProgramFolder);
+  Project source(f.ui, f.files, f.clock, f.model.ProgramFolder);
   source.ProjectPath = f.Path("Other");
   LoadProject(source);
   source.RunData.CurrentStep = 4;

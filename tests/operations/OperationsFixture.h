@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 #include "model/Services.h"
 
 namespace orvella::test {
@@ -45,7 +45,7 @@ struct OperationsFixture {
   RecordingOperator ui;
   SwitchableStore files;
   FixedClock clock{LocalTime{45000.5, 0}};
-  Model model;
+  Project model;
   RunState run;  // what the model shows as its run state
 };
 

@@ -43,7 +43,7 @@ class Displays : public ::testing::Test {
   RecordingOperator ui;
   DiskFileStore files;
   FixedClock clock{{DateFromParts(2024, 6, 1), 0}};
-  Model m{ui, files, clock, "/tmp"};
+  Project m{ui, files, clock, "/tmp"};
   RunState run;
 };
 

@@ -25,7 +25,7 @@ class LivePlotsTest : public QObject {
   RecordingOperator ui;
   DiskFileStore files;
   FixedClock clock{{DateFromParts(2024, 6, 1), 0}};
-  std::unique_ptr<Model> m;
+  std::unique_ptr<Project> m;
   std::unique_ptr<LivePlots> plots;
 
   static QCustomPlot* Inner(GraphView* g) { return g->findChild<QCustomPlot*>(); }
@@ -34,7 +34,7 @@ class LivePlotsTest : public QObject {
 
  private slots:
   void init() {
-    m = std::make_unique<Model>(ui, files, clock, "/tmp");
+    m = std::make_unique<Project>(ui, files, clock, "/tmp");
     SetProjectDefaults(*m);
     WindowLayoutDefaults(*m);
     DisplayPrefsDefaults(*m);

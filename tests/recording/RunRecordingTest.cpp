@@ -46,7 +46,7 @@ TEST(SaveData, StoresTheCurrentSlotAndPausesARunningAcquisition) {
     TempProject tmp;
     Services s;
     DiskFileStore files;
-    Model m(s.ui, files, s.clock, tmp.dir.string());
+    Project m(s.ui, files, s.clock, tmp.dir.string());
     m.ProjectPath = (tmp.dir / "rotor").string();
     LoadProject(m);  // creates the project
     m.RunData.CurrentStep = 2;
@@ -63,7 +63,7 @@ TEST(SaveData, StoresTheCurrentSlotAndPausesARunningAcquisition) {
     EXPECT_FALSE(run.AcqContinue());
     EXPECT_TRUE(s.ui.messages.empty());
 
-    Model again(s.ui, files, s.clock, tmp.dir.string());
+    Project again(s.ui, files, s.clock, tmp.dir.string());
     again.ProjectPath = m.ProjectPath;
     LoadProject(again);
     EXPECT_EQ(again.RunData.CurrentStep, 2);
@@ -79,7 +79,7 @@ TEST(SaveData, AFailedSaveIsReportedAndKeepsAcquiring) {
   TempProject tmp;
   Services s;
   FailingStore files;
-  Model m(s.ui, files, s.clock, tmp.dir.string());
+  Project m(s.ui, files, s.clock, tmp.dir.string());
   SetProjectDefaults(m);
   m.ProjectPath = (tmp.dir / "rotor").string();
   RunState run;
@@ -137,7 +137,7 @@ TEST(SaveData, LandsTheRunAndItsBlocksTogetherOrNotAtAll) {
     TempProject tmp;
     Services s;
     DiskFileStore disk;
-    Model m(s.ui, disk, s.clock, tmp.dir.string());
+    Project m(s.ui, disk, s.clock, tmp.dir.string());
     m.ProjectPath = (tmp.dir / "rotor").string();
     LoadProject(m);
     m.RunData.CurrentStep = 2;
@@ -146,7 +146,7 @@ TEST(SaveData, LandsTheRunAndItsBlocksTogetherOrNotAtAll) {
     FaultAtStore faulty;
     faulty.failWrite = c.failWrite;
     faulty.killAtChunk = c.killAtChunk;
-    Model saving(s.ui, faulty, s.clock, tmp.dir.string());
+    Project saving(s.ui, faulty, s.clock, tmp.dir.string());
     saving.ProjectPath = m.ProjectPath;
     LoadProject(saving);
     saving.RunData.CurrentStep = 2;
@@ -172,7 +172,7 @@ TEST(SaveData, LandsTheRunAndItsBlocksTogetherOrNotAtAll) {
       EXPECT_EQ(s.ui.messages.empty(), saved);
     }
 
-    Model again(s.ui, disk, s.clock, tmp.dir.string());
+    Project again(s.ui, disk, s.clock, tmp.dir.string());
     again.ProjectPath = m.ProjectPath;
     LoadProject(again);
     LoadProjectPart(again, 3);

@@ -63,7 +63,7 @@ struct Services {
 // The run of slot 1 as the file holds it: the value of its results, or -1
 // when the results and the blocks come from different saves.
 float StoredRun(Services& s, const std::string& project, bool* loaded) {
-  Model m(s.ui, s.files, s.clock, "/nonexistent");
+  Project m(s.ui, s.files, s.clock, "/nonexistent");
   m.ProjectPath = project;
   *loaded = s.files.Exists(project + ".orv");
   LoadProject(m);
@@ -77,7 +77,7 @@ float StoredRun(Services& s, const std::string& project, bool* loaded) {
 
 [[noreturn]] void SaveForever(const std::string& project, int report) {
   Services s;
-  Model m(s.ui, s.files, s.clock, "/nonexistent");
+  Project m(s.ui, s.files, s.clock, "/nonexistent");
   m.ProjectPath = project;
   LoadProject(m);
   m.RunData.CurrentStep = 2;
@@ -103,7 +103,7 @@ int Run(const Options& o) {
   const std::string project = (dir / "rotor").string();
   Services s;
   {
-    Model m(s.ui, s.files, s.clock, "/nonexistent");
+    Project m(s.ui, s.files, s.clock, "/nonexistent");
     m.ProjectPath = project;
     LoadProject(m);
   }
@@ -119,7 +119,7 @@ int Run(const Options& o) {
 
   int maxDelayMs = o.maxDelayMs;
   if (maxDelayMs <= 0) {
-    Model m(s.ui, s.files, s.clock, "/nonexistent");
+    Project m(s.ui, s.files, s.clock, "/nonexistent");
     m.ProjectPath = project;
     LoadProject(m);
     const auto start = std::chrono::steady_clock::now();

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "acquisition/core/AcquisitionCycle.h"
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 #include "model/Units.h"
 
 namespace orvella::sim {
@@ -130,7 +130,7 @@ struct Bench {
   RecordingOperator ui;
   DiskFileStore files;
   FixedClock clock{{0, 0}};
-  Model m{ui, files, clock, "/nonexistent"};
+  Project m{ui, files, clock, "/nonexistent"};
   RunState run;
 
   explicit Bench(int sensors) {

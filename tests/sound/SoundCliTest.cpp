@@ -86,7 +86,7 @@ class SoundWork : public ::testing::Test {
     RecordingOperator ui;
     DiskFileStore files;
     SystemClock clock;
-    Model m(ui, files, clock, dir + "/data/orvella");
+    Project m(ui, files, clock, dir + "/data/orvella");
     m.ProjectPath = dir + "/" + name;
     EXPECT_TRUE(LoadProject(m));
     auto& a = m.ProjectSetup.Analyzer;
@@ -247,7 +247,7 @@ TEST_F(SoundWork, OnePlaneFanJobFromThreeRecordingsRemovesTheVibration) {
     RecordingOperator ui;
     DiskFileStore files;
     SystemClock clock;
-    Model m(ui, files, clock, dir + "/data/orvella");
+    Project m(ui, files, clock, dir + "/data/orvella");
     m.ProjectPath = project_;
     ASSERT_TRUE(LoadProject(m));
     m.RunData.TrialWeights[1].Weight[0] = 10;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "balance/BalanceCalcs.h"
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 #include "model/Units.h"
 #include "tests/support/MemoryFiles.h"
 
@@ -29,7 +29,7 @@ struct TestProject {
   RecordingOperator ui;
   MemoryFiles files;
   FixedClock clock{{DateFromParts(2024, 3, 5, 14, 3, 9), 0}};
-  Model m{ui, files, clock, "/prog"};
+  Project m{ui, files, clock, "/prog"};
   RunState run;  // what the model shows as its run state
 
   TestProject(const TestProject&) = delete;  // the model refers to the members

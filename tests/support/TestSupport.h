@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 #include "model/Units.h"
 
 namespace orvella::test {
@@ -48,7 +48,7 @@ struct ModelFixture {
   RecordingOperator ui;
   RefusingFileStore files;
   FixedClock clock{LocalTime{DateFromPartsForTests(), 250}};
-  Model model;
+  Project model;
   RunState run;  // what the model shows as its run state
 
   static Date DateFromPartsForTests();

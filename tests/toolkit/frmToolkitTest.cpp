@@ -51,7 +51,7 @@ class frmToolkitTest : public QObject {
   test::RefusingFileStore files_;
   FixedClock clock_{LocalTime{DateFromParts(2024, 5, 6, 7, 8, 9), 0}};
   RecordingHelp help_;
-  std::unique_ptr<Model> m_;
+  std::unique_ptr<Project> m_;
   std::unique_ptr<frmToolkit> w_;
   int lastTab_ = 0;  // the tab the window told its owner last
 
@@ -97,7 +97,7 @@ class frmToolkitTest : public QObject {
     ui_.status.clear();
     files_.Refuse({}, 0);
     help_.requests.clear();
-    m_ = std::make_unique<Model>(ui_, files_, clock_, dir_.path().toStdString());
+    m_ = std::make_unique<Project>(ui_, files_, clock_, dir_.path().toStdString());
     m_->ProjectPath = dir_.filePath("machine").toStdString();
   }
   void cleanup() { w_.reset(); }
@@ -325,7 +325,7 @@ class frmToolkitTest : public QObject {
     const auto bytes = files_.ReadAll(m_->ProjectPath + ".pset");
     QVERIFY(bytes.has_value());
     QCOMPARE(bytes->size(), std::size_t(kWindowLayoutSize));
-    Model reloaded(ui_, files_, clock_, dir_.path().toStdString());
+    Project reloaded(ui_, files_, clock_, dir_.path().toStdString());
     reloaded.ProjectPath = m_->ProjectPath;
     LoadWindowLayout(reloaded);
     QCOMPARE(reloaded.WindowLayout.Toolkit.TrialRadius, 12.5f);
@@ -404,7 +404,7 @@ class frmToolkitTest : public QObject {
     QCOMPARE(stored(), typed.toFloat());
 
     w_->close();
-    m_ = std::make_unique<Model>(ui_, files_, clock_, dir_.path().toStdString());
+    m_ = std::make_unique<Project>(ui_, files_, clock_, dir_.path().toStdString());
     m_->ProjectPath = dir_.filePath("machine").toStdString();
     LoadWindowLayout(*m_);
     QCOMPARE(stored(), typed.toFloat());

@@ -39,7 +39,7 @@ class Host : public WeightsWindowHost {
   }
   bool ShowBalanceReport() override { return true; }
   void CopyPlotWindow() override {}
-  Model* model = nullptr;
+  Project* model = nullptr;
   BalanceSolution* solution = nullptr;
   frmSolution* window = nullptr;
   int solutions = 0;

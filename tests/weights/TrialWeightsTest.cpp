@@ -11,7 +11,7 @@ namespace {
 using testing::TestProject;
 
 // A plane with fixed locations laid out and filled as the window does.
-WeightGrid FixedGrid(Model& m, int plane, long count, float offset) {
+WeightGrid FixedGrid(Project& m, int plane, long count, float offset) {
   m.ProjectSetup.Planes.LocationMode[plane] = kFixedLocations;
   m.ProjectSetup.Planes.LocationCount[plane] = count;
   m.ProjectSetup.Planes.LocationOffset[plane] = offset;

@@ -47,7 +47,7 @@ class RecordingHost : public WeightsWindowHost {
   bool reportEnabled = false;
   int solutions = 0, reports = 0, plotCopies = 0;
   bool reportWritten = true;
-  Model* model = nullptr;
+  Project* model = nullptr;
   BalanceSolution* solution = nullptr;
   frmSolution* window = nullptr;
 };

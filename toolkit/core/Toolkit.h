@@ -19,7 +19,7 @@
 #include <array>
 #include <string>
 
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 #include "model/Services.h"
 #include "model/Units.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 
 namespace orvella {
 

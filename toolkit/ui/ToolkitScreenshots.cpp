@@ -8,7 +8,7 @@
 #include <QTabWidget>
 #include <cstdio>
 
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 #include "toolkit/core/ToolkitFields.h"
 #include "toolkit/ui/HelpLauncher.h"
 #include "toolkit/ui/frmToolkit.h"
@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
   NoHelp help;
 
   const auto grabAll = [&](const QString& prefix, auto prepare) {
-    orvella::Model m(ui, files, clock, folder.toStdString());
+    orvella::Project m(ui, files, clock, folder.toStdString());
     orvella::SetToolkitDefaults(m.WindowLayout.Toolkit);
     prepare(m.WindowLayout.Toolkit);
     orvella::frmToolkit w(m, &help);

@@ -98,7 +98,7 @@ QWidget* Page(QWidget* content) {
 
 }  // namespace
 
-frmToolkit::frmToolkit(Model& m, HelpLauncher* help, QWidget* parent, int tab)
+frmToolkit::frmToolkit(Project& m, HelpLauncher* help, QWidget* parent, int tab)
     : QWidget(parent, Qt::Window),
       m_(m),
       state_(m.WindowLayout.Toolkit),

@@ -31,7 +31,7 @@ namespace orvella {
 
 class GridCellEditor;
 class HelpLauncher;
-class Model;
+class Project;
 class ToolkitPicture;
 
 class frmToolkit : public QWidget {
@@ -40,7 +40,7 @@ class frmToolkit : public QWidget {
  public:
   // help: where F1 sends its request; nullptr opens the help document.
   // tab: the tab to open on, as tabShown last told the owner.
-  explicit frmToolkit(Model& m, HelpLauncher* help = nullptr, QWidget* parent = nullptr,
+  explicit frmToolkit(Project& m, HelpLauncher* help = nullptr, QWidget* parent = nullptr,
                       int tab = 0);
   ~frmToolkit() override;
 
@@ -112,7 +112,7 @@ class frmToolkit : public QWidget {
   void gridRO_Commit(int row, int column, const QString& text);
   void gridEWT_Commit(int row, int column, const QString& text);
 
-  Model& m_;
+  Project& m_;
   ToolkitState& state_;
   Toolkit tk_;
   std::unique_ptr<HelpLauncher> ownHelp_;

@@ -24,7 +24,7 @@ PlotArrow ArrowAt(const PlotOrientation& o, double angle, const std::string& lab
 
 }  // namespace
 
-PlotOrientation OrientationOf(const Model& m) {
+PlotOrientation OrientationOf(const Project& m) {
   PlotOrientation o;
   const int tach = m.TachChannel;
   if (tach < 1 || tach > kChannels) return o;
@@ -52,7 +52,7 @@ LabelPlacement PlacementFor(PlotPoint tip) {
   return {tip.x < 1e-4, tip.y >= -1e-4};
 }
 
-PolarFrame BuildPolarFrame(const Model& m) {
+PolarFrame BuildPolarFrame(const Project& m) {
   const PlotOrientation o = OrientationOf(m);
   PolarFrame f;
   for (int i = 0; i < 4; ++i) {
@@ -73,7 +73,7 @@ PolarFrame BuildPolarFrame(const Model& m) {
   return f;
 }
 
-std::vector<PlotArrow> WeightArrows(const Model& m, int plane) {
+std::vector<PlotArrow> WeightArrows(const Project& m, int plane) {
   const PlotOrientation o = OrientationOf(m);
   const auto& tw = m.RunData.TrialWeights[plane];
   std::vector<PlotArrow> arrows;
@@ -83,7 +83,7 @@ std::vector<PlotArrow> WeightArrows(const Model& m, int plane) {
   return arrows;
 }
 
-std::vector<PlotArrow> CorrectionArrows(const Model& m, const BalanceSolution& s) {
+std::vector<PlotArrow> CorrectionArrows(const Project& m, const BalanceSolution& s) {
   const PlotOrientation o = OrientationOf(m);
   std::vector<PlotArrow> arrows;
   const int planes = std::clamp<int>(m.RunData.PlaneCount, 1, kMaxPlanes);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "balance/BalanceCalcs.h"
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 
 namespace orvella {
 
@@ -55,7 +55,7 @@ struct PolarFrame {
   std::array<PlotPoint, 3> arrowHead;  // outer barb, arc end, inner barb
 };
 
-PlotOrientation OrientationOf(const Model& m);
+PlotOrientation OrientationOf(const Project& m);
 double ScreenDegrees(const PlotOrientation& o, double angle);
 PlotPoint PointAt(double radius, double screenDegrees);
 // The quadrant of a point decides where its label goes: towards the
@@ -64,14 +64,14 @@ PlotPoint PointAt(double radius, double screenDegrees);
 // and towards the centre, clear of the labels at the top and bottom.
 LabelPlacement PlacementFor(PlotPoint tip);
 
-PolarFrame BuildPolarFrame(const Model& m);
+PolarFrame BuildPolarFrame(const Project& m);
 
 // One arrow per entry of the plane with a weight above 0, at 0.75 R,
 // labelled " weight ". Their length shows direction only.
-std::vector<PlotArrow> WeightArrows(const Model& m, int plane);
+std::vector<PlotArrow> WeightArrows(const Project& m, int plane);
 
 // Per plane, the correction (one arrow) or, where it was split onto fixed
 // locations, the two location masses, each labelled " (p): mass ".
-std::vector<PlotArrow> CorrectionArrows(const Model& m, const BalanceSolution& s);
+std::vector<PlotArrow> CorrectionArrows(const Project& m, const BalanceSolution& s);
 
 }  // namespace orvella

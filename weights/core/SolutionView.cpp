@@ -8,17 +8,17 @@ namespace orvella {
 
 namespace {
 
-int PlanesOf(const Model& m) {
+int PlanesOf(const Project& m) {
   return std::clamp<int>(m.RunData.PlaneCount, 1, kMaxPlanes);
 }
 
-bool Excluded(const Model& m, int channel) {
+bool Excluded(const Project& m, int channel) {
   return m.ProjectSetup.Channels.ExcludeFromSolution[channel] != 0;
 }
 
 }  // namespace
 
-SolutionGrid SetupGridSolution(const Model& m) {
+SolutionGrid SetupGridSolution(const Project& m) {
   SolutionGrid g;
   g.planes = PlanesOf(m);
   g.channelOfPosition = ResponseChannelList(m);
@@ -47,16 +47,16 @@ SolutionGrid SetupGridSolution(const Model& m) {
   return g;
 }
 
-std::string SolutionCaption(const Model& m) {
+std::string SolutionCaption(const Project& m) {
   return m.Run().TrimMode() ? "Trim Balance Solution" : "Trial Balance Solution";
 }
 
-bool ShowsSplit(const Model& m, const BalanceSolution& s, int plane) {
+bool ShowsSplit(const Project& m, const BalanceSolution& s, int plane) {
   return m.ProjectSetup.Planes.LocationMode[plane] != 0 &&
          m.ProjectSetup.Planes.LocationCount[plane] >= 1 && s.SplitDone[plane];
 }
 
-std::string CorrectionText(const Model& m, const BalanceSolution& s, int plane) {
+std::string CorrectionText(const Project& m, const BalanceSolution& s, int plane) {
   if (ShowsSplit(m, s, plane))
     return VectorText(s.SplitLow[plane]) + "  " + VectorText(s.SplitHigh[plane]);
   return VectorText(s.Corrections[plane]);
@@ -68,7 +68,7 @@ std::string CoefficientText(RectVec coefficient) {
   return FormatMagnitude(1.0 / c.mag) + " @ " + AngleText(c.deg);
 }
 
-void UpdateGridSolution(const Model& m, const BalanceSolution& s, SolutionGrid& g) {
+void UpdateGridSolution(const Project& m, const BalanceSolution& s, SolutionGrid& g) {
   if (g.channelRowsShown()) {
     for (int j = 1; j <= g.positions; ++j) {
       auto& cell = g.at(1, j + 2);
@@ -91,7 +91,7 @@ void UpdateGridSolution(const Model& m, const BalanceSolution& s, SolutionGrid& 
   }
 }
 
-std::string KeepHeadingText(const Model& m) {
+std::string KeepHeadingText(const Project& m) {
   std::string text = m.Run().TrimMode() ? "Trial weights during the trial runs:" : "Trial weights:";
   for (int p = 1; p <= PlanesOf(m); ++p)
     text += "   Plane " + std::to_string(p) +
@@ -99,7 +99,7 @@ std::string KeepHeadingText(const Model& m) {
   return text;
 }
 
-bool SolutionGridClick(Model& m, const SolutionGrid& g, int row, int column) {
+bool SolutionGridClick(Project& m, const SolutionGrid& g, int row, int column) {
   if (!m.Run().TrimMode() && column == 1 && row >= 2 && row <= g.planes + 1) {
     auto& keep = m.RunData.TrialWeights[row - 1].KeepTrialWeight;
     keep = keep ? kFalse : kTrue;
@@ -122,22 +122,22 @@ bool SolutionGridClick(Model& m, const SolutionGrid& g, int row, int column) {
   return false;
 }
 
-bool GoodmanVisible(const Model& m) {
+bool GoodmanVisible(const Project& m) {
   const int n = static_cast<int>(ResponseChannelList(m).size());
   return PlanesOf(m) >= 2 && n > PlanesOf(m);
 }
 
-int GoodmanValue(Model& m) {
+int GoodmanValue(Project& m) {
   auto& g = m.RunData.GoodmanOption;
   if (g < 0 || g > 1) g = 0;
   return g;
 }
 
-void SetGoodmanOption(Model& m, int checked) {
+void SetGoodmanOption(Project& m, int checked) {
   m.RunData.GoodmanOption = checked ? 1 : 0;
 }
 
-std::string ReportViewerToolTip(const Model& m) {
+std::string ReportViewerToolTip(const Project& m) {
   switch (m.DisplayPrefs.ReportViewer) {
     case 1:
       return "Start Microsoft Word ";
@@ -148,7 +148,7 @@ std::string ReportViewerToolTip(const Model& m) {
   }
 }
 
-ViewerLaunch ReportViewerLaunch(const Model& m) {
+ViewerLaunch ReportViewerLaunch(const Project& m) {
   ViewerLaunch v;
   switch (m.DisplayPrefs.ReportViewer) {
     case 1:

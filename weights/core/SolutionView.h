@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "balance/BalanceCalcs.h"
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 
 namespace orvella {
 
@@ -48,21 +48,21 @@ constexpr int kSolutionRowTwips = 500;
 constexpr int kHiddenRowTwips = 1;
 
 // Lays out the grid for the current P and N with its headers.
-SolutionGrid SetupGridSolution(const Model& m);
+SolutionGrid SetupGridSolution(const Project& m);
 
 // Fills the marks and texts from the last solution.
-void UpdateGridSolution(const Model& m, const BalanceSolution& s, SolutionGrid& grid);
+void UpdateGridSolution(const Project& m, const BalanceSolution& s, SolutionGrid& grid);
 
 // "Trim Balance Solution" in a trim solution, else "Trial Balance Solution".
-std::string SolutionCaption(const Model& m);
+std::string SolutionCaption(const Project& m);
 
 // Whether the plane's correction is shown split onto two fixed locations:
 // the plane has fixed locations and the split could be computed (opposite
 // or identical locations show the correction itself).
-bool ShowsSplit(const Model& m, const BalanceSolution& s, int plane);
+bool ShowsSplit(const Project& m, const BalanceSolution& s, int plane);
 
 // Column 2 of a plane: the split as "lower  upper", or the correction.
-std::string CorrectionText(const Model& m, const BalanceSolution& s, int plane);
+std::string CorrectionText(const Project& m, const BalanceSolution& s, int plane);
 
 // An influence coefficient as weight per unit at the coefficient's angle,
 // "-" for a coefficient of magnitude 0.
@@ -73,22 +73,22 @@ std::string CoefficientText(RectVec coefficient);
 // before the corrections go on: "Trial weights:  Plane 1 KEEP (left on)
 // Plane 2 REMOVE (taken off)". In a trim solution the choices no longer
 // change the result and the heading says so.
-std::string KeepHeadingText(const Model& m);
+std::string KeepHeadingText(const Project& m);
 
 // A click on a grid cell. Outside a trim solution, the keep column of a
 // plane row toggles KeepTrialWeight; with more channels than planes, the
 // channel row takes a channel back or leaves it out while more than P stay
 // included. Returns true when the solution must be recomputed.
-bool SolutionGridClick(Model& m, const SolutionGrid& grid, int row, int column);
+bool SolutionGridClick(Project& m, const SolutionGrid& grid, int row, int column);
 
 // The Goodman box: shown for P >= 2 and N > P; its value is GoodmanOption,
 // a stored value outside 0..1 being reset to 0.
-bool GoodmanVisible(const Model& m);
-int GoodmanValue(Model& m);
-void SetGoodmanOption(Model& m, int checked);
+bool GoodmanVisible(const Project& m);
+int GoodmanValue(Project& m);
+void SetGoodmanOption(Project& m, int checked);
 
 // The third report button: its tool tip and what it starts.
-std::string ReportViewerToolTip(const Model& m);
+std::string ReportViewerToolTip(const Project& m);
 
 struct ViewerLaunch {
   enum class Kind { OpenFile, StartProgram } kind = Kind::OpenFile;
@@ -101,7 +101,7 @@ struct ViewerLaunch {
 // Viewer 1 starts the word processor and 2 the spreadsheet, both without a
 // file (the report is on the clipboard); otherwise the report file
 // ProjectPath + ".txt" opens in the desktop's text viewer.
-ViewerLaunch ReportViewerLaunch(const Model& m);
+ViewerLaunch ReportViewerLaunch(const Project& m);
 
 // The message shown when the viewer cannot be started.
 std::string ViewerFailedMessage(const ViewerLaunch& launch);

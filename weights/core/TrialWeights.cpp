@@ -21,7 +21,7 @@ bool ValidCount(long count) {
 }
 
 // The angle of fixed location r (1..count) in degrees.
-double LocationAngle(const Model& m, int plane, int row) {
+double LocationAngle(const Project& m, int plane, int row) {
   const auto& planes = m.ProjectSetup.Planes;
   return static_cast<double>(row - 1) * 360.0 / static_cast<double>(planes.LocationCount[plane]) +
          static_cast<double>(planes.LocationOffset[plane]);
@@ -50,7 +50,7 @@ bool IsNumberText(const std::string& text) {
   return end == t.c_str() + t.size() && std::isfinite(v);
 }
 
-bool HasFixedLocations(const Model& m, int plane) {
+bool HasFixedLocations(const Project& m, int plane) {
   return m.ProjectSetup.Planes.LocationMode[plane] != 0;
 }
 
@@ -63,7 +63,7 @@ int LocationStepDegrees(long count) {
   return RoundHalfEven(360.0 / static_cast<double>(count));
 }
 
-BWeightsSetup SetupBWeights(Model& m) {
+BWeightsSetup SetupBWeights(Project& m) {
   BWeightsSetup s;
   s.plane = PlaneOfStep(m.RunData.CurrentStep, m.RunData.PlaneCount);
   const std::string number = FormatStr(s.plane);
@@ -84,7 +84,7 @@ BWeightsSetup SetupBWeights(Model& m) {
   return s;
 }
 
-WeightGrid LayoutGridBPlane(const Model& m, int plane) {
+WeightGrid LayoutGridBPlane(const Project& m, int plane) {
   WeightGrid g;
   int rows = kWeightsPerPlane + 1;
   if (HasFixedLocations(m, plane)) {
@@ -96,7 +96,7 @@ WeightGrid LayoutGridBPlane(const Model& m, int plane) {
   return g;
 }
 
-void FillGridBPlane(Model& m, int plane, WeightGrid& grid) {
+void FillGridBPlane(Project& m, int plane, WeightGrid& grid) {
   auto& tw = m.RunData.TrialWeights[plane];
   const bool fixed = HasFixedLocations(m, plane);
   // A grid laid out for another count would place weights on wrong rows.
@@ -134,7 +134,7 @@ void FillGridBPlane(Model& m, int plane, WeightGrid& grid) {
   }
 }
 
-bool CanEditWeightCell(const Model& m, int plane, int row, int column) {
+bool CanEditWeightCell(const Project& m, int plane, int row, int column) {
   if (row < 1 || column < 1 || column > 2) return false;
   return column == 1 || !HasFixedLocations(m, plane);
 }
@@ -144,7 +144,7 @@ std::string CommittedCellText(int column, const std::string& typed) {
   return IsNumberText(typed) ? FormatPattern(LeadingValue(typed), "000") : typed;
 }
 
-void CommitWeightCell(Model& m, int plane, WeightGrid& grid, int row, int column,
+void CommitWeightCell(Project& m, int plane, WeightGrid& grid, int row, int column,
                       const std::string& typed) {
   if (row < 1 || row >= grid.rows() || !CanEditWeightCell(m, plane, row, column)) return;
   grid.cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] =
@@ -152,7 +152,7 @@ void CommitWeightCell(Model& m, int plane, WeightGrid& grid, int row, int column
   StoreGridBPlane(m, plane, grid);
 }
 
-void StoreGridBPlane(Model& m, int plane, const WeightGrid& grid) {
+void StoreGridBPlane(Project& m, int plane, const WeightGrid& grid) {
   auto& tw = m.RunData.TrialWeights[plane];
   std::size_t next = 0;
   if (!HasFixedLocations(m, plane)) {
@@ -174,13 +174,13 @@ void StoreGridBPlane(Model& m, int plane, const WeightGrid& grid) {
   for (; next < tw.Weight.size(); ++next) tw.Weight[next] = 0, tw.Angle[next] = 0;
 }
 
-std::string EffectiveWeightText(const Model& m, int plane) {
+std::string EffectiveWeightText(const Project& m, int plane) {
   const PolarVec w = CalcEffWt(m, plane).polar;
   return "Effective Weight:\n" + FormatMagnitude(w.mag) + "   @   " + FormatPattern(w.deg, "000") +
          "\u00B0 ";
 }
 
-LocationEntry EnterLocationCount(Model& m, int plane, const std::string& text) {
+LocationEntry EnterLocationCount(Project& m, int plane, const std::string& text) {
   auto& count = m.ProjectSetup.Planes.LocationCount[plane];
   const double v = LeadingValue(text);
   if (v >= 2 && v <= 360) {
@@ -191,7 +191,7 @@ LocationEntry EnterLocationCount(Model& m, int plane, const std::string& text) {
   return {false, FormatStr(count)};
 }
 
-LocationEntry EnterStartAngle(Model& m, int plane, const std::string& text) {
+LocationEntry EnterStartAngle(Project& m, int plane, const std::string& text) {
   auto& planes = m.ProjectSetup.Planes;
   if (planes.LocationCount[plane] < 2) planes.LocationCount[plane] = kDefaultLocationCount;
   const int step = LocationStepDegrees(planes.LocationCount[plane]);
@@ -204,11 +204,11 @@ LocationEntry EnterStartAngle(Model& m, int plane, const std::string& text) {
   return {false, FormatPattern(planes.LocationOffset[plane], "000")};
 }
 
-bool KeepsTrialWeight(const Model& m, int plane) {
+bool KeepsTrialWeight(const Project& m, int plane) {
   return m.RunData.TrialWeights[plane].KeepTrialWeight != 0;
 }
 
-void SetKeepTrialWeight(Model& m, int plane, bool keep) {
+void SetKeepTrialWeight(Project& m, int plane, bool keep) {
   m.RunData.TrialWeights[plane].KeepTrialWeight = keep ? kTrue : kFalse;
 }
 
@@ -222,11 +222,11 @@ std::string KeepToolTip() {
          "the weight being where this box says.";
 }
 
-void ClearTrialWeights(Model& m, int plane) {
+void ClearTrialWeights(Project& m, int plane) {
   ClearPlaneWeights(m, plane);
 }
 
-void ClearAllTrialWeights(Model& m) {
+void ClearAllTrialWeights(Project& m) {
   for (int p = 1; p <= std::clamp<int>(m.RunData.PlaneCount, 0, kMaxPlanes); ++p)
     ClearPlaneWeights(m, p);
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 
 namespace orvella {
 
@@ -22,7 +22,7 @@ constexpr std::array<int, 3> kWeightGridColumnTwips = {375, 850, 850};
 
 // Any non-zero LocationMode is taken as fixed locations, as the solution's
 // split and the report do.
-bool HasFixedLocations(const Model& m, int plane);
+bool HasFixedLocations(const Project& m, int plane);
 
 // The plane a step shows: (step - 1) / 2 + 1 rounded with halves to even;
 // a result outside 1..PlaneCount gives plane 1.
@@ -54,20 +54,20 @@ struct BWeightsSetup {
 // Works out the plane of the current step and repairs its location
 // settings in the model: a count outside 2..360 becomes 10, a start angle
 // outside 0..spacing becomes 0.
-BWeightsSetup SetupBWeights(Model& m);
+BWeightsSetup SetupBWeights(Project& m);
 
 // An empty grid with the headers: 11 rows for any location, count + 1 for
 // fixed locations.
-WeightGrid LayoutGridBPlane(const Model& m, int plane);
+WeightGrid LayoutGridBPlane(const Project& m, int plane);
 
 // Fills the grid from the plane's entries. With fixed locations every
 // entry is placed on the row whose shown angle equals its angle; an entry
 // with no weight or with no matching row is cleared in the model.
-void FillGridBPlane(Model& m, int plane, WeightGrid& grid);
+void FillGridBPlane(Project& m, int plane, WeightGrid& grid);
 
 // Whether a cell may be edited: weight and angle columns of rows 1..,
 // the angle column only for any location.
-bool CanEditWeightCell(const Model& m, int plane, int row, int column);
+bool CanEditWeightCell(const Project& m, int plane, int row, int column);
 
 // The text a committed cell shows. The weight column takes the magnitude
 // format; a text that is not a number is stored as 0 and shown so. The
@@ -77,18 +77,18 @@ std::string CommittedCellText(int column, const std::string& typed);
 
 // Puts the committed text into the grid and stores the grid back into the
 // plane's entries.
-void CommitWeightCell(Model& m, int plane, WeightGrid& grid, int row, int column,
+void CommitWeightCell(Project& m, int plane, WeightGrid& grid, int row, int column,
                       const std::string& typed);
 
 // Stores the grid into the plane's ten entries: row r is entry r for any
 // location; with fixed locations the rows holding a weight above 0 become
 // entries 1, 2, … (at most ten) at their shown whole-degree angle. The
 // remaining entries are set to 0.
-void StoreGridBPlane(Model& m, int plane, const WeightGrid& grid);
+void StoreGridBPlane(Project& m, int plane, const WeightGrid& grid);
 
 // "Effective Weight:", a line break, the magnitude, "   @   ", the angle
 // "000", the degree sign and a blank.
-std::string EffectiveWeightText(const Model& m, int plane);
+std::string EffectiveWeightText(const Project& m, int plane);
 
 // The outcome of leaving a location box: the text the box shows now and
 // whether the value was taken. A refused value has shown its message
@@ -100,24 +100,24 @@ struct LocationEntry {
 
 // Number of locations: taken for 2 <= value <= 360, stored rounded with
 // halves to even.
-LocationEntry EnterLocationCount(Model& m, int plane, const std::string& text);
+LocationEntry EnterLocationCount(Project& m, int plane, const std::string& text);
 // Start angle: taken for 0 <= value <= spacing, stored as typed.
-LocationEntry EnterStartAngle(Model& m, int plane, const std::string& text);
+LocationEntry EnterStartAngle(Project& m, int plane, const std::string& text);
 
 // Whether the plane's trial weight stays installed for the following runs
 // (KeepTrialWeight): the solution counts on a kept weight being still on,
 // and on a removed one being off, so the choice is made where the weight
 // is entered.
-bool KeepsTrialWeight(const Model& m, int plane);
-void SetKeepTrialWeight(Model& m, int plane, bool keep);
+bool KeepsTrialWeight(const Project& m, int plane);
+void SetKeepTrialWeight(Project& m, int plane, bool keep);
 // The caption and tool tip of the keep box.
 std::string KeepCaption();
 std::string KeepToolTip();
 
 // Clears the ten weights and angles of one plane, or of planes
 // 1..PlaneCount.
-void ClearTrialWeights(Model& m, int plane);
-void ClearAllTrialWeights(Model& m);
+void ClearTrialWeights(Project& m, int plane);
+void ClearAllTrialWeights(Project& m);
 
 // A text as a number: its leading number, 0 when there is none; and whether
 // the whole text (blanks aside) is a number.

@@ -33,7 +33,7 @@ double At(const std::vector<double>& v, int i) {
 
 }  // namespace
 
-SolutionOptionsPanel::SolutionOptionsPanel(Model& m, BalanceSolution& s,
+SolutionOptionsPanel::SolutionOptionsPanel(Project& m, BalanceSolution& s,
                                            std::function<void()> recompute, QWidget* parent)
     : QWidget(parent), m_(m), s_(s), recompute_(std::move(recompute)) {
   loading_ = true;

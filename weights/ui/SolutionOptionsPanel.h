@@ -21,7 +21,7 @@ namespace orvella {
 
 class SolutionOptionsPanel : public QWidget {
  public:
-  SolutionOptionsPanel(Model& m, BalanceSolution& s, std::function<void()> recompute,
+  SolutionOptionsPanel(Project& m, BalanceSolution& s, std::function<void()> recompute,
                        QWidget* parent = nullptr);
 
   // Shows the planes' limits and verdicts for the solution just computed.
@@ -45,7 +45,7 @@ class SolutionOptionsPanel : public QWidget {
  private:
   void Changed();
 
-  Model& m_;
+  Project& m_;
   BalanceSolution& s_;
   std::function<void()> recompute_;
   BalanceExtras extras_;

@@ -10,8 +10,8 @@
 
 #include "balance/BalanceCalcs.h"
 #include "balance/BalanceExtras.h"
+#include "model/Project.h"
 #include "model/ProjectFiles.h"
-#include "model/ProjectModel.h"
 #include "model/Units.h"
 #include "weights/ui/frmBWeights.h"
 #include "weights/ui/frmSolution.h"
@@ -43,7 +43,7 @@ class NoLauncher : public orvella::ReportLauncher {
 
 // A machine: tach on channel 1 (clockwise, at 0 degrees), three bearings,
 // runs recorded for the initial run and the two trial runs.
-void Prepare(orvella::Model& m) {
+void Prepare(orvella::Project& m) {
   using namespace orvella;
   SetProjectDefaults(m);
   WindowLayoutDefaults(m);
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
   orvella::RecordingOperator ui;
   orvella::ReadOnlyFileStore files;
   orvella::FixedClock clock({});
-  orvella::Model m(ui, files, clock, folder.toStdString());
+  orvella::Project m(ui, files, clock, folder.toStdString());
   orvella::RunState run;
   m.AttachRunState(&run);
   Prepare(m);

@@ -133,7 +133,7 @@ void SetBackground(QWidget* widget, const QColor& colour) {
   widget->setAutoFillBackground(true);
 }
 
-PolarPlotColours PlotColours(const Model& m) {
+PolarPlotColours PlotColours(const Project& m) {
   const auto& d = m.DisplayPrefs;
   const QColor background = StoredColour(d.BackgroundColor);
   return {StoredColour(d.BorderColor), background, StoredColour(d.GridColor),

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 #include "weights/ui/PolarPlot.h"
 
 class QTableWidget;
@@ -42,6 +42,6 @@ QColor ContrastingText(const QColor& background);
 QColor ReadableOn(const QColor& colour, const QColor& background);
 // The plot colours of the display preferences; the text reads on the plot
 // background.
-PolarPlotColours PlotColours(const Model& m);
+PolarPlotColours PlotColours(const Project& m);
 
 }  // namespace orvella

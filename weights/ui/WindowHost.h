@@ -2,7 +2,7 @@
 // that owns them. The main window implements it; tests record the calls.
 #pragma once
 
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 
 namespace orvella {
 

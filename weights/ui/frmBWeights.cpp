@@ -24,7 +24,7 @@
 
 namespace orvella {
 
-frmBWeights::frmBWeights(Model& m, WeightsWindowHost& host, QWidget* owner)
+frmBWeights::frmBWeights(Project& m, WeightsWindowHost& host, QWidget* owner)
     : QWidget(owner, Qt::Window), m_(m), host_(host) {
   setWindowTitle("Balance Weights");
 

@@ -9,7 +9,7 @@
 #include <QWidget>
 #include <array>
 
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 #include "weights/core/TrialWeights.h"
 #include "weights/ui/WindowHost.h"
 
@@ -28,7 +28,7 @@ class PolarPlot;
 
 class frmBWeights : public QWidget {
  public:
-  frmBWeights(Model& m, WeightsWindowHost& host, QWidget* owner = nullptr);
+  frmBWeights(Project& m, WeightsWindowHost& host, QWidget* owner = nullptr);
 
   // Rebuilds the window for the current step (also after a configuration
   // change).
@@ -77,7 +77,7 @@ class frmBWeights : public QWidget {
   void cmdClearALL_Click();
   void ApplyColours();
 
-  Model& m_;
+  Project& m_;
   WeightsWindowHost& host_;
   GridCellEditor* editor_ = nullptr;
   WeightGrid grid_;

@@ -41,7 +41,7 @@ QIcon MarkIcon(bool yes) {
 
 }  // namespace
 
-frmSolution::frmSolution(Model& m, BalanceSolution& s, WeightsWindowHost& host,
+frmSolution::frmSolution(Project& m, BalanceSolution& s, WeightsWindowHost& host,
                          ReportLauncher& launcher, QWidget* owner)
     : QWidget(owner, Qt::Window), m_(m), s_(s), host_(host), launcher_(launcher) {
   setWindowTitle("Balance Solution");

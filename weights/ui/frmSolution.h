@@ -32,7 +32,7 @@ class SolutionOptionsPanel;
 
 class frmSolution : public QWidget {
  public:
-  frmSolution(Model& m, BalanceSolution& s, WeightsWindowHost& host, ReportLauncher& launcher,
+  frmSolution(Project& m, BalanceSolution& s, WeightsWindowHost& host, ReportLauncher& launcher,
               QWidget* owner = nullptr);
 
   // Lays out the grid for the current planes and response channels.
@@ -70,7 +70,7 @@ class frmSolution : public QWidget {
   void Form_Load();
   void ShowMarks();
 
-  Model& m_;
+  Project& m_;
   BalanceSolution& s_;
   WeightsWindowHost& host_;
   ReportLauncher& launcher_;

@@ -5,7 +5,7 @@
 // and the name tables. What the program is doing now (RunState) belongs to
 // the owner of the acquisition; the model only shows it.
 //
-// One Model object is owned by the application and passed by reference; tests
+// One Project object is owned by the application and passed by reference; tests
 // make as many as they like. Reserved blocks are carried byte for byte so a
 // file saved by us keeps what another version wrote there.
 #pragma once
@@ -214,9 +214,9 @@ extern const std::array<Single, 3> FlatTopCoeffs;
 // The name of a channel type ("Acceleration" … "Unused"), "" for an invalid type.
 std::string ChannelTypeName(int type);
 
-class Model {
+class Project {
  public:
-  Model(Operator& ui, FileStore& files, Clock& clock, std::string programFolder);
+  Project(Operator& ui, FileStore& files, Clock& clock, std::string programFolder);
 
   // Stored records.
   ProjectSetupRecord ProjectSetup;
@@ -265,25 +265,25 @@ std::string DefaultProgramFolder();
 // Run slot of an operation step: step / 2 rounded with halves to even.
 int SlotOfStep(int step);
 
-void SetProjectDefaults(Model& m);
-void RepairLoadedProject(Model& m);
-void CheckOneTach(Model& m);
+void SetProjectDefaults(Project& m);
+void RepairLoadedProject(Project& m);
+void CheckOneTach(Project& m);
 // The geometry of the stored blocks: the set-up's, with the block size held
 // within 0..kMaxBlockSamples.
 BlockGeometry StoredBlockGeometry(const AnalyzerSetup& a);
 // WaveBlock and SpectrumBlock sized for a geometry (8 channels each), zeroed.
-void RedimBlocks(Model& m, const BlockGeometry& g);
+void RedimBlocks(Project& m, const BlockGeometry& g);
 // RedimBlocks for the stored geometry of the set-up, after checking that
 // there is one Tach channel.
-void ResizeBlocks(Model& m, bool checkTach = true);
+void ResizeBlocks(Project& m, bool checkTach = true);
 // The hardware's channel count and full-scale ranges (index 0 first, as
 // RangeIndex counts), read from its HardwareProfile.
 int ChannelCountFor(int hardware);
 std::span<const double> HardwareRanges(int hardware);
-void SetStep(Model& m, int direction);
-void ClearRun(Model& m, int slot);
-void ClearPlaneWeights(Model& m, int plane);
-void BuildOperationNames(Model& m);
+void SetStep(Project& m, int direction);
+void ClearRun(Project& m, int slot);
+void ClearPlaneWeights(Project& m, int plane);
+void BuildOperationNames(Project& m);
 // The version stamp of the running program.
 void StampVersion(Integer& major, Integer& minor, Integer& revision);
 

@@ -1,4 +1,4 @@
-#include "model/ProjectModel.h"
+#include "model/Project.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,14 +30,14 @@ namespace {
 const RunState kIdleRun;
 }  // namespace
 
-Model::Model(Operator& ui, FileStore& files, Clock& clock, std::string programFolder)
+Project::Project(Operator& ui, FileStore& files, Clock& clock, std::string programFolder)
     : ProgramFolder(std::move(programFolder)),
       ui_(&ui),
       files_(&files),
       clock_(&clock),
       run_(&kIdleRun) {}
 
-void Model::AttachRunState(const RunState* run) {
+void Project::AttachRunState(const RunState* run) {
   run_ = run != nullptr ? run : &kIdleRun;
 }
 
@@ -83,7 +83,7 @@ std::string NumberedName(const char* prefix, int ch) {
 
 }  // namespace
 
-void SetProjectDefaults(Model& m) {
+void SetProjectDefaults(Project& m) {
   auto& rd = m.RunData;
   rd.PlaneCount = 1;
   rd.ResponseChannels = 1;
@@ -186,7 +186,7 @@ void RepairChannelValue(double& v, double fallback) {
 
 }  // namespace
 
-void RepairLoadedProject(Model& m) {
+void RepairLoadedProject(Project& m) {
   auto& a = m.ProjectSetup.Analyzer;
   auto& c = m.ProjectSetup.Channels;
   // Values outside their lists or physical ranges (a flipped byte, a value
@@ -241,7 +241,7 @@ void RepairLoadedProject(Model& m) {
   if (a.BlockSize > kMaxBlockSamples) a.BlockSize = 2048;
 }
 
-void CheckOneTach(Model& m) {
+void CheckOneTach(Project& m) {
   int count = 0;
   for (int ch = 1; ch <= 8; ++ch) {
     if (m.ProjectSetup.Channels.ChannelType[ch] == kTach) {
@@ -262,17 +262,17 @@ BlockGeometry StoredBlockGeometry(const AnalyzerSetup& a) {
   return GeometryOf(std::clamp<long>(a.BlockSize, 0, kMaxBlockSamples), a.AnalysisRate);
 }
 
-void RedimBlocks(Model& m, const BlockGeometry& g) {
+void RedimBlocks(Project& m, const BlockGeometry& g) {
   m.WaveBlock.Redim(static_cast<std::size_t>(std::max<long>(g.samples, 0)));
   m.SpectrumBlock.Redim(static_cast<std::size_t>(std::max(g.lines, 0)));
 }
 
-void ResizeBlocks(Model& m, bool checkTach) {
+void ResizeBlocks(Project& m, bool checkTach) {
   if (checkTach) CheckOneTach(m);
   RedimBlocks(m, StoredBlockGeometry(m.ProjectSetup.Analyzer));
 }
 
-void ClearRun(Model& m, int slot) {
+void ClearRun(Project& m, int slot) {
   if (slot < 0 || slot >= kRunSlots) return;
   auto& r = m.RunData.Results[slot];
   r.RPM = 0;
@@ -287,14 +287,14 @@ void ClearRun(Model& m, int slot) {
   s.Cleared2 = 0;
 }
 
-void ClearPlaneWeights(Model& m, int plane) {
+void ClearPlaneWeights(Project& m, int plane) {
   if (plane < 1 || plane > 8) return;
   auto& tw = m.RunData.TrialWeights[plane];
   tw.Weight = {};
   tw.Angle = {};
 }
 
-void SetStep(Model& m, int direction) {
+void SetStep(Project& m, int direction) {
   auto& rd = m.RunData;
   int step = 0;
   if (direction == 0) {
@@ -308,7 +308,7 @@ void SetStep(Model& m, int direction) {
   m.ui().SetStatus("");
 }
 
-void BuildOperationNames(Model& m) {
+void BuildOperationNames(Project& m) {
   const int planes = std::clamp<int>(m.RunData.PlaneCount, 1, kMaxPlanes);
   m.OpName.fill({});
   m.OpName[0] = "Initial Run";
