@@ -25,6 +25,7 @@
 #include "cli/CliSupport.h"
 #include "mainwindow/core/AcquisitionControl.h"
 #include "mainwindow/core/RunRecording.h"
+#include "model/BlockGeometry.h"
 #include "model/ProjectFiles.h"
 #include "sim/MachineFeed.h"
 #include "sim/acqlink/WavFile.h"
@@ -236,7 +237,7 @@ void Record(const AcquireArgs& args) {
   const auto write = [&](const Project& m, std::span<const float> raw) {
     const long n = m.ProjectSetup.Analyzer.BlockSize;
     if (!wav) {
-      const double rate = 2.56 * m.ProjectSetup.Analyzer.AnalysisRate;
+      const double rate = GeometryOf(m.ProjectSetup.Analyzer).sampleRate;
       if (std::abs(rate - std::round(rate)) > 1e-6)
         throw CommandError("a recording needs a whole sample rate: 2.56 x " +
                            std::to_string(static_cast<long>(m.ProjectSetup.Analyzer.AnalysisRate)) +

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "model/BlockGeometry.h"
 #include "sim/acqlink/AlsaCapture.h"
 #include "sim/acqlink/LiveInput.h"
 #include "sim/acqlink/Resampler.h"
@@ -73,11 +74,11 @@ Fixture& Files() {
 }
 
 // One iteration: one second of audio captured, resampled and taken out as
-// blocks of 2048 scans, at the scan rate 2.56 x the analysis span.
+// blocks of 2048 scans, at the scan rate kRateRatio x the analysis span.
 void BM_CaptureAndResample(benchmark::State& state) {
   Files();
   const double span = static_cast<double>(state.range(0));
-  const double scanRate = 2.56 * span;
+  const double scanRate = orvella::kRateRatio * span;
   acqlink::DeviceConfig config;
   config.kind = acqlink::kAudioInterface;
   config.pcm = "bench";
@@ -107,7 +108,7 @@ BENCHMARK(BM_CaptureAndResample)
 
 // The resampler alone: one second of 8 inputs at 48 kHz.
 void BM_ResampleOnly(benchmark::State& state) {
-  const double scanRate = 2.56 * static_cast<double>(state.range(0));
+  const double scanRate = orvella::kRateRatio * static_cast<double>(state.range(0));
   acqlink::Resampler resampler(kRate, scanRate, kInputs);
   std::vector<float> in(static_cast<std::size_t>(kRate) * kInputs);
   for (std::size_t i = 0; i < in.size(); ++i) in[i] = static_cast<float>(std::sin(0.001 * i));

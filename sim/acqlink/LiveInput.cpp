@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "model/BlockGeometry.h"
 #include "sim/acqlink/WavFile.h"
 
 namespace acqlink {
@@ -181,7 +182,7 @@ double MaxAnalysisSpan(double rate) {
 
 std::unique_ptr<LiveInput> MakeAudioInput(const DeviceConfig& config, const LiveSetup& setup,
                                           std::unique_ptr<CaptureStream> stream) {
-  const double span = setup.scanRate / 2.56;
+  const double span = setup.scanRate / orvella::kRateRatio;
   const double rate = stream->Rate();
   if (rate != setup.scanRate && span > MaxAnalysisSpan(rate) + 1e-9)
     throw Error(kErrRateUnsupported, "audio interface \"" + config.pcm + "\" runs at " + Hz(rate) +

@@ -37,7 +37,7 @@ class LiveInput {
 };
 
 struct LiveSetup {
-  double scanRate = 0;     // scans per second (2.56 x the analysis span)
+  double scanRate = 0;     // scans per second (kRateRatio x the analysis span)
   long scansPerBlock = 0;  // scans the program reads at a time
   long bufferScans = 0;    // the transfer buffer: older unread scans are lost
 };

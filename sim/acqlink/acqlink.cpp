@@ -17,6 +17,7 @@
 #include <pugixml.hpp>
 #include <sstream>
 
+#include "model/BlockGeometry.h"
 #include "sim/MachineFeed.h"
 #include "sim/acqlink/LiveInput.h"
 
@@ -984,8 +985,8 @@ void DeviceSet::Arm() {
       const int inputs = config.inputs > 0 ? config.inputs : kDefaultAudioInputs;
       // The interface runs at 48 kHz where it can, faster when the span
       // needs it; a rate it cannot reach is refused when it is opened.
-      const auto preferred =
-          static_cast<unsigned>(std::max(48000.0, std::ceil(acquisition_.scanRate_ / 2.56 / 0.45)));
+      const auto preferred = static_cast<unsigned>(
+          std::max(48000.0, std::ceil(acquisition_.scanRate_ / orvella::kRateRatio / 0.45)));
       std::unique_ptr<CaptureStream> stream;
       try {
         stream = env_->openCapture ? env_->openCapture(config, inputs, preferred)
