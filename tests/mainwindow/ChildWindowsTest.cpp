@@ -33,6 +33,9 @@
 #include "mainwindow/ui/frmMain.h"
 #include "model/ProjectFiles.h"
 #include "model/Units.h"
+#include "tests/support/CountingCycle.h"
+#include "tests/support/RecordingDesktop.h"
+#include "tests/support/RecordingLauncher.h"
 #include "tests/support/RecordingReportLauncher.h"
 #include "weights/ui/ReportLauncher.h"
 #include "weights/ui/frmSolution.h"
@@ -40,41 +43,6 @@
 using namespace orvella;
 
 namespace {
-
-struct FakeDesktop : DesktopServices {
-  QString AskOpenFileName(QWidget*, const QString&, const QString&) override { return Next(); }
-  QString AskSaveFileName(QWidget*, const QString&, const QString&) override { return Next(); }
-  bool AskPrinter(QWidget*, QPrinter&, int&) override { return false; }
-  bool OpenDocument(const QString& file) override {
-    opened.push_back(file);
-    return true;
-  }
-  QString Next() {
-    if (names.empty()) return {};
-    QString n = names.front();
-    names.pop_front();
-    return n;
-  }
-  std::deque<QString> names;
-  QStringList opened;
-};
-
-struct FakeCycle : AcquisitionRunner {
-  bool Start(Project& m) override { return m.Run().AcquisitionOn() != 0; }
-  bool Step(Project& m) override { return m.Run().AcquisitionOn() != 0; }
-  void Stop(Project&) override {}
-  void CloseDevices(Project&) override { ++closes; }
-  void ReinitHardware() override { ++reinits; }
-  int closes = 0;
-  int reinits = 0;
-};
-
-using RecordingLauncher = test::RecordingReportLauncher;
-
-struct NoPrograms : auxiliary::ProgramLauncher {
-  std::string Find(const std::string&) const override { return {}; }
-  bool Start(const std::string&, const std::vector<std::string>&) override { return false; }
-};
 
 // Runs `check` on the modal dialog of type D once it is shown; the dialog
 // must close itself in `check` or be closed here.
@@ -98,11 +66,11 @@ class ChildWindowsTest : public QObject {
   std::unique_ptr<RecordingOperator> ui_;
   std::unique_ptr<DiskFileStore> files_;
   std::unique_ptr<FixedClock> clock_;
-  std::unique_ptr<FakeDesktop> desktop_;
-  std::unique_ptr<RecordingLauncher> launcher_;
+  std::unique_ptr<test::RecordingDesktop> desktop_;
+  std::unique_ptr<test::RecordingReportLauncher> launcher_;
   std::unique_ptr<RecordingClipboard> clipboard_;
-  std::unique_ptr<NoPrograms> programs_;
-  FakeCycle* cycle_ = nullptr;
+  std::unique_ptr<test::RecordingLauncher> programs_;
+  test::CountingCycle* cycle_ = nullptr;
   std::unique_ptr<frmMain> w_;
 
   QString Path(const QString& name) { return dir_->filePath(name); }
@@ -117,7 +85,7 @@ class ChildWindowsTest : public QObject {
     s.clock = clock_.get();
     s.programFolder = Path("data").toStdString();
     s.desktop = desktop_.get();
-    auto cycle = std::make_unique<FakeCycle>();
+    auto cycle = std::make_unique<test::CountingCycle>();
     cycle_ = cycle.get();
     s.runner = std::move(cycle);
     s.helpFile = Path("orvella.pdf").toStdString();
@@ -169,10 +137,11 @@ class ChildWindowsTest : public QObject {
     ui_ = std::make_unique<RecordingOperator>();
     files_ = std::make_unique<DiskFileStore>();
     clock_ = std::make_unique<FixedClock>(LocalTime{DateFromParts(2024, 3, 5, 10, 20, 30), 0});
-    desktop_ = std::make_unique<FakeDesktop>();
-    launcher_ = std::make_unique<RecordingLauncher>();
+    desktop_ = std::make_unique<test::RecordingDesktop>();
+    launcher_ = std::make_unique<test::RecordingReportLauncher>();
     clipboard_ = std::make_unique<RecordingClipboard>();
-    programs_ = std::make_unique<NoPrograms>();
+    programs_ = std::make_unique<test::RecordingLauncher>();
+    programs_->startWorks = false;  // no outside program is installed
     w_ = MakeMain();
   }
   void cleanup() {

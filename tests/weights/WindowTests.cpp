@@ -13,44 +13,20 @@
 #include <memory>
 
 #include "tests/support/BalanceFixture.h"
+#include "tests/support/RecordingWeightsHost.h"
 #include "weights/ui/PolarPlot.h"
 #include "weights/ui/StoredColour.h"
 #include "weights/ui/frmBWeights.h"
 #include "weights/ui/frmSolution.h"
 
 using namespace orvella;
+using orvella::test::RecordingWeightsHost;
 using orvella::testing::Cplx;
 using orvella::testing::LinearMachine;
 using orvella::testing::Polar;
 using orvella::testing::TestProject;
 
 namespace {
-
-class RecordingHost : public WeightsWindowHost {
- public:
-  WindowRect VibDataFrameRect() const override { return {3000, 4000, 1500, 3000}; }
-  WindowRect SpectrumGraphRect() const override { return {6000, 9000, 750, 4500}; }
-  void SetWeightsMenuChecked(bool checked) override { weightsChecked = checked; }
-  void SetBalanceReportEnabled(bool enabled) override { reportEnabled = enabled; }
-  void CalcBalanceSolution() override {
-    ++solutions;
-    if (model != nullptr && orvella::CalcBalanceSolution(*model, *solution) && window != nullptr)
-      window->UpdateGridSolution();
-  }
-  bool ShowBalanceReport() override {
-    ++reports;
-    return reportWritten;
-  }
-  void CopyPlotWindow() override { ++plotCopies; }
-
-  bool weightsChecked = true;
-  bool reportEnabled = false;
-  int solutions = 0, reports = 0, plotCopies = 0;
-  bool reportWritten = true;
-  Project* model = nullptr;
-  BalanceSolution* solution = nullptr;
-  frmSolution* window = nullptr;
-};
 
 class RecordingLauncher : public ReportLauncher {
  public:
@@ -150,7 +126,7 @@ void WeightsWindowTest::opensFromLayoutDefaultsOnTheStepsPlane() {
   TestProject t(2, 2);
   t.m.RunData.CurrentStep = 4;  // a run step: 2.5 rounds to plane 2
   t.SetTrialWeight(2, 0, 12.5f, 45);
-  RecordingHost host;
+  RecordingWeightsHost host;
   frmBWeights w(t.m, host);
   QCOMPARE(w.windowTitle(), QString("Trial Weights - Balance Plane 2"));
   QCOMPARE(w.plane(), 2);
@@ -175,7 +151,7 @@ void WeightsWindowTest::opensFromLayoutDefaultsOnTheStepsPlane() {
 void WeightsWindowTest::typedWeightsCommitAndMoveOn() {
   TestProject t(1, 1);
   t.m.RunData.CurrentStep = 1;
-  RecordingHost host;
+  RecordingWeightsHost host;
   frmBWeights w(t.m, host);
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -210,7 +186,7 @@ void WeightsWindowTest::typedWeightsCommitAndMoveOn() {
 void WeightsWindowTest::fixedLocationsAndTheirBoxes() {
   TestProject t(1, 1);
   t.m.RunData.CurrentStep = 1;
-  RecordingHost host;
+  RecordingWeightsHost host;
   frmBWeights w(t.m, host);
   w.optBalLoc[1]->click();
   QCOMPARE(t.m.ProjectSetup.Planes.LocationMode[1], Integer{1});
@@ -253,7 +229,7 @@ void WeightsWindowTest::clearButtons() {
   t.m.RunData.CurrentStep = 1;
   t.SetTrialWeight(1, 0, 4, 10);
   t.SetTrialWeight(2, 0, 6, 20);
-  RecordingHost host;
+  RecordingWeightsHost host;
   frmBWeights w(t.m, host);
   w.cmdClearWts->click();
   QCOMPARE(t.m.RunData.TrialWeights[1].Weight[0], 0.0f);
@@ -268,7 +244,7 @@ void WeightsWindowTest::closingCommitsAndRecordsTheLayout() {
     TestProject t(1, 1);
     t.m.RunData.CurrentStep = 1;
     t.run.SetSuppressSave(suppress);
-    RecordingHost host;
+    RecordingWeightsHost host;
     frmBWeights w(t.m, host);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -293,7 +269,7 @@ void WeightsWindowTest::keepBoxShowsAndStoresThePlanesChoice() {
   t.Keep(1, true);
   t.Keep(2, true);
   t.m.RunData.CurrentStep = 3;  // plane 2's trial weight
-  RecordingHost host;
+  RecordingWeightsHost host;
   frmBWeights w(t.m, host);
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -324,7 +300,7 @@ void WeightsWindowTest::everyWeightRowAndLabelHasRoom() {
   t.SetTrialWeight(1, 1, 30.25f, 250);
   t.SetTrialWeight(1, 2, 8, 90);
   t.SetTrialWeight(1, 3, 20, 180);
-  RecordingHost host;
+  RecordingWeightsHost host;
   frmBWeights w(t.m, host);
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -357,7 +333,7 @@ void WeightsWindowTest::polarTextReadsOnThePlotBackground() {
     const QColor background = StoredColour(c.background), trace = StoredColour(c.trace);
     BalanceSolution s;
     QVERIFY(CalcBalanceSolution(t.m, s));
-    RecordingHost host;
+    RecordingWeightsHost host;
     RecordingLauncher launcher;
     frmBWeights weights(t.m, host);
     frmSolution solution(t.m, s, host, launcher);
@@ -383,7 +359,7 @@ void WeightsWindowTest::solutionLoadShowsGridAndControls() {
   t.m.ProjectSetup.Planes.LocationCount[2] = 10;
   BalanceSolution s;
   QVERIFY(CalcBalanceSolution(t.m, s));
-  RecordingHost host;
+  RecordingWeightsHost host;
   RecordingLauncher launcher;
   frmSolution w(t.m, s, host, launcher);
   w.show();
@@ -417,7 +393,7 @@ void WeightsWindowTest::squareSolutionHidesChannelRowsAndGoodman() {
     RecordRuns(t, n, n);
     BalanceSolution s;
     QVERIFY(CalcBalanceSolution(t.m, s));
-    RecordingHost host;
+    RecordingWeightsHost host;
     RecordingLauncher launcher;
     frmSolution w(t.m, s, host, launcher);
     w.show();
@@ -439,7 +415,7 @@ void WeightsWindowTest::channelAndKeepClicksRecompute() {
   RecordRuns(t, 2, 3);
   BalanceSolution s;
   QVERIFY(CalcBalanceSolution(t.m, s));
-  RecordingHost host;
+  RecordingWeightsHost host;
   RecordingLauncher launcher;
   frmSolution w(t.m, s, host, launcher);
   host.model = &t.m;
@@ -474,7 +450,7 @@ void WeightsWindowTest::goodmanBoxStoresAndRecomputes() {
   RecordRuns(t, 2, 3);
   BalanceSolution s;
   QVERIFY(CalcBalanceSolution(t.m, s));
-  RecordingHost host;
+  RecordingWeightsHost host;
   RecordingLauncher launcher;
   frmSolution w(t.m, s, host, launcher);
   w.show();
@@ -505,7 +481,7 @@ void WeightsWindowTest::reportButtons() {
     t.m.DisplayPrefs.ReportViewer = c.viewer;
     BalanceSolution s;
     QVERIFY(CalcBalanceSolution(t.m, s));
-    RecordingHost host;
+    RecordingWeightsHost host;
     host.reportWritten = c.written;
     RecordingLauncher launcher;
     launcher.works = c.starts;
@@ -529,7 +505,7 @@ void WeightsWindowTest::closingTheSolution() {
   RecordRuns(t, 1, 1);
   BalanceSolution s;
   QVERIFY(CalcBalanceSolution(t.m, s));
-  RecordingHost host;
+  RecordingWeightsHost host;
   RecordingLauncher launcher;
   frmSolution w(t.m, s, host, launcher);
   w.show();
@@ -550,7 +526,7 @@ void WeightsWindowTest::closingTellsAFailedLayoutSave() {
     RecordRuns(t, 1, 1);
     BalanceSolution s;
     QVERIFY(CalcBalanceSolution(t.m, s));
-    RecordingHost host;
+    RecordingWeightsHost host;
     RecordingLauncher launcher;
     std::unique_ptr<QWidget> w;
     if (solution)
@@ -573,7 +549,7 @@ void WeightsWindowTest::solutionHeadingSaysKeepOrRemovePerPlane() {
   t.Keep(1, true);
   BalanceSolution s;
   QVERIFY(CalcBalanceSolution(t.m, s));
-  RecordingHost host;
+  RecordingWeightsHost host;
   RecordingLauncher launcher;
   frmSolution w(t.m, s, host, launcher);
   host.model = &t.m;
@@ -613,7 +589,7 @@ void WeightsWindowTest::solutionPlotLabelsHaveRoom() {
   s.SplitDone[2] = true;
   s.SplitLow[2] = {38.96f, 0};
   s.SplitHigh[2] = {9.904f, 30};
-  RecordingHost host;
+  RecordingWeightsHost host;
   RecordingLauncher launcher;
   frmSolution w(t.m, s, host, launcher);
   w.show();
