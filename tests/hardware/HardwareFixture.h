@@ -16,6 +16,7 @@
 #include "sim/MachineFeed.h"
 #include "sim/acqlink/acqlink.h"
 #include "tests/support/RecordingAcquisitionHooks.h"
+#include "tests/support/RecordingRunner.h"
 #include "tests/support/TestSupport.h"
 
 namespace orvella::testing {
@@ -46,17 +47,7 @@ class LoggingOperator : public Operator {
   std::deque<bool> answers;
 };
 
-class RecordingRunner : public CommandRunner {
- public:
-  long RunAndWait(const std::vector<std::string>& command) override {
-    commands.push_back(command);
-    if (onRun) onRun();
-    return result;
-  }
-  long result = 0;  // -1: the program could not be run
-  std::vector<std::vector<std::string>> commands;
-  std::function<void()> onRun;
-};
+using test::RecordingRunner;
 
 // Answers the selection window with a function of the test (default: the
 // device named `name`, else cancel).
