@@ -243,6 +243,90 @@ class ChildWindowsTest : public QObject {
 
   // Windows that were open when the program quit open again at the next
   // start, before the main window is shown; once it is, they stand above it.
+  // Opens a child window as the operator does: the Window menu's entry, or
+  // for the trial weights a click on trial weight 1 in the operations list.
+  void OpenFromTheMainWindow(ChildWindow kind, int menuEntry) {
+    if (kind != ChildWindow::Weights) {
+      w_->mnuWindow_Click(menuEntry);
+      return;
+    }
+    QTableWidget* ops = w_->GridOPS();
+    QTest::mouseClick(ops->viewport(), Qt::LeftButton, {},
+                      ops->visualItemRect(ops->item(1, 1)).center());
+  }
+
+  // The operator moves and resizes a child window, closes it with its close
+  // box and opens it again from the main window: it comes back where it was
+  // left, and again after the program quits with it open and starts again
+  // (the picture and comments reopen by themselves, the others are opened
+  // again).
+  void childWindowsComeBackWhereTheyWereLeft() {
+    struct Case {
+      const char* name;
+      ChildWindow kind;
+      int menuEntry;
+      QRect left;  // position and inner size in pixels
+    };
+    const Case cases[] = {
+        {"comments", ChildWindow::Comments, 6, QRect(310, 260, 330, 170)},
+        {"picture", ChildWindow::Picture, 5, QRect(280, 240, 300, 220)},
+        {"projects", ChildWindow::Projects, 8, QRect(250, 300, 460, 180)},
+        {"weights", ChildWindow::Weights, 2, QRect(120, 110, 0, 0)},
+    };
+    for (const Case& c : cases) {
+      ShowMain();
+      OpenFromTheMainWindow(c.kind, c.menuEntry);
+      QWidget* child = hub().Window(c.kind);
+      QVERIFY2(child != nullptr, c.name);
+      const QSize size =
+          c.left.isEmpty() ? child->minimumSizeHint() + QSize(30, 20) : c.left.size();
+      child->move(c.left.topLeft());
+      child->resize(size);
+      child->close();
+      QVERIFY2(!hub().IsOpen(c.kind), c.name);
+
+      OpenFromTheMainWindow(c.kind, c.menuEntry);
+      child = hub().Window(c.kind);
+      QVERIFY2(child != nullptr, c.name);
+      QCOMPARE(child->pos(), c.left.topLeft());
+      QCOMPARE(child->size(), size);
+
+      w_->close();  // quit with the window open
+      w_ = MakeMain();
+      ShowMain();
+      if (!hub().IsOpen(c.kind)) OpenFromTheMainWindow(c.kind, c.menuEntry);
+      child = hub().Window(c.kind);
+      QVERIFY2(child != nullptr, c.name);
+      QCOMPARE(child->pos(), c.left.topLeft());
+      QCOMPARE(child->size(), size);
+      child->close();
+    }
+  }
+
+  // A rectangle stored on a larger screen (or a screen no longer there)
+  // brings the window back onto this screen, whole.
+  void aChildWindowOffEveryScreenComesBackOnScreen() {
+    ShowMain();
+    const QRect screen = w_->screen()->availableGeometry();
+    const Long farTwips = (screen.right() + screen.bottom() + 500) * 15;
+    m().WindowLayout.CommentsRect = {3000, 6000, farTwips, farTwips};
+    m().WindowLayout.WeightsRect = {6000, 6000, farTwips, farTwips};
+    for (const auto& [kind, entry] :
+         {std::pair{ChildWindow::Comments, 6}, {ChildWindow::Weights, 2}}) {
+      OpenFromTheMainWindow(kind, entry);
+      QWidget* child = hub().Window(kind);
+      QVERIFY(child != nullptr);
+      QVERIFY2(screen.contains(child->frameGeometry()),
+               qPrintable(QString("%1,%2 %3x%4 on %5x%6")
+                              .arg(child->frameGeometry().left())
+                              .arg(child->frameGeometry().top())
+                              .arg(child->frameGeometry().width())
+                              .arg(child->frameGeometry().height())
+                              .arg(screen.width())
+                              .arg(screen.height())));
+    }
+  }
+
   void windowsReopenedAtStartUpStandAboveTheMainWindow() {
     w_->mnuWindow_Click(5);
     w_->mnuWindow_Click(6);

@@ -130,12 +130,7 @@ void WeightsWindowTest::opensFromLayoutDefaultsOnTheStepsPlane() {
   frmBWeights w(t.m, host);
   QCOMPARE(w.windowTitle(), QString("Trial Weights - Balance Plane 2"));
   QCOMPARE(w.plane(), 2);
-  // The default size, or the room the grid and the plot need where that
-  // is more.
-  QCOMPARE(w.width(), std::max(5000 / 15, w.minimumSizeHint().width()));
-  QCOMPARE(w.height(), std::max(6100 / 15, w.minimumSizeHint().height()));
-  QCOMPARE(w.x(), 3000 / 15);
-  QCOMPARE(w.y(), 1500 / 15);
+  // Where it opens is the child-window owner's (ChildGeometryTest).
   QCOMPARE(t.m.WindowLayout.WeightsOpen, kTrue);
   QCOMPARE(w.gridBplane->rowCount(), 11);
   QCOMPARE(Cell(w.gridBplane, 0, 1), QString("Weight"));
@@ -257,8 +252,6 @@ void WeightsWindowTest::closingCommitsAndRecordsTheLayout() {
     w.Form_Unload();
     QCOMPARE(t.m.RunData.TrialWeights[1].Weight[2], 2.0f);  // the open edit was committed
     QCOMPARE(t.m.WindowLayout.WeightsOpen, suppress ? kTrue : kFalse);
-    QCOMPARE(t.m.WindowLayout.WeightsRect.Width, size.width() * 15);
-    QCOMPARE(t.m.WindowLayout.WeightsRect.Height, size.height() * 15);
     QVERIFY(t.files.Exists("/data/Fan.pset"));
     QVERIFY(!host.weightsChecked);
   }
@@ -381,8 +374,6 @@ void WeightsWindowTest::solutionLoadShowsGridAndControls() {
   QCOMPARE(w.cmdSolRpt[2]->toolTip(), QString("Start Microsoft Excel "));
   QVERIFY(host.reportEnabled);
   QCOMPARE(t.m.WindowLayout.SolutionOpen, kTrue);
-  QCOMPARE(w.width(), 9000 / 15);
-  QCOMPARE(w.y(), 750 / 15);
   QCOMPARE(w.cwgBal->arrowCount(), 3);  // plane 1, and plane 2 split in two
   QCOMPARE(host.solutions, 0);
 }
@@ -514,7 +505,6 @@ void WeightsWindowTest::closingTheSolution() {
   w.Form_Unload();
   QVERIFY(!host.reportEnabled);
   QCOMPARE(t.m.WindowLayout.SolutionOpen, kFalse);
-  QCOMPARE(t.m.WindowLayout.SolutionRect.Width, 500 * 15);
   QVERIFY(t.files.Exists("/data/Fan.pset"));
 }
 
