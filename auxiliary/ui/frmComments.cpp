@@ -34,20 +34,14 @@ void frmComments::RestoreLocation() {
   loading_ = true;
   if (m_.Run().SuppressSave()) return;
   m_.WindowLayout.CommentsOpen = kTrue;
-  PlaceWindow(*this, CommentsRestoreRect(m_.WindowLayout.CommentsRect));
   loading_ = false;
   LayoutText();
-  SaveLocation();
 }
 
 void frmComments::ShowComments() {
   // Setting the text counts as a change: the comment date becomes now.
   txtComments_->setPlainText(QString::fromStdString(auxiliary::ShowComments(m_)));
   StoreComments(m_, txtComments_->toPlainText().toStdString());
-}
-
-void frmComments::SaveLocation() {
-  m_.WindowLayout.CommentsRect = WindowRectOf(*this);
 }
 
 void frmComments::LayoutText() {
@@ -61,12 +55,10 @@ void frmComments::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   if (loading_) return;
   LayoutText();
-  SaveLocation();
 }
 
 void frmComments::closeEvent(QCloseEvent* event) {
   if (!m_.Run().SuppressSave()) m_.WindowLayout.CommentsOpen = kFalse;
-  SaveLocation();
   SaveWindowLayoutOnClose(m_);
   emit windowMenuCheckChanged(6, false);
   event->accept();

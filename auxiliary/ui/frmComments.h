@@ -16,7 +16,6 @@ class frmComments : public QWidget {
  public:
   explicit frmComments(Project& m, QWidget* mainWindow = nullptr);
 
-  void SaveLocation();
   void ApplyFrameColour(Long stored);
   QPlainTextEdit* txtComments() const { return txtComments_; }
 

@@ -57,11 +57,6 @@ void frmListView::Form_Load() {
   loading_ = true;
   ApplyFrameColour(m_.DisplayPrefs.FrameColor);
   m_.WindowLayout.ProjectsOpen = kTrue;
-  if (mainWindow_ != nullptr) {
-    const WindowRect main = WindowRectOf(*mainWindow_);
-    if (const auto r = BrowserRestoreRect(m_.WindowLayout.ProjectsRect, main.Height, main.Width))
-      PlaceWindow(*this, *r);
-  }
   Refresh_LView();
   loading_ = false;
   LView_->setGeometry(0, 0, width(), height());
@@ -82,10 +77,6 @@ void frmListView::Refresh_LView() {
     item->setText(3, QString::fromStdString(row.modified));
     item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
   }
-}
-
-void frmListView::SaveLocation() {
-  m_.WindowLayout.ProjectsRect = WindowRectOf(*this);
 }
 
 void frmListView::LView_DblClick(int row) {
@@ -109,12 +100,10 @@ void frmListView::resizeEvent(QResizeEvent* event) {
   // The list fills the inner area (the window less its 120 x 360-twip
   // borders); a window made smaller than nothing leaves an empty list.
   LView_->setGeometry(0, 0, std::max(0, width()), std::max(0, height()));
-  SaveLocation();
 }
 
 void frmListView::Form_Unload() {
   m_.WindowLayout.ProjectsOpen = kFalse;
-  SaveLocation();
   SaveWindowLayoutOnClose(m_);
   emit windowMenuCheckChanged(8, false);
 }

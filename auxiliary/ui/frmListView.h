@@ -15,12 +15,12 @@ class frmListView : public QWidget {
   Q_OBJECT
 
  public:
-  // mainWindow (may be null) decides whether the stored rectangle fits.
+  // The browser first stands just below the main window's corner
+  // (mainWindow may be null).
   frmListView(Project& m, QWidget* mainWindow = nullptr,
               std::unique_ptr<auxiliary::FolderReader> reader = nullptr);
 
   void Refresh_LView();
-  void SaveLocation();
   void ApplyFrameColour(Long stored);
 
   QTreeWidget* LView() const { return LView_; }

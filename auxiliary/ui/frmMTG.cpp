@@ -72,7 +72,6 @@ void frmMTG::ApplyFrameColour(Long stored) {
 }
 
 void frmMTG::showMTG() {
-  loading_ = true;
   if (m_.Run().SuppressSave()) return;
   std::string path;
   switch (CheckStoredPicture(m_, path)) {
@@ -93,9 +92,6 @@ void frmMTG::showMTG() {
       break;
   }
   m_.WindowLayout.PictureOpen = kTrue;
-  PlaceWindow(*this, PictureRestoreRect(m_.WindowLayout.PictureRect, WindowRectOf(*this)));
-  loading_ = false;
-  SaveLocation();
 }
 
 void frmMTG::PictureLoad() {
@@ -134,10 +130,6 @@ void frmMTG::SetRemoveEnabled(bool enabled) {
   emit pictureRemoveEnabledChanged(enabled);
 }
 
-void frmMTG::SaveLocation() {
-  m_.WindowLayout.PictureRect = WindowRectOf(*this);
-}
-
 bool frmMTG::eventFilter(QObject* watched, QEvent* event) {
   if (watched == imageMTG_ && event->type() == QEvent::MouseButtonPress) {
     const auto* mouse = static_cast<QMouseEvent*>(event);
@@ -149,15 +141,8 @@ bool frmMTG::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void frmMTG::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);  // the layout stretches the image over the inner area
-  if (loading_) return;
-  SaveLocation();
-}
-
 void frmMTG::closeEvent(QCloseEvent* event) {
   if (!m_.Run().SuppressSave()) m_.WindowLayout.PictureOpen = kFalse;
-  SaveLocation();
   SaveWindowLayoutOnClose(m_);
   emit windowMenuCheckChanged(5, false);
   event->accept();

@@ -27,7 +27,6 @@ class frmMTG : public QWidget {
   void showMTG();
   void PictureLoad();
   void PictureRemove();
-  void SaveLocation();
   void ApplyFrameColour(Long stored);
 
   QLabel* imageMTG() const { return imageMTG_; }
@@ -46,7 +45,6 @@ class frmMTG : public QWidget {
   void windowMenuCheckChanged(int entry, bool checked);
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -62,7 +60,6 @@ class frmMTG : public QWidget {
   QAction* popupRemove_;
   QLabel* imageMTG_;
   QPixmap picture_;
-  bool loading_ = false;
 };
 
 }  // namespace orvella

@@ -1,5 +1,6 @@
 #include "mainwindow/ui/ChildWindowOwner.h"
 
+#include <QEvent>
 #include <QMainWindow>
 #include <QScreen>
 #include <QWindow>
@@ -62,6 +63,34 @@ void KeepClearOfBars(QWidget* window, QWidget* owner) {
   window->move(window->pos() + QPoint(0, bars - frame.top()));
 }
 
+// Keeps a window's layout record up to date: every move, resize and close
+// (the close before the window's own close handler writes the layout file)
+// stores the window's rectangle. A child of the window, so it goes with it.
+class RectRecorder : public QObject {
+ public:
+  RectRecorder(QWidget* window, ChildGeometry geometry)
+      : QObject(window), geometry_(std::move(geometry)) {
+    window->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Move:
+      case QEvent::Resize:
+      case QEvent::Close:
+        if (watched->isWidgetType())
+          geometry_.record() = geometry_.rectOf(*static_cast<QWidget*>(watched));
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  ChildGeometry geometry_;
+};
+
 // Where a child window first shows: above the main window, clear of its
 // bars, on the screen.
 void PlaceShown(QWidget* window, QWidget* owner) {
@@ -122,6 +151,10 @@ QWidget* ChildWindowOwner::Open(ChildWindow w) {
   delete s->window.data();
   QWidget* window = s->entry.make();
   s->window = window;
+  if (const ChildGeometry& g = s->entry.geometry) {
+    g.place(*window, g.record());
+    new RectRecorder(window, g);
+  }
   if (s->entry.toolWindow) Adopt(window, owner_);
   window->setAttribute(Qt::WA_DeleteOnClose);
   window->show();

@@ -5,9 +5,12 @@
 // it is open already), places it above the main window, clear of its bars
 // and on the screen, checks its Window-menu entry, closes it, raises the
 // open ones, and closes all those that belong to the project when it is
-// closed. A window records its own rectangle and open flag in the window
-// layout as it loads and unloads; CloseAll runs with SuppressSave set by its
-// caller, so the flags of the windows it closes stay set.
+// closed. The owner keeps the windows' rectangles too: it places a window
+// from its window-layout record when it makes it, and records the window's
+// rectangle whenever it moves, resizes or closes, before the window's own
+// close writes the layout file. A window records its open flag as it loads
+// and unloads; CloseAll runs with SuppressSave set by its caller, so the
+// flags of the windows it closes stay set.
 //
 // Windows are Qt children of the main window and deleted when they close,
 // so a window opened again loads afresh, as each window's load expects.
@@ -19,6 +22,7 @@
 #include <functional>
 #include <vector>
 
+#include "mainwindow/ui/ChildGeometry.h"
 #include "mainwindow/ui/WindowHub.h"
 
 namespace orvella {
@@ -39,6 +43,9 @@ class ChildWindowOwner {
     bool toolWindow = true;
     // Closed with the project (CloseAll).
     bool closesWithProject = false;
+    // Where the window stands in the window layout; empty: the window keeps
+    // no rectangle and stands where it was made.
+    ChildGeometry geometry;
   };
 
   // `menuCheck` is told when an opened window's Window-menu entry is to be

@@ -72,6 +72,7 @@ MainWindowHub::MainWindowHub(Project& m, ChildWindowOwner& windows, QWidget* own
   weights.refresh = [this](QWidget*) { weights_->SetupBWeights(); };
   weights.menuEntry = 2;
   weights.closesWithProject = true;
+  weights.geometry = WeightsGeometry(m_, host_);
   windows_.Add(ChildWindow::Weights, weights);
 
   ChildWindowOwner::Entry solution;
@@ -81,6 +82,7 @@ MainWindowHub::MainWindowHub(Project& m, ChildWindowOwner& windows, QWidget* own
   };
   solution.refresh = [this](QWidget*) { solutionWindow_->UpdateGridSolution(); };
   solution.closesWithProject = true;
+  solution.geometry = SolutionGeometry(m_, host_);
   windows_.Add(ChildWindow::Solution, solution);
 
   ChildWindowOwner::Entry projects;
@@ -96,6 +98,7 @@ MainWindowHub::MainWindowHub(Project& m, ChildWindowOwner& windows, QWidget* own
   };
   projects.menuEntry = 8;
   projects.closesWithProject = true;
+  projects.geometry = BrowserGeometry(m_, owner_);
   windows_.Add(ChildWindow::Projects, projects);
 
   ChildWindowOwner::Entry comments;
@@ -106,6 +109,7 @@ MainWindowHub::MainWindowHub(Project& m, ChildWindowOwner& windows, QWidget* own
   };
   comments.menuEntry = 6;
   comments.closesWithProject = true;
+  comments.geometry = CommentsGeometry(m_);
   windows_.Add(ChildWindow::Comments, comments);
 
   ChildWindowOwner::Entry picture;
@@ -121,6 +125,7 @@ MainWindowHub::MainWindowHub(Project& m, ChildWindowOwner& windows, QWidget* own
   };
   picture.menuEntry = 5;
   picture.closesWithProject = true;
+  picture.geometry = PictureGeometry(m_);
   windows_.Add(ChildWindow::Picture, picture);
 }
 

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "tests/acquisition/Signals.h"
+#include "tests/support/RecordingAcquisitionHooks.h"
 
 namespace orvella {
 namespace {
@@ -22,16 +23,6 @@ constexpr double kFs = 2560;
 constexpr int kN = 2048;
 constexpr double kLine100Rpm = 7500;  // 125 Hz: line 100 of 1.25 Hz
 
-class RecordingHooks : public AcquisitionHooks {
- public:
-  void SetBusy(bool b) override { busy.push_back(b); }
-  void SwitchedOff() override { ++switchedOff; }
-  void RefreshControls() override { ++refreshes; }
-  std::vector<bool> busy;
-  int switchedOff = 0;
-  int refreshes = 0;
-};
-
 // Feeds queued blocks, one per Step.
 struct Harness {
   TestModel t;
@@ -42,7 +33,7 @@ struct Harness {
     queue.pop_front();
     return true;
   }};
-  RecordingHooks hooks;
+  test::RecordingAcquisitionHooks hooks;
   AcquisitionCycle cycle{t.m, t.run, source, &hooks};
 
   explicit Harness(std::vector<int> types = {kAcceleration}) : t(std::move(types)) {}
@@ -487,7 +478,7 @@ TEST(Cycle, FailedStartSwitchesOff) {
   for (bool own : {false, true}) {
     TestModel t;
     FailingSource source(own);
-    RecordingHooks hooks;
+    test::RecordingAcquisitionHooks hooks;
     AcquisitionCycle cycle(t.m, t.run, source, &hooks);
     t.ui.status = "Set Trigger Voltage ";
     EXPECT_FALSE(cycle.Start());

@@ -89,6 +89,7 @@ int main(int argc, char** argv) {
   Save(browser, out, "frmListView");
 
   frmComments comments(m, &main);
+  comments.resize(399, 183);  // where the main window opens it with no rectangle stored
   Save(comments, out, "frmComments");
 
   frmMTG mtg(m, &main);

@@ -98,25 +98,6 @@ class AuxiliaryWindowsTest : public QObject {
     QVERIFY(w.LView()->topLevelItem(1)->textAlignment(2) & Qt::AlignRight);
   }
 
-  void browserRestoresOnlyInsideALargerMainWindow_data() {
-    QTest::addColumn<QSize>("mainSize");
-    QTest::addColumn<bool>("restored");
-    QTest::newRow("larger main window") << QSize(1200, 900) << true;
-    QTest::newRow("main window not wider") << QSize(300, 900) << false;
-    QTest::newRow("main window not higher") << QSize(1200, 150) << false;
-  }
-  void browserRestoresOnlyInsideALargerMainWindow() {
-    QFETCH(QSize, mainSize);
-    QFETCH(bool, restored);
-    SavedRotor p;
-    p.m().WindowLayout.ProjectsRect = {3360, 6120, 1500, 3000};  // 200 x 400 px inside
-    QWidget main;
-    main.resize(mainSize);
-    frmListView w(p.m(), &main);
-    QCOMPARE(w.size() == QSize(400, 200), restored);
-    QCOMPARE(w.pos() == QPoint(200, 100), restored);
-  }
-
   void browserDoubleClickOpensAndRelists() {
     SavedRotor p;
     fs::create_directories(Folder(p, "Pump"));
@@ -169,24 +150,24 @@ class AuxiliaryWindowsTest : public QObject {
     QVERIFY(!fs::exists(Folder(p, "Rotor/A.orv")));
   }
 
-  void browserRecordsItsRectAndClosesItsMenuEntry() {
+  // Where the browser stands is kept by the main window's child-window
+  // owner (tests/mainwindow/ChildGeometryTest.cpp).
+  void browserFillsItsListAndClosesItsMenuEntry() {
     SavedRotor p;
     frmListView w(p.m());
     QSignalSpy check(&w, &frmListView::windowMenuCheckChanged);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.resize(500, 300);
-    QCOMPARE(p.m().WindowLayout.ProjectsRect.Width, 500 * 15 + 120);
-    QCOMPARE(p.m().WindowLayout.ProjectsRect.Height, 300 * 15 + 360);
     QCOMPARE(w.LView()->geometry(), QRect(0, 0, 500, 300));
     w.close();
     QCOMPARE(p.m().WindowLayout.ProjectsOpen, kFalse);
     QCOMPARE(check.count(), 1);
     QCOMPARE(check.at(0).at(0).toInt(), 8);
     QCOMPARE(check.at(0).at(1).toBool(), false);
-    p.m().WindowLayout.ProjectsRect = {};
-    LoadWindowLayout(p.m());
-    QCOMPARE(p.m().WindowLayout.ProjectsRect.Width, 500 * 15 + 120);
+    p.m().WindowLayout.ProjectsOpen = kTrue;
+    LoadWindowLayout(p.m());  // the close wrote the layout file
+    QCOMPARE(p.m().WindowLayout.ProjectsOpen, kFalse);
   }
 
   // A layout file that cannot be written on close: the window still closes
@@ -214,7 +195,9 @@ class AuxiliaryWindowsTest : public QObject {
     QVERIFY(p.f.ui.messages.empty());
   }
 
-  void commentsOpenAtTheDefaultRectAndSetTheDate() {
+  // Where the comments open is kept by the main window's child-window owner
+  // (tests/mainwindow/ChildGeometryTest.cpp).
+  void commentsShowTheFirstLineAndSetTheDate() {
     SavedRotor p;
     p.m().ProjectSetup.Analyzer.CommentDate[1] = 0;
     p.m().ProjectSetup.Analyzer.CommentLine[1] = "  Fan 3, motor side";
@@ -223,8 +206,8 @@ class AuxiliaryWindowsTest : public QObject {
     QCOMPARE(w.txtComments()->toPlainText(), QString("Fan 3, motor side"));
     QCOMPARE(p.m().ProjectSetup.Analyzer.CommentDate[1], p.f.clock.time.date);
     QCOMPARE(p.m().WindowLayout.CommentsOpen, kTrue);
-    QCOMPARE(w.pos(), QPoint(21, 21));    // 315 twips
-    QCOMPARE(w.size(), QSize(399, 183));  // 6100 x 3100 twips less the borders
+    w.resize(399, 183);
+    w.show();
     QCOMPARE(w.txtComments()->geometry(), QRect(4, 4, 391, 175));  // 60-twip margins
   }
 
@@ -293,7 +276,6 @@ class AuxiliaryWindowsTest : public QObject {
     p.m().WindowLayout = {};
     LoadWindowLayout(p.m());  // the layout file was written either way
     QCOMPARE(int{p.m().WindowLayout.CommentsOpen}, openAfter);
-    QCOMPARE(p.m().WindowLayout.CommentsRect.Width, 300 * 15 + 120);
   }
 
   void pictureFormatsLoadSurviveReopenAndRemove_data() {

@@ -3,8 +3,6 @@
 // project stored on disk.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,6 +14,7 @@
 #include "cli/CliSupport.h"
 #include "model/ProjectFiles.h"
 #include "tests/support/BalanceFixture.h"
+#include "tests/support/StoredProject.h"
 
 namespace orvella {
 namespace {
@@ -41,15 +40,9 @@ double ValueAfter(const std::string& report, const std::string& label) {
 // A two-plane project with four sensors; trial weights removed after their
 // runs, so the initial run alone is what stored coefficients correct. The
 // trim run has some vibration left.
-class BeyondCommands : public ::testing::Test {
+class BeyondCommands : public test::StoredProjectTest {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("orvella-beyond-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-    path_ = (folder_ / "Fan").string();
     machine_.v0 = {Polar(2, 30), Polar(3, 100), Polar(1.5, 300), Polar(2.5, 200)};
     machine_.alpha = {{Polar(0.03, 10), Polar(0.01, 80)},
                       {Polar(0.012, 200), Polar(0.04, 150)},
@@ -60,25 +53,8 @@ class BeyondCommands : public ::testing::Test {
     project_.Keep(2, false);
     machine_.RecordTrialRuns(project_);
     for (int ch = 2; ch <= 5; ++ch) project_.SetReading(3, ch, Polar(0.05 * ch, 40.0 * ch));
-    Store();
+    Store(project_.m);
   }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
-  void Store() {
-    RecordingOperator ui;
-    DiskFileStore files;
-    SystemClock clock;
-    Project m(ui, files, clock, folder_.string());
-    m.ProjectSetup = project_.m.ProjectSetup;
-    m.RunData = project_.m.RunData;
-    m.ProjectPath = path_;
-    ResizeBlocks(m, false);
-    ASSERT_TRUE(SaveProjectPart(m, 1));
-    ASSERT_TRUE(SaveProjectPart(m, 2));
-    ASSERT_TRUE(SaveDisplayPrefs(m));
-    ASSERT_TRUE(SaveWindowLayout(m));
-  }
-
   std::string Report(cli::ReportOptions o) {
     o.date = cli::ParseReportDate("05-Mar-2024 14:03:09");
     return cli::BalanceReportOfProject(path_, o);
@@ -94,14 +70,12 @@ class BeyondCommands : public ::testing::Test {
   }
 
   std::string StoreCoefficients() {
-    const std::string file = (folder_ / "fan.coef").string();
+    const std::string file = (folder_.path() / "fan.coef").string();
     std::ofstream(file, std::ios::binary)
         << cli::CoefficientsOfProject(path_, false, cli::ParseReportDate("01-Feb-2024 08:00:00"));
     return file;
   }
 
-  std::filesystem::path folder_;
-  std::string path_;
   LinearMachine machine_;
   TestProject project_{2, 4};
 };
@@ -165,7 +139,7 @@ TEST_F(BeyondCommands, StoredCoefficientsSolveFromTheInitialRunAlone) {
   const std::string trial = Report({});
   for (int slot = 1; slot <= 2; ++slot)
     for (int ch = 2; ch <= 5; ++ch) project_.m.RunData.Results[slot].Amp1x[ch] = 0;
-  Store();
+  Store(project_.m);
   cli::ReportOptions o;
   o.coefficientsFile = file;
   const std::string stored = Report(o);
@@ -255,11 +229,11 @@ TEST_F(BeyondCommands, IsoVerdictOfTheTrimSolution) {
 
 TEST_F(BeyondCommands, CsvHasARowPerRunAndChannel) {
   project_.m.ProjectSetup.Channels.ChannelName[3] = "Brg \"3\", out";
-  Store();
+  Store(project_.m);
   RecordingOperator ui;
   ReadOnlyFileStore files;
   SystemClock clock;
-  Project m(ui, files, clock, folder_.string());
+  Project m(ui, files, clock, folder_.path().string());
   m.ProjectPath = path_;
   ASSERT_TRUE(LoadProject(m));
   const std::string csv = RunDataCsv(m);
@@ -299,11 +273,11 @@ namespace {
 TEST_F(BeyondCommands, ReportAsPdfWithThePolarPlot) {
   cli::ReportOptions o;
   o.solver.minMax = true;
-  o.pdfFile = (folder_ / "report.pdf").string();
+  o.pdfFile = (folder_.path() / "report.pdf").string();
   const std::string text = Report(o);
   const std::string pdf = Slurp(o.pdfFile);
   ASSERT_EQ(pdf.substr(0, 5), "%PDF-");
-  const auto txt = folder_ / "report.txt";
+  const auto txt = folder_.path() / "report.txt";
   ASSERT_EQ(std::system(("pdftotext -layout '" + o.pdfFile + "' '" + txt.string() + "'").c_str()),
             0);
   const std::string back = Slurp(txt);
@@ -312,7 +286,7 @@ TEST_F(BeyondCommands, ReportAsPdfWithThePolarPlot) {
     EXPECT_NE(back.find(expected), std::string::npos) << expected << "\n" << back;
   EXPECT_FALSE(std::filesystem::exists(o.pdfFile + ".~pdf"));
   // A folder that cannot be written to: an error, no file.
-  o.pdfFile = (folder_ / "missing" / "report.pdf").string();
+  o.pdfFile = (folder_.path() / "missing" / "report.pdf").string();
   EXPECT_EQ(Error(o), "cannot write " + o.pdfFile);
 }
 #endif

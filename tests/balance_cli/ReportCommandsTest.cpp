@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "balance/BalanceReport.h"
@@ -10,6 +8,7 @@
 #include "mainwindow/core/ConfigReport.h"
 #include "model/ProjectFiles.h"
 #include "tests/support/BalanceFixture.h"
+#include "tests/support/StoredProject.h"
 
 namespace orvella {
 namespace {
@@ -19,15 +18,9 @@ using testing::Polar;
 using testing::TestProject;
 
 // A two-plane project with three channels, stored in a fresh folder.
-class ReportCommands : public ::testing::Test {
+class ReportCommands : public test::StoredProjectTest {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("orvella-report-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-    path_ = (folder_ / "Fan").string();
     LinearMachine machine;
     machine.v0 = {Polar(2, 30), Polar(3, 100), Polar(1.5, 300)};
     machine.alpha = {{Polar(0.03, 10), Polar(0.01, 80)},
@@ -39,26 +32,6 @@ class ReportCommands : public ::testing::Test {
     project_.m.ProjectSetup.Channels.RunoutPhase[3] = project_.m.RunData.Results[1].Phase1x[3];
     Store(project_.m);
   }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
-  // Writes the project as the desktop program would.
-  void Store(const Project& source) {
-    RecordingOperator ui;
-    DiskFileStore files;
-    SystemClock clock;
-    Project m(ui, files, clock, folder_.string());
-    m.ProjectSetup = source.ProjectSetup;
-    m.RunData = source.RunData;
-    m.ProjectPath = path_;
-    ResizeBlocks(m, false);
-    ASSERT_TRUE(SaveProjectPart(m, 1));
-    ASSERT_TRUE(SaveProjectPart(m, 2));
-    ASSERT_TRUE(SaveDisplayPrefs(m));
-    ASSERT_TRUE(SaveWindowLayout(m));
-  }
-
-  std::filesystem::path folder_;
-  std::string path_;
   TestProject project_{2, 3};
 };
 

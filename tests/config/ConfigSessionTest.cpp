@@ -7,20 +7,11 @@
 
 #include "config/core/ConfigSession.h"
 #include "model/ProjectFiles.h"
+#include "tests/support/RecordingConfigHooks.h"
 #include "tests/support/TestSupport.h"
 
 namespace orvella {
 namespace {
-
-class RecordingHooks : public ConfigHooks {
- public:
-  void ForgetDeviceConfig(Project& m) override {
-    ++forgotten;
-    hardwareSeen = m.ProjectSetup.Analyzer.Hardware;
-  }
-  int forgotten = 0;
-  long hardwareSeen = -1;
-};
 
 class ConfigSessionTest : public ::testing::Test {
  protected:
@@ -31,7 +22,7 @@ class ConfigSessionTest : public ::testing::Test {
   }
   test::ModelFixture fx;
   Project& m = fx.model;
-  RecordingHooks hooks;
+  test::RecordingConfigHooks hooks;
 };
 
 TEST_F(ConfigSessionTest, LinesOfferedOnSixteenChannelFrontEndFollowTheRate) {

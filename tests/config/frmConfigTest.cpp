@@ -21,19 +21,12 @@
 #include "config/ui/ConfigPictures.h"
 #include "config/ui/frmConfig.h"
 #include "model/ProjectFiles.h"
+#include "tests/support/RecordingConfigHooks.h"
 #include "tests/support/TestSupport.h"
 
 using namespace orvella;
 
 namespace {
-
-class RecordingHooks : public ConfigHooks {
- public:
-  void ForgetDeviceConfig(Project&) override { ++forgotten; }
-  void OpenHelp(int topic) override { helpTopic = topic; }
-  int forgotten = 0;
-  int helpTopic = -1;
-};
 
 // What the main window does with Edit > Configuration: open the dialog and,
 // once a configuration was accepted, rebuild the operation names and list.
@@ -90,7 +83,7 @@ class frmConfigTest : public QObject {
 
  private:
   std::unique_ptr<test::ModelFixture> fx;
-  RecordingHooks hooks;
+  test::RecordingConfigHooks hooks;
   Project& model() { return fx->model; }
 
  private slots:

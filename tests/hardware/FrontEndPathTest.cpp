@@ -112,7 +112,7 @@ TEST(FrontEndPath, InitialisationOnceThenConfigurationAtEveryStart) {
     EXPECT_EQ(f.lib.channels[2].gain, 1.0);
     EXPECT_EQ(f.lib.channels[2].zeros, 0);
     EXPECT_EQ(f.lib.channels[2].n, 2048);
-    EXPECT_FALSE(f.b.hooks.busy);
+    EXPECT_FALSE(f.b.hooks.Busy());
 
     f.b.run.AcquisitionStopped();
     f.cycle.Step();

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <deque>
 #include <filesystem>
@@ -16,6 +15,8 @@
 #include "model/Units.h"
 #include "sim/MachineFeed.h"
 #include "sim/acqlink/acqlink.h"
+#include "tests/support/RecordingAcquisitionHooks.h"
+#include "tests/support/RecordingRunner.h"
 #include "tests/support/TestSupport.h"
 
 namespace orvella::testing {
@@ -46,17 +47,7 @@ class LoggingOperator : public Operator {
   std::deque<bool> answers;
 };
 
-class RecordingRunner : public CommandRunner {
- public:
-  long RunAndWait(const std::vector<std::string>& command) override {
-    commands.push_back(command);
-    if (onRun) onRun();
-    return result;
-  }
-  long result = 0;  // -1: the program could not be run
-  std::vector<std::vector<std::string>> commands;
-  std::function<void()> onRun;
-};
+using test::RecordingRunner;
 
 // Answers the selection window with a function of the test (default: the
 // device named `name`, else cancel).
@@ -76,20 +67,6 @@ class ScriptedSelector : public DeviceSelector {
   int shown = 0;
 };
 
-class Hooks : public AcquisitionHooks {
- public:
-  void SetBusy(bool b) override { busy = b; }
-  void SwitchedOff() override { ++switchedOff; }
-  void IcpCharging(const std::string& text, bool visible) override {
-    if (visible) icp.push_back(text);
-    icpVisible = visible;
-  }
-  bool busy = false;
-  int switchedOff = 0;
-  std::vector<std::string> icp;
-  bool icpVisible = false;
-};
-
 // The acquisition control's side of DeviceEvents: every report is recorded.
 class RecordingEvents : public DeviceEvents {
  public:
@@ -98,13 +75,9 @@ class RecordingEvents : public DeviceEvents {
   std::vector<std::string> stopped, log;
 };
 
-inline std::string MakeTempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "orvella-hw-XXXXXX").string();
-  return mkdtemp(pattern.data());
-}
-
 struct Bench {
-  std::string dir = MakeTempDir();
+  test::TempFolder folder{"orvella-hw-"};
+  std::string dir = folder.path().string();
   LoggingOperator ui;
   test::RefusingFileStore files;
   FixedClock clock{{DateFromParts(2024, 5, 6, 7, 8, 9), 321}};
@@ -114,7 +87,7 @@ struct Bench {
   std::shared_ptr<acqlink::Environment> env = MakeEnv();
   ScriptedSelector selector;
   RecordingRunner runner;
-  Hooks hooks;
+  test::RecordingAcquisitionHooks hooks;
   RecordingEvents events;
   std::unique_ptr<DevicePath> path =
       std::make_unique<DevicePath>(m, env, selector, runner, events, &hooks);
@@ -125,11 +98,6 @@ struct Bench {
     SetHardware(hardware);
     run.Switch(true);
   }
-  ~Bench() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-
   std::shared_ptr<acqlink::Environment> MakeEnv() {
     auto e = std::make_shared<acqlink::Environment>();
     e->devicesPath = dir + "/devices.xml";

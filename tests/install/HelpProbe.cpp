@@ -8,29 +8,13 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-#include "mainwindow/ui/Desktop.h"
 #include "mainwindow/ui/frmMain.h"
 #include "model/Units.h"
+#include "tests/support/RecordingDesktop.h"
 #include "toolkit/ui/HelpLauncher.h"
 #include "toolkit/ui/frmToolkit.h"
 
 using namespace orvella;
-
-namespace {
-
-class RecordingDesktop : public DesktopServices {
- public:
-  QString AskOpenFileName(QWidget*, const QString&, const QString&) override { return {}; }
-  QString AskSaveFileName(QWidget*, const QString&, const QString&) override { return {}; }
-  bool AskPrinter(QWidget*, QPrinter&, int&) override { return false; }
-  bool OpenDocument(const QString& file) override {
-    opened.push_back(file);
-    return true;
-  }
-  QStringList opened;
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -38,7 +22,7 @@ int main(int argc, char** argv) {
   RecordingOperator messages;
   DiskFileStore files;
   FixedClock clock{LocalTime{DateFromParts(2024, 1, 2, 3, 4, 5), 0}};
-  RecordingDesktop desktop;
+  test::RecordingDesktop desktop;
 
   MainWindowServices services;
   services.messages = &messages;

@@ -17,6 +17,7 @@
 #include "mainwindow/ui/frmMain.h"
 #include "model/ProjectFiles.h"
 #include "model/Units.h"
+#include "tests/support/RecordingConfigHooks.h"
 #include "tests/support/RecordingReportLauncher.h"
 #include "weights/ui/ReportLauncher.h"
 
@@ -25,10 +26,6 @@ namespace {
 using namespace orvella;
 
 using NoLauncher = test::RecordingReportLauncher;
-
-struct NoHooks : ConfigHooks {
-  void ForgetDeviceConfig(Project&) override {}
-};
 
 // Two planes, three velocity pickups, the initial and both trial runs.
 void FillProject(frmMain& w) {
@@ -161,7 +158,7 @@ int main(int argc, char** argv) {
     ok &= SaveTogether(w, &about, out + "/about.png");
   }
   {
-    NoHooks hooks;
+    test::RecordingConfigHooks hooks;
     frmConfig config(w.model(), hooks, &w);
     config.show();
     ok &= SaveTogether(w, &config, out + "/config.png");

@@ -33,6 +33,9 @@
 #include "mainwindow/ui/frmMain.h"
 #include "model/ProjectFiles.h"
 #include "model/Units.h"
+#include "tests/support/CountingCycle.h"
+#include "tests/support/RecordingDesktop.h"
+#include "tests/support/RecordingLauncher.h"
 #include "tests/support/RecordingReportLauncher.h"
 #include "weights/ui/ReportLauncher.h"
 #include "weights/ui/frmSolution.h"
@@ -40,41 +43,6 @@
 using namespace orvella;
 
 namespace {
-
-struct FakeDesktop : DesktopServices {
-  QString AskOpenFileName(QWidget*, const QString&, const QString&) override { return Next(); }
-  QString AskSaveFileName(QWidget*, const QString&, const QString&) override { return Next(); }
-  bool AskPrinter(QWidget*, QPrinter&, int&) override { return false; }
-  bool OpenDocument(const QString& file) override {
-    opened.push_back(file);
-    return true;
-  }
-  QString Next() {
-    if (names.empty()) return {};
-    QString n = names.front();
-    names.pop_front();
-    return n;
-  }
-  std::deque<QString> names;
-  QStringList opened;
-};
-
-struct FakeCycle : AcquisitionRunner {
-  bool Start(Project& m) override { return m.Run().AcquisitionOn() != 0; }
-  bool Step(Project& m) override { return m.Run().AcquisitionOn() != 0; }
-  void Stop(Project&) override {}
-  void CloseDevices(Project&) override { ++closes; }
-  void ReinitHardware() override { ++reinits; }
-  int closes = 0;
-  int reinits = 0;
-};
-
-using RecordingLauncher = test::RecordingReportLauncher;
-
-struct NoPrograms : auxiliary::ProgramLauncher {
-  std::string Find(const std::string&) const override { return {}; }
-  bool Start(const std::string&, const std::vector<std::string>&) override { return false; }
-};
 
 // Runs `check` on the modal dialog of type D once it is shown; the dialog
 // must close itself in `check` or be closed here.
@@ -98,11 +66,11 @@ class ChildWindowsTest : public QObject {
   std::unique_ptr<RecordingOperator> ui_;
   std::unique_ptr<DiskFileStore> files_;
   std::unique_ptr<FixedClock> clock_;
-  std::unique_ptr<FakeDesktop> desktop_;
-  std::unique_ptr<RecordingLauncher> launcher_;
+  std::unique_ptr<test::RecordingDesktop> desktop_;
+  std::unique_ptr<test::RecordingReportLauncher> launcher_;
   std::unique_ptr<RecordingClipboard> clipboard_;
-  std::unique_ptr<NoPrograms> programs_;
-  FakeCycle* cycle_ = nullptr;
+  std::unique_ptr<test::RecordingLauncher> programs_;
+  test::CountingCycle* cycle_ = nullptr;
   std::unique_ptr<frmMain> w_;
 
   QString Path(const QString& name) { return dir_->filePath(name); }
@@ -117,7 +85,7 @@ class ChildWindowsTest : public QObject {
     s.clock = clock_.get();
     s.programFolder = Path("data").toStdString();
     s.desktop = desktop_.get();
-    auto cycle = std::make_unique<FakeCycle>();
+    auto cycle = std::make_unique<test::CountingCycle>();
     cycle_ = cycle.get();
     s.runner = std::move(cycle);
     s.helpFile = Path("orvella.pdf").toStdString();
@@ -169,10 +137,11 @@ class ChildWindowsTest : public QObject {
     ui_ = std::make_unique<RecordingOperator>();
     files_ = std::make_unique<DiskFileStore>();
     clock_ = std::make_unique<FixedClock>(LocalTime{DateFromParts(2024, 3, 5, 10, 20, 30), 0});
-    desktop_ = std::make_unique<FakeDesktop>();
-    launcher_ = std::make_unique<RecordingLauncher>();
+    desktop_ = std::make_unique<test::RecordingDesktop>();
+    launcher_ = std::make_unique<test::RecordingReportLauncher>();
     clipboard_ = std::make_unique<RecordingClipboard>();
-    programs_ = std::make_unique<NoPrograms>();
+    programs_ = std::make_unique<test::RecordingLauncher>();
+    programs_->startWorks = false;  // no outside program is installed
     w_ = MakeMain();
   }
   void cleanup() {
@@ -274,6 +243,90 @@ class ChildWindowsTest : public QObject {
 
   // Windows that were open when the program quit open again at the next
   // start, before the main window is shown; once it is, they stand above it.
+  // Opens a child window as the operator does: the Window menu's entry, or
+  // for the trial weights a click on trial weight 1 in the operations list.
+  void OpenFromTheMainWindow(ChildWindow kind, int menuEntry) {
+    if (kind != ChildWindow::Weights) {
+      w_->mnuWindow_Click(menuEntry);
+      return;
+    }
+    QTableWidget* ops = w_->GridOPS();
+    QTest::mouseClick(ops->viewport(), Qt::LeftButton, {},
+                      ops->visualItemRect(ops->item(1, 1)).center());
+  }
+
+  // The operator moves and resizes a child window, closes it with its close
+  // box and opens it again from the main window: it comes back where it was
+  // left, and again after the program quits with it open and starts again
+  // (the picture and comments reopen by themselves, the others are opened
+  // again).
+  void childWindowsComeBackWhereTheyWereLeft() {
+    struct Case {
+      const char* name;
+      ChildWindow kind;
+      int menuEntry;
+      QRect left;  // position and inner size in pixels
+    };
+    const Case cases[] = {
+        {"comments", ChildWindow::Comments, 6, QRect(310, 260, 330, 170)},
+        {"picture", ChildWindow::Picture, 5, QRect(280, 240, 300, 220)},
+        {"projects", ChildWindow::Projects, 8, QRect(250, 300, 460, 180)},
+        {"weights", ChildWindow::Weights, 2, QRect(120, 110, 0, 0)},
+    };
+    for (const Case& c : cases) {
+      ShowMain();
+      OpenFromTheMainWindow(c.kind, c.menuEntry);
+      QWidget* child = hub().Window(c.kind);
+      QVERIFY2(child != nullptr, c.name);
+      const QSize size =
+          c.left.isEmpty() ? child->minimumSizeHint() + QSize(30, 20) : c.left.size();
+      child->move(c.left.topLeft());
+      child->resize(size);
+      child->close();
+      QVERIFY2(!hub().IsOpen(c.kind), c.name);
+
+      OpenFromTheMainWindow(c.kind, c.menuEntry);
+      child = hub().Window(c.kind);
+      QVERIFY2(child != nullptr, c.name);
+      QCOMPARE(child->pos(), c.left.topLeft());
+      QCOMPARE(child->size(), size);
+
+      w_->close();  // quit with the window open
+      w_ = MakeMain();
+      ShowMain();
+      if (!hub().IsOpen(c.kind)) OpenFromTheMainWindow(c.kind, c.menuEntry);
+      child = hub().Window(c.kind);
+      QVERIFY2(child != nullptr, c.name);
+      QCOMPARE(child->pos(), c.left.topLeft());
+      QCOMPARE(child->size(), size);
+      child->close();
+    }
+  }
+
+  // A rectangle stored on a larger screen (or a screen no longer there)
+  // brings the window back onto this screen, whole.
+  void aChildWindowOffEveryScreenComesBackOnScreen() {
+    ShowMain();
+    const QRect screen = w_->screen()->availableGeometry();
+    const Long farTwips = (screen.right() + screen.bottom() + 500) * 15;
+    m().WindowLayout.CommentsRect = {3000, 6000, farTwips, farTwips};
+    m().WindowLayout.WeightsRect = {6000, 6000, farTwips, farTwips};
+    for (const auto& [kind, entry] :
+         {std::pair{ChildWindow::Comments, 6}, {ChildWindow::Weights, 2}}) {
+      OpenFromTheMainWindow(kind, entry);
+      QWidget* child = hub().Window(kind);
+      QVERIFY(child != nullptr);
+      QVERIFY2(screen.contains(child->frameGeometry()),
+               qPrintable(QString("%1,%2 %3x%4 on %5x%6")
+                              .arg(child->frameGeometry().left())
+                              .arg(child->frameGeometry().top())
+                              .arg(child->frameGeometry().width())
+                              .arg(child->frameGeometry().height())
+                              .arg(screen.width())
+                              .arg(screen.height())));
+    }
+  }
+
   void windowsReopenedAtStartUpStandAboveTheMainWindow() {
     w_->mnuWindow_Click(5);
     w_->mnuWindow_Click(6);

@@ -13,27 +13,17 @@
 #include "model/Units.h"
 #include "sim/acqlink/acqlink.h"
 #include "tests/mainwindow/SteppedHardware.h"
+#include "tests/support/RecordingDesktop.h"
 #include "tests/support/SteppedTimers.h"
 #include "weights/ui/frmBWeights.h"
 
 namespace orvella {
 
-namespace {
-
-struct NoDesktop : DesktopServices {
-  QString AskOpenFileName(QWidget*, const QString&, const QString&) override { return {}; }
-  QString AskSaveFileName(QWidget*, const QString&, const QString&) override { return {}; }
-  bool AskPrinter(QWidget*, QPrinter&, int&) override { return false; }
-  bool OpenDocument(const QString&) override { return true; }
-};
-
-}  // namespace
-
 struct GuideJob::Parts {
   RecordingOperator ui;
   DiskFileStore files;
   FixedClock clock{LocalTime{DateFromParts(2024, 3, 5, 10, 20, 30), 0}};
-  NoDesktop desktop;
+  test::RecordingDesktop desktop;
   NamedDeviceSelector selector{acqlink::kDemoDeviceName};
 };
 

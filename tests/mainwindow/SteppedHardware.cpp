@@ -3,14 +3,11 @@
 #include <functional>
 
 #include "sim/acqlink/acqlink.h"
+#include "tests/support/RecordingRunner.h"
 
 namespace orvella {
 
 namespace {
-
-struct NoPrograms : CommandRunner {
-  long RunAndWait(const std::vector<std::string>&) override { return -1; }
-};
 
 struct Deferred : AcquisitionRunner {
   std::function<std::unique_ptr<AcquisitionRunner>(Project&)> make;
@@ -51,7 +48,9 @@ std::unique_ptr<AcquisitionRunner> SteppedHardwareRunner(SimulatedMachine& machi
       machine.NextBlock(rate, scans, block);
     };
     parts.selector = &selector;
-    parts.commands = std::make_unique<NoPrograms>();
+    auto programs = std::make_unique<test::RecordingRunner>();
+    programs->result = -1;  // no outside program can be run
+    parts.commands = std::move(programs);
     parts.machine = &machine;
     return MakeHardwareAcquisition(m, std::move(parts));
   };

@@ -36,6 +36,9 @@
 #include "plots/ui/LivePlots.h"
 #include "sim/acqlink/acqlink.h"
 #include "tests/mainwindow/SteppedHardware.h"
+#include "tests/support/CountingCycle.h"
+#include "tests/support/RecordingDesktop.h"
+#include "tests/support/RecordingReportLauncher.h"
 #include "tests/support/SteppedTimers.h"
 #include "tests/support/TestSupport.h"
 #include "weights/ui/ReportLauncher.h"
@@ -43,85 +46,6 @@
 using namespace orvella;
 
 namespace {
-
-struct FakeDesktop : DesktopServices {
-  QString AskOpenFileName(QWidget*, const QString&, const QString& filter) override {
-    ++dialogs;
-    filters.push_back(filter);
-    return Next();
-  }
-  QString AskSaveFileName(QWidget*, const QString&, const QString& filter) override {
-    ++dialogs;
-    filters.push_back(filter);
-    return Next();
-  }
-  bool AskPrinter(QWidget*, QPrinter& printer, int& copies) override {
-    if (pdf.isEmpty()) return false;
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdf);
-    copies = 1;
-    printer_ = &printer;
-    return true;
-  }
-  bool OpenDocument(const QString& file) override {
-    opened.push_back(file);
-    return true;
-  }
-  QString Next() {
-    if (names.empty()) return {};
-    QString n = names.front();
-    names.pop_front();
-    return n;
-  }
-  std::deque<QString> names;
-  QStringList filters, opened;
-  QString pdf;
-  QPrinter* printer_ = nullptr;
-  int dialogs = 0;
-};
-
-// Report viewers that are recorded, never started: `opens` says whether the
-// desktop has a viewer for the file; the viewer's later answer is played by
-// calling `answer`.
-struct RecordingReports : ReportLauncher {
-  bool OpenFile(const std::string& path) override { return OpenReport(path, {}); }
-  bool StartProgram(const std::string&, const std::vector<std::string>&) override { return false; }
-  bool OpenReport(const std::string& path, std::function<void(bool)> done) override {
-    files << QString::fromStdString(path);
-    answer = std::move(done);
-    return opens;
-  }
-  QStringList files;
-  bool opens = true;
-  std::function<void(bool)> answer;
-};
-
-// A cycle that counts what the window asked of it; every pass fills one
-// more block into the average.
-struct FakeCycle : AcquisitionRunner {
-  bool Start(Project& m) override {
-    ++starts;
-    return m.Run().AcquisitionOn() != 0;
-  }
-  bool Step(Project& m) override {
-    if (!m.Run().AcquisitionOn()) {
-      ++ends;
-      return false;
-    }
-    ++steps;
-    return true;
-  }
-  void Stop(Project&) override { ++stops; }
-  void SaveDeviceConfig(Project&) override { ++configSaves; }
-  void SetRunState(RunState& r) override { run = &r; }
-  // Blocks into the window's average until it holds `count` of `averages`.
-  void FillAverage(Long count, Long averages) {
-    run->ResetAverage();
-    for (Long i = 0; i < count; ++i) run->AdvanceAverage(averages);
-  }
-  RunState* run = nullptr;
-  int starts = 0, steps = 0, ends = 0, stops = 0, configSaves = 0;
-};
 
 struct CountingHub : WindowHub {
   using WindowHub::WindowHub;
@@ -175,10 +99,10 @@ class frmMainTest : public QObject {
   std::unique_ptr<RecordingOperator> ui_;
   std::unique_ptr<test::RefusingFileStore> files_;
   std::unique_ptr<FixedClock> clock_;
-  std::unique_ptr<FakeDesktop> desktop_;
-  std::unique_ptr<RecordingReports> reports_;
+  std::unique_ptr<test::RecordingDesktop> desktop_;
+  std::unique_ptr<test::RecordingReportLauncher> reports_;
   std::unique_ptr<SimulatedMachine> machine_;
-  FakeCycle* cycle_ = nullptr;
+  test::CountingCycle* cycle_ = nullptr;
   CountingHub* hub_ = nullptr;
   std::unique_ptr<frmMain> w_;
 
@@ -226,11 +150,12 @@ class frmMainTest : public QObject {
     ui_ = std::make_unique<RecordingOperator>();
     files_ = std::make_unique<test::RefusingFileStore>();
     clock_ = std::make_unique<FixedClock>(LocalTime{DateFromParts(2024, 3, 5, 10, 20, 30), 0});
-    desktop_ = std::make_unique<FakeDesktop>();
-    reports_ = std::make_unique<RecordingReports>();
+    desktop_ = std::make_unique<test::RecordingDesktop>();
+    reports_ = std::make_unique<test::RecordingReportLauncher>();
+    reports_->starts = false;  // no report program is installed
     machine_ = std::make_unique<SimulatedMachine>();
     MainWindowServices s = Services();
-    auto cycle = std::make_unique<FakeCycle>();
+    auto cycle = std::make_unique<test::CountingCycle>();
     cycle_ = cycle.get();
     s.runner = std::move(cycle);
     s.makeHub = [this](Project& m, QWidget* owner) {
@@ -415,7 +340,7 @@ class frmMainTest : public QObject {
     QVERIFY(w_->findChild<QWidget*>("firstStartHint") == nullptr);
     // A later start, with the recent-projects file written, shows no hint.
     MainWindowServices s = Services();
-    s.runner = std::make_unique<FakeCycle>();
+    s.runner = std::make_unique<test::CountingCycle>();
     s.makeHub = [](Project& m, QWidget* owner) { return std::make_unique<CountingHub>(m, owner); };
     frmMain again(std::move(s));
     again.Form_Load();
@@ -437,7 +362,7 @@ class frmMainTest : public QObject {
     SimulatedMachine other;
     MainWindowServices s = Services();
     s.machine = &other;
-    s.runner = std::make_unique<FakeCycle>();
+    s.runner = std::make_unique<test::CountingCycle>();
     s.makeHub = [](Project& m, QWidget* owner) { return std::make_unique<CountingHub>(m, owner); };
     frmMain again(std::move(s));
     again.Form_Load();
@@ -469,7 +394,7 @@ class frmMainTest : public QObject {
   void polarChannelChoiceSurvivesAQuit() {
     const auto restart = [this] {
       MainWindowServices s = Services();
-      s.runner = std::make_unique<FakeCycle>();
+      s.runner = std::make_unique<test::CountingCycle>();
       s.makeHub = [](Project& m, QWidget* owner) {
         return std::make_unique<CountingHub>(m, owner);
       };
@@ -896,9 +821,10 @@ class frmMainTest : public QObject {
 
   void configurationReportOfTheDefaultProject() {
     w_->mnuReport_Click(2);
-    QCOMPARE(reports_->files, QStringList{Path("data/ORVEL_Config.txt")});
+    QCOMPARE(reports_->files,
+             std::vector<std::string>{Path("data/ORVEL_Config.txt").toStdString()});
     QVERIFY(w_->findChild<frmReportView*>() == nullptr);  // the desktop's viewer has it
-    QFile report(reports_->files[0]);
+    QFile report(QString::fromStdString(reports_->files[0]));
     QVERIFY(report.open(QIODevice::ReadOnly));
     const QString text = QString::fromLatin1(report.readAll());
     QVERIFY(text.contains("Channel  1:    Tach\r\n"));
@@ -996,7 +922,7 @@ class frmMainTest : public QObject {
 
   void theToolkitWindowOpensAndClosingItUnchecksTheMenu() {
     MainWindowServices s = Services();
-    s.runner = std::make_unique<FakeCycle>();
+    s.runner = std::make_unique<test::CountingCycle>();
     frmMain w(std::move(s));
     w.Form_Load();
     w.mnuWindow_Click(4);

@@ -1,32 +1,14 @@
 #include "tests/operations/OperationsFixture.h"
 
-#include <random>
-
 #include "mainwindow/core/StepRules.h"
 #include "model/ProjectFiles.h"
 #include "model/Units.h"
 
 namespace orvella::test {
 
-namespace {
-std::filesystem::path MakeTempDir() {
-  std::random_device rd;
-  auto dir = std::filesystem::temp_directory_path() / ("orvella-ops-" + std::to_string(rd()));
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-}  // namespace
-
-OperationsFixture::OperationsFixture()
-    : dir(MakeTempDir()), model(ui, files, clock, MakeTempDir().string()) {
+OperationsFixture::OperationsFixture() : model(ui, files, clock, programFolder.path().string()) {
   model.AttachRunState(&run);
   MakeProject(1);
-}
-
-OperationsFixture::~OperationsFixture() {
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
-  std::filesystem::remove_all(model.ProgramFolder, ec);
 }
 
 void OperationsFixture::MakeProject(int planes) {

@@ -5,6 +5,7 @@
 
 #include "model/Project.h"
 #include "model/Services.h"
+#include "tests/support/TestSupport.h"
 
 namespace orvella::test {
 
@@ -34,14 +35,14 @@ inline RunState RunStateOf(bool on, bool go, Long blocks = 0, Long averages = 50
 
 struct OperationsFixture {
   OperationsFixture();
-  ~OperationsFixture();
   std::string Path(const std::string& name) const { return (dir / name).string(); }
   // Makes a project of `planes` planes and saves it under ProjectPath.
   void MakeProject(int planes);
   // Gives run slot `slot` a speed and a 1x vector on every response channel.
   void Record(int slot, float rpm, float amp, float phase);
 
-  std::filesystem::path dir;
+  TempFolder folder{"orvella-ops-"}, programFolder{"orvella-ops-"};
+  const std::filesystem::path& dir = folder.path();
   RecordingOperator ui;
   SwitchableStore files;
   FixedClock clock{LocalTime{45000.5, 0}};

@@ -174,7 +174,8 @@ TEST(AudioInput, AnOverrunThroughAlsaIsRecoveredAndTheRunStaysTrue) {
 }
 
 TEST(RecordingInput, PlaysOnceAndEndsWithItsNameOrLoops) {
-  const std::string dir = MakeTempDir();
+  const test::TempFolder folder{"orvella-sound-"};
+  const std::string dir = folder.path().string();
   // 2.5 blocks of 1024 frames at the scan rate, 2 channels of their frame
   // numbers scaled down.
   std::vector<float> frames(2560 * 2);

@@ -1,7 +1,10 @@
 #include "tests/support/TestSupport.h"
 
 #include <fstream>
-#include <random>
+#include <stdexcept>
+#include <system_error>
+
+#include <stdlib.h>
 
 #include "model/Units.h"
 
@@ -11,20 +14,20 @@ Date ModelFixture::DateFromPartsForTests() {
   return DateFromParts(2004, 3, 5, 14, 7, 9);
 }
 
-ModelFixture::ModelFixture()
-    : dir([] {
-        std::random_device rd;
-        auto d = std::filesystem::temp_directory_path() /
-                 ("orvella-test-" + std::to_string(rd()) + std::to_string(rd()));
-        std::filesystem::create_directories(d);
-        return d;
-      }()),
-      model(ui, files, clock, (dir / "data").string()) {
-  model.AttachRunState(&run);
+TempFolder::TempFolder(const std::string& prefix) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("cannot make a temporary folder: " + pattern);
+  path_ = pattern;
 }
 
-ModelFixture::~ModelFixture() {
-  std::filesystem::remove_all(dir);
+TempFolder::~TempFolder() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+ModelFixture::ModelFixture() : model(ui, files, clock, (dir / "data").string()) {
+  model.AttachRunState(&run);
 }
 
 std::vector<std::uint8_t> ModelFixture::Bytes(const std::string& name) const {

@@ -36,15 +36,31 @@ class RefusingFileStore : public DiskFileStore {
   int error_ = 0;
 };
 
+// A fresh folder under the system's temporary folder, removed with all it
+// holds when the object goes.
+class TempFolder {
+ public:
+  // `prefix` starts the folder's name, to tell whose folder it is.
+  explicit TempFolder(const std::string& prefix = "orvella-test-");
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::string Path(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
 // A temporary folder, a recording operator, disk files and a fixed clock.
 struct ModelFixture {
   ModelFixture();
-  ~ModelFixture();
   std::string Path(const std::string& name) const { return (dir / name).string(); }
   std::vector<std::uint8_t> Bytes(const std::string& name) const;
   void Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
 
-  std::filesystem::path dir;
+  TempFolder folder;
+  const std::filesystem::path& dir = folder.path();
   RecordingOperator ui;
   RefusingFileStore files;
   FixedClock clock{LocalTime{DateFromPartsForTests(), 250}};

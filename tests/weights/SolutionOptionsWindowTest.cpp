@@ -12,6 +12,8 @@
 #include "balance/BalanceExtras.h"
 #include "balance/StoredCoefficients.h"
 #include "tests/support/BalanceFixture.h"
+#include "tests/support/RecordingReportLauncher.h"
+#include "tests/support/RecordingWeightsHost.h"
 #include "weights/ui/ReportLauncher.h"
 #include "weights/ui/SolutionOptionsPanel.h"
 #include "weights/ui/frmSolution.h"
@@ -23,33 +25,6 @@ using orvella::testing::Polar;
 using orvella::testing::TestProject;
 
 namespace {
-
-// Recomputes as the main window does: with the options of the companion.
-class Host : public WeightsWindowHost {
- public:
-  WindowRect VibDataFrameRect() const override { return {3000, 4000, 1500, 3000}; }
-  WindowRect SpectrumGraphRect() const override { return {6000, 9000, 750, 4500}; }
-  void SetWeightsMenuChecked(bool) override {}
-  void SetBalanceReportEnabled(bool) override {}
-  void CalcBalanceSolution() override {
-    ++solutions;
-    SolverOutcome outcome;
-    if (CalcSolutionWithExtras(*model, *solution, LoadBalanceExtras(*model), outcome) && window)
-      window->UpdateGridSolution();
-  }
-  bool ShowBalanceReport() override { return true; }
-  void CopyPlotWindow() override {}
-  Project* model = nullptr;
-  BalanceSolution* solution = nullptr;
-  frmSolution* window = nullptr;
-  int solutions = 0;
-};
-
-class NoLauncher : public ReportLauncher {
- public:
-  bool OpenFile(const std::string&) override { return true; }
-  bool StartProgram(const std::string&, const std::vector<std::string>&) override { return true; }
-};
 
 void RecordRuns(TestProject& t) {
   LinearMachine machine;
@@ -75,6 +50,11 @@ struct Open {
   Open(TestProject& t, BalanceSolution& s) {
     host.model = &t.m;
     host.solution = &s;
+    // Recomputes as the main window does: with the options of the companion.
+    host.solve = [](Project& m, BalanceSolution& solution) {
+      SolverOutcome outcome;
+      return CalcSolutionWithExtras(m, solution, LoadBalanceExtras(m), outcome);
+    };
     SolverOutcome outcome;
     QVERIFY(CalcSolutionWithExtras(t.m, s, LoadBalanceExtras(t.m), outcome));
     window = std::make_unique<frmSolution>(t.m, s, host, launcher);
@@ -83,8 +63,8 @@ struct Open {
     QApplication::setActiveWindow(window.get());
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
   }
-  Host host;
-  NoLauncher launcher;
+  test::RecordingWeightsHost host;
+  test::RecordingReportLauncher launcher;
   std::unique_ptr<frmSolution> window;
   SolutionOptionsPanel& panel() { return *window->pnlOptions; }
 };

@@ -13,44 +13,20 @@
 #include <memory>
 
 #include "tests/support/BalanceFixture.h"
+#include "tests/support/RecordingWeightsHost.h"
 #include "weights/ui/PolarPlot.h"
 #include "weights/ui/StoredColour.h"
 #include "weights/ui/frmBWeights.h"
 #include "weights/ui/frmSolution.h"
 
 using namespace orvella;
+using orvella::test::RecordingWeightsHost;
 using orvella::testing::Cplx;
 using orvella::testing::LinearMachine;
 using orvella::testing::Polar;
 using orvella::testing::TestProject;
 
 namespace {
-
-class RecordingHost : public WeightsWindowHost {
- public:
-  WindowRect VibDataFrameRect() const override { return {3000, 4000, 1500, 3000}; }
-  WindowRect SpectrumGraphRect() const override { return {6000, 9000, 750, 4500}; }
-  void SetWeightsMenuChecked(bool checked) override { weightsChecked = checked; }
-  void SetBalanceReportEnabled(bool enabled) override { reportEnabled = enabled; }
-  void CalcBalanceSolution() override {
-    ++solutions;
-    if (model != nullptr && orvella::CalcBalanceSolution(*model, *solution) && window != nullptr)
-      window->UpdateGridSolution();
-  }
-  bool ShowBalanceReport() override {
-    ++reports;
-    return reportWritten;
-  }
-  void CopyPlotWindow() override { ++plotCopies; }
-
-  bool weightsChecked = true;
-  bool reportEnabled = false;
-  int solutions = 0, reports = 0, plotCopies = 0;
-  bool reportWritten = true;
-  Project* model = nullptr;
-  BalanceSolution* solution = nullptr;
-  frmSolution* window = nullptr;
-};
 
 class RecordingLauncher : public ReportLauncher {
  public:
@@ -150,16 +126,11 @@ void WeightsWindowTest::opensFromLayoutDefaultsOnTheStepsPlane() {
   TestProject t(2, 2);
   t.m.RunData.CurrentStep = 4;  // a run step: 2.5 rounds to plane 2
   t.SetTrialWeight(2, 0, 12.5f, 45);
-  RecordingHost host;
+  RecordingWeightsHost host;
   frmBWeights w(t.m, host);
   QCOMPARE(w.windowTitle(), QString("Trial Weights - Balance Plane 2"));
   QCOMPARE(w.plane(), 2);
-  // The default size, or the room the grid and the plot need where that
-  // is more.
-  QCOMPARE(w.width(), std::max(5000 / 15, w.minimumSizeHint().width()));
-  QCOMPARE(w.height(), std::max(6100 / 15, w.minimumSizeHint().height()));
-  QCOMPARE(w.x(), 3000 / 15);
-  QCOMPARE(w.y(), 1500 / 15);
+  // Where it opens is the child-window owner's (ChildGeometryTest).
   QCOMPARE(t.m.WindowLayout.WeightsOpen, kTrue);
   QCOMPARE(w.gridBplane->rowCount(), 11);
   QCOMPARE(Cell(w.gridBplane, 0, 1), QString("Weight"));
@@ -175,7 +146,7 @@ void WeightsWindowTest::opensFromLayoutDefaultsOnTheStepsPlane() {
 void WeightsWindowTest::typedWeightsCommitAndMoveOn() {
   TestProject t(1, 1);
   t.m.RunData.CurrentStep = 1;
-  RecordingHost host;
+  RecordingWeightsHost host;
   frmBWeights w(t.m, host);
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -210,7 +181,7 @@ void WeightsWindowTest::typedWeightsCommitAndMoveOn() {
 void WeightsWindowTest::fixedLocationsAndTheirBoxes() {
   TestProject t(1, 1);
   t.m.RunData.CurrentStep = 1;
-  RecordingHost host;
+  RecordingWeightsHost host;
   frmBWeights w(t.m, host);
   w.optBalLoc[1]->click();
   QCOMPARE(t.m.ProjectSetup.Planes.LocationMode[1], Integer{1});
@@ -253,7 +224,7 @@ void WeightsWindowTest::clearButtons() {
   t.m.RunData.CurrentStep = 1;
   t.SetTrialWeight(1, 0, 4, 10);
   t.SetTrialWeight(2, 0, 6, 20);
-  RecordingHost host;
+  RecordingWeightsHost host;
   frmBWeights w(t.m, host);
   w.cmdClearWts->click();
   QCOMPARE(t.m.RunData.TrialWeights[1].Weight[0], 0.0f);
@@ -268,7 +239,7 @@ void WeightsWindowTest::closingCommitsAndRecordsTheLayout() {
     TestProject t(1, 1);
     t.m.RunData.CurrentStep = 1;
     t.run.SetSuppressSave(suppress);
-    RecordingHost host;
+    RecordingWeightsHost host;
     frmBWeights w(t.m, host);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -281,8 +252,6 @@ void WeightsWindowTest::closingCommitsAndRecordsTheLayout() {
     w.Form_Unload();
     QCOMPARE(t.m.RunData.TrialWeights[1].Weight[2], 2.0f);  // the open edit was committed
     QCOMPARE(t.m.WindowLayout.WeightsOpen, suppress ? kTrue : kFalse);
-    QCOMPARE(t.m.WindowLayout.WeightsRect.Width, size.width() * 15);
-    QCOMPARE(t.m.WindowLayout.WeightsRect.Height, size.height() * 15);
     QVERIFY(t.files.Exists("/data/Fan.pset"));
     QVERIFY(!host.weightsChecked);
   }
@@ -293,7 +262,7 @@ void WeightsWindowTest::keepBoxShowsAndStoresThePlanesChoice() {
   t.Keep(1, true);
   t.Keep(2, true);
   t.m.RunData.CurrentStep = 3;  // plane 2's trial weight
-  RecordingHost host;
+  RecordingWeightsHost host;
   frmBWeights w(t.m, host);
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -324,7 +293,7 @@ void WeightsWindowTest::everyWeightRowAndLabelHasRoom() {
   t.SetTrialWeight(1, 1, 30.25f, 250);
   t.SetTrialWeight(1, 2, 8, 90);
   t.SetTrialWeight(1, 3, 20, 180);
-  RecordingHost host;
+  RecordingWeightsHost host;
   frmBWeights w(t.m, host);
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -357,7 +326,7 @@ void WeightsWindowTest::polarTextReadsOnThePlotBackground() {
     const QColor background = StoredColour(c.background), trace = StoredColour(c.trace);
     BalanceSolution s;
     QVERIFY(CalcBalanceSolution(t.m, s));
-    RecordingHost host;
+    RecordingWeightsHost host;
     RecordingLauncher launcher;
     frmBWeights weights(t.m, host);
     frmSolution solution(t.m, s, host, launcher);
@@ -383,7 +352,7 @@ void WeightsWindowTest::solutionLoadShowsGridAndControls() {
   t.m.ProjectSetup.Planes.LocationCount[2] = 10;
   BalanceSolution s;
   QVERIFY(CalcBalanceSolution(t.m, s));
-  RecordingHost host;
+  RecordingWeightsHost host;
   RecordingLauncher launcher;
   frmSolution w(t.m, s, host, launcher);
   w.show();
@@ -405,8 +374,6 @@ void WeightsWindowTest::solutionLoadShowsGridAndControls() {
   QCOMPARE(w.cmdSolRpt[2]->toolTip(), QString("Start Microsoft Excel "));
   QVERIFY(host.reportEnabled);
   QCOMPARE(t.m.WindowLayout.SolutionOpen, kTrue);
-  QCOMPARE(w.width(), 9000 / 15);
-  QCOMPARE(w.y(), 750 / 15);
   QCOMPARE(w.cwgBal->arrowCount(), 3);  // plane 1, and plane 2 split in two
   QCOMPARE(host.solutions, 0);
 }
@@ -417,7 +384,7 @@ void WeightsWindowTest::squareSolutionHidesChannelRowsAndGoodman() {
     RecordRuns(t, n, n);
     BalanceSolution s;
     QVERIFY(CalcBalanceSolution(t.m, s));
-    RecordingHost host;
+    RecordingWeightsHost host;
     RecordingLauncher launcher;
     frmSolution w(t.m, s, host, launcher);
     w.show();
@@ -439,7 +406,7 @@ void WeightsWindowTest::channelAndKeepClicksRecompute() {
   RecordRuns(t, 2, 3);
   BalanceSolution s;
   QVERIFY(CalcBalanceSolution(t.m, s));
-  RecordingHost host;
+  RecordingWeightsHost host;
   RecordingLauncher launcher;
   frmSolution w(t.m, s, host, launcher);
   host.model = &t.m;
@@ -474,7 +441,7 @@ void WeightsWindowTest::goodmanBoxStoresAndRecomputes() {
   RecordRuns(t, 2, 3);
   BalanceSolution s;
   QVERIFY(CalcBalanceSolution(t.m, s));
-  RecordingHost host;
+  RecordingWeightsHost host;
   RecordingLauncher launcher;
   frmSolution w(t.m, s, host, launcher);
   w.show();
@@ -505,7 +472,7 @@ void WeightsWindowTest::reportButtons() {
     t.m.DisplayPrefs.ReportViewer = c.viewer;
     BalanceSolution s;
     QVERIFY(CalcBalanceSolution(t.m, s));
-    RecordingHost host;
+    RecordingWeightsHost host;
     host.reportWritten = c.written;
     RecordingLauncher launcher;
     launcher.works = c.starts;
@@ -529,7 +496,7 @@ void WeightsWindowTest::closingTheSolution() {
   RecordRuns(t, 1, 1);
   BalanceSolution s;
   QVERIFY(CalcBalanceSolution(t.m, s));
-  RecordingHost host;
+  RecordingWeightsHost host;
   RecordingLauncher launcher;
   frmSolution w(t.m, s, host, launcher);
   w.show();
@@ -538,7 +505,6 @@ void WeightsWindowTest::closingTheSolution() {
   w.Form_Unload();
   QVERIFY(!host.reportEnabled);
   QCOMPARE(t.m.WindowLayout.SolutionOpen, kFalse);
-  QCOMPARE(t.m.WindowLayout.SolutionRect.Width, 500 * 15);
   QVERIFY(t.files.Exists("/data/Fan.pset"));
 }
 
@@ -550,7 +516,7 @@ void WeightsWindowTest::closingTellsAFailedLayoutSave() {
     RecordRuns(t, 1, 1);
     BalanceSolution s;
     QVERIFY(CalcBalanceSolution(t.m, s));
-    RecordingHost host;
+    RecordingWeightsHost host;
     RecordingLauncher launcher;
     std::unique_ptr<QWidget> w;
     if (solution)
@@ -573,7 +539,7 @@ void WeightsWindowTest::solutionHeadingSaysKeepOrRemovePerPlane() {
   t.Keep(1, true);
   BalanceSolution s;
   QVERIFY(CalcBalanceSolution(t.m, s));
-  RecordingHost host;
+  RecordingWeightsHost host;
   RecordingLauncher launcher;
   frmSolution w(t.m, s, host, launcher);
   host.model = &t.m;
@@ -613,7 +579,7 @@ void WeightsWindowTest::solutionPlotLabelsHaveRoom() {
   s.SplitDone[2] = true;
   s.SplitLow[2] = {38.96f, 0};
   s.SplitHigh[2] = {9.904f, 30};
-  RecordingHost host;
+  RecordingWeightsHost host;
   RecordingLauncher launcher;
   frmSolution w(t.m, s, host, launcher);
   w.show();

@@ -113,8 +113,6 @@ void frmBWeights::Form_Load() {
   auto& layout = m_.WindowLayout;
   layout.WeightsOpen = kTrue;
   layout.WeightsLayoutFlag = 1;
-  PlaceWindow(this, layout.WeightsRect,
-              {6100, 5000, host_.VibDataFrameRect().Top, host_.VibDataFrameRect().Left});
   ApplyColours();
   loading_ = false;
   SetupBWeights();
@@ -241,20 +239,6 @@ void frmBWeights::changeEvent(QEvent* event) {
   if (event->type() == QEvent::ActivationChange && isActiveWindow() && !loading_) SetupBWeights();
 }
 
-void frmBWeights::SaveLocation() {
-  if (!loading_) StoreWindowRect(this, m_.WindowLayout.WeightsRect);
-}
-
-void frmBWeights::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  SaveLocation();
-}
-
-void frmBWeights::moveEvent(QMoveEvent* event) {
-  QWidget::moveEvent(event);
-  SaveLocation();
-}
-
 void frmBWeights::Form_Unload() {
   close();
 }
@@ -264,7 +248,6 @@ void frmBWeights::closeEvent(QCloseEvent* event) {
   // While the main window closes its children for a project change or
   // shutdown, the flag stays set so the window reopens with the project.
   if (!m_.Run().SuppressSave()) m_.WindowLayout.WeightsOpen = kFalse;
-  SaveLocation();
   SaveWindowLayoutOnClose(m_);
   host_.SetWeightsMenuChecked(false);
   event->accept();

@@ -36,7 +36,6 @@ class frmBWeights : public QWidget {
   // Refills the grid, the effective weight and the plot's arrows.
   void fillGridBPlane();
   // Stores the window's rectangle in the window layout.
-  void SaveLocation();
   // Closes the window, committing an open edit.
   void Form_Unload();
 
@@ -61,8 +60,6 @@ class frmBWeights : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  void moveEvent(QMoveEvent* event) override;
   void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -107,8 +107,6 @@ void frmSolution::Form_Load() {
   m_.WindowLayout.SolutionOpen = kTrue;
   SetupGridSolution();
   UpdateGridSolution();
-  const WindowRect spectrum = host_.SpectrumGraphRect();
-  PlaceWindow(this, m_.WindowLayout.SolutionRect, spectrum);
   SetBackground(this, StoredColour(m_.DisplayPrefs.FrameColor));
   cmdSolRpt[2]->setToolTip(QString::fromStdString(ReportViewerToolTip(m_)));
   host_.SetBalanceReportEnabled(true);
@@ -212,20 +210,6 @@ void frmSolution::cmdSolRpt_Click(int index) {
   }
 }
 
-void frmSolution::SaveLocation() {
-  if (!loading_) StoreWindowRect(this, m_.WindowLayout.SolutionRect);
-}
-
-void frmSolution::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  SaveLocation();
-}
-
-void frmSolution::moveEvent(QMoveEvent* event) {
-  QWidget::moveEvent(event);
-  SaveLocation();
-}
-
 void frmSolution::Form_Unload() {
   close();
 }
@@ -233,7 +217,6 @@ void frmSolution::Form_Unload() {
 void frmSolution::closeEvent(QCloseEvent* event) {
   host_.SetBalanceReportEnabled(false);
   if (!m_.Run().SuppressSave()) m_.WindowLayout.SolutionOpen = kFalse;
-  SaveLocation();
   SaveWindowLayoutOnClose(m_);
   event->accept();
 }

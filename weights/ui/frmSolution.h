@@ -39,7 +39,6 @@ class frmSolution : public QWidget {
   void SetupGridSolution();
   // Shows the last solution in the grid and the plot.
   void UpdateGridSolution();
-  void SaveLocation();
   void Form_Unload();
 
   // Handlers, reachable for the main window's commands and tests.
@@ -63,8 +62,6 @@ class frmSolution : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  void moveEvent(QMoveEvent* event) override;
 
  private:
   void Form_Load();
