@@ -81,7 +81,7 @@ bool SaveBalanceExtras(Project& m, const BalanceExtras& e) {
 bool CalcSolutionWithExtras(Project& m, BalanceSolution& s, const BalanceExtras& e,
                             SolverOutcome& outcome) {
   outcome = SolverOutcome();
-  if (!CalcBalanceSolution(m, s)) return false;
+  if (!CalcBaseSolution(m, s, e.solver)) return false;
   if (e.solver.Used()) outcome = ApplySolverOptions(m, s, SolutionReference(m, s), e.solver);
   return true;
 }

@@ -192,7 +192,7 @@ std::string BalanceReportOfProject(const std::string& path, const ReportOptions&
     if (!CalcStoredSolution(m, *stored, solution)) throw CommandError(project.Messages());
     reference = StoredReference(m, solution);
   } else {
-    if (!CheckSolutionData(m) || !CalcBalanceSolution(m, solution))
+    if (!CheckSolutionData(m) || !CalcBaseSolution(m, solution, o.solver))
       throw CommandError(project.Messages());
     reference = SolutionReference(m, solution);
   }

@@ -97,6 +97,7 @@ class SolutionOptionsTest : public QObject {
   void limitsAndWorstSensorAreStoredAndShown();
   void isoVerdictInTheTrimSolution();
   void saveCoefficientsWritesTheTrialCoefficients();
+  void goodmanIsSetAsideWhileWorstSensorIsOn();
 };
 
 void SolutionOptionsTest::limitsAndWorstSensorAreStoredAndShown() {
@@ -181,6 +182,35 @@ void SolutionOptionsTest::saveCoefficientsWritesTheTrialCoefficients() {
   QCOMPARE(t.ui.messages.back(),
            std::string("Unable to save the coefficients in /data/fan-coefficients.json: No space "
                        "left on device."));
+}
+
+void SolutionOptionsTest::goodmanIsSetAsideWhileWorstSensorIsOn() {
+  TestProject t(2, 3);
+  RecordRuns(t);
+  t.m.RunData.GoodmanOption = 1;
+  BalanceSolution s;
+  Open w(t, s);
+  QCheckBox* goodman = w.window->chkGoodman;
+  QVERIFY(goodman->isVisibleTo(w.window.get()));
+  QVERIFY(goodman->isEnabled() && goodman->isChecked());
+  QTest::mouseClick(w.panel().chkMinMax, Qt::LeftButton);
+  // The Goodman box shows that it is not used, and why; the project keeps
+  // the operator's choice for when the worst-sensor box is cleared.
+  QVERIFY(!goodman->isEnabled());
+  QVERIFY(!goodman->isChecked());
+  QCOMPARE(goodman->toolTip(),
+           QString("Goodman weighting not used: the worst sensor is minimised instead"));
+  QCOMPARE(t.m.RunData.GoodmanOption, 1);
+  QTest::mouseClick(goodman, Qt::LeftButton);  // a disabled box takes no click
+  QCOMPARE(t.m.RunData.GoodmanOption, 1);
+  w.window->close();
+  {
+    Open again(t, s);  // opened again with min-max still on
+    QVERIFY(!again.window->chkGoodman->isEnabled());
+    QTest::mouseClick(again.panel().chkMinMax, Qt::LeftButton);
+    QVERIFY(again.window->chkGoodman->isEnabled());
+    QVERIFY(again.window->chkGoodman->isChecked());
+  }
 }
 
 QTEST_MAIN(SolutionOptionsTest)

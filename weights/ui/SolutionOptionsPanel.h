@@ -28,6 +28,8 @@ class SolutionOptionsPanel : public QWidget {
   void ShowSolution();
   // Writes the trial solution's coefficients to a file the operator picks.
   void cmdSaveCoefficients_Click();
+  // The worst-sensor solver is chosen (it sets the Goodman option aside).
+  bool MinMaxOn() const { return extras_.solver.minMax; }
 
   // Asks for the coefficients file; "" when cancelled. Tests replace it.
   std::function<std::string(const std::string& suggested)> chooseCoefficientsFile;
