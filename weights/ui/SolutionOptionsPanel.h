@@ -13,6 +13,7 @@
 #include "balance/BalanceExtras.h"
 
 class QCheckBox;
+class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
@@ -35,6 +36,9 @@ class SolutionOptionsPanel : public QWidget {
   std::function<std::string(const std::string& suggested)> chooseCoefficientsFile;
 
   QCheckBox* chkMinMax = nullptr;
+  // The unit of the project's correction masses: the limits and the ISO
+  // figures are in it.
+  QComboBox* cboWeightUnit = nullptr;
   std::vector<QDoubleSpinBox*> spnMaxWeight;  // per plane
   std::vector<QLabel*> lblLimit;              // per plane: "LIMIT" when it binds
   QDoubleSpinBox* spnGrade = nullptr;
@@ -46,6 +50,7 @@ class SolutionOptionsPanel : public QWidget {
 
  private:
   void Changed();
+  void ShowWeightUnit();
 
   Project& m_;
   BalanceSolution& s_;
