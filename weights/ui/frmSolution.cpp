@@ -217,7 +217,7 @@ void frmSolution::cmdSolRpt_Click(int index) {
       // show an older one.
       if (!host_.ShowBalanceReport()) break;
       const ViewerLaunch launch = ReportViewerLaunch(m_);
-      if (!LaunchReportViewer(launcher_, launch))
+      if (!LaunchReportViewer(launcher_, launch, ReportPlotOf(m_, s_)))
         m_.ui().ShowMessage(ViewerFailedMessage(launch), MessageIcon::Exclamation);
       break;
     }
