@@ -36,6 +36,20 @@ double Number(const Json& j, const char* key) {
 
 }  // namespace
 
+const std::array<WeightUnit, 3> kWeightUnits{{{"g", 1}, {"oz", 28.35}, {"kg", 1000}}};
+
+std::size_t WeightUnitIndex(double gramsPerUnit) {
+  for (std::size_t i = 0; i < kWeightUnits.size(); ++i)
+    if (std::fabs(kWeightUnits[i].grams - gramsPerUnit) <= 1e-9 * kWeightUnits[i].grams) return i;
+  return 0;
+}
+
+const WeightUnit& WeightUnitNamed(const std::string& name) {
+  for (const WeightUnit& u : kWeightUnits)
+    if (name == u.name) return u;
+  return kWeightUnits[0];
+}
+
 BalanceExtras ExtrasFromJson(const Json& doc) {
   BalanceExtras e;
   const Json solver = doc.is_object() ? doc.value("solver", Json::object()) : Json::object();
@@ -81,7 +95,7 @@ bool SaveBalanceExtras(Project& m, const BalanceExtras& e) {
 bool CalcSolutionWithExtras(Project& m, BalanceSolution& s, const BalanceExtras& e,
                             SolverOutcome& outcome) {
   outcome = SolverOutcome();
-  if (!CalcBalanceSolution(m, s)) return false;
+  if (!CalcBaseSolution(m, s, e.solver)) return false;
   if (e.solver.Used()) outcome = ApplySolverOptions(m, s, SolutionReference(m, s), e.solver);
   return true;
 }
@@ -116,10 +130,13 @@ std::vector<PlaneExtrasRow> SolutionExtrasRows(const Project& m, const BalanceSo
   const IsoInputs iso = IsoInputsFor(m, e);
   if (m.Run().TrimMode() != 0 && CheckIsoInputs(iso, planes).empty()) {
     const IsoVerdict v = EvaluateIso(iso, ResidualMasses(m, s));
+    // The verdict is in g mm; the window shows it in the unit the
+    // corrections are in, so the figures read against the grid's masses.
+    const WeightUnit& unit = kWeightUnits[WeightUnitIndex(iso.gramsPerWeightUnit)];
     for (std::size_t i = 0; i < v.planes.size(); ++i)
-      rows[i].iso = FormatMagnitude(v.planes[i].residual) + " of " +
-                    FormatMagnitude(v.planes[i].permissible) +
-                    " g-mm: " + (v.planes[i].pass ? "PASS" : "FAIL");
+      rows[i].iso = FormatMagnitude(v.planes[i].residual / unit.grams) + " of " +
+                    FormatMagnitude(v.planes[i].permissible / unit.grams) + " " + unit.name +
+                    "-mm: " + (v.planes[i].pass ? "PASS" : "FAIL");
   }
   return rows;
 }

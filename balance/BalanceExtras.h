@@ -6,6 +6,7 @@
 // and shows SolutionExtrasRows.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,19 @@
 #include "model/BalxFile.h"
 
 namespace orvella {
+
+// The units the project's correction masses (its trial weights, the
+// corrections and the weight limits) may be in. The companion stores the
+// choice as grams per unit ("iso": "grams_per_weight_unit").
+struct WeightUnit {
+  const char* name;
+  double grams;  // grams per unit
+};
+extern const std::array<WeightUnit, 3> kWeightUnits;  // g, oz, kg
+// The entry whose grams per unit is gramsPerUnit; grams when none is.
+std::size_t WeightUnitIndex(double gramsPerUnit);
+// The unit named `name` ("g", "oz", "kg"); grams when none is.
+const WeightUnit& WeightUnitNamed(const std::string& name);
 
 struct BalanceExtras {
   SolverOptions solver;
@@ -48,7 +62,9 @@ std::string ExtrasReportSections(const Project& m, const BalanceSolution& s, con
 struct PlaneExtrasRow {
   std::string limit;     // "max. 20.00" or ""
   bool binding = false;  // the correction sits on its limit
-  std::string iso;       // "145.0 of 5013. g-mm: PASS", "" outside a trim solution
+  // "145.0 of 5013. g-mm: PASS" in the project's weight unit (oz-mm, kg-mm
+  // for the others); "" outside a trim solution.
+  std::string iso;
 };
 std::vector<PlaneExtrasRow> SolutionExtrasRows(const Project& m, const BalanceSolution& s,
                                                const BalanceExtras& e);

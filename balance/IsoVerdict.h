@@ -33,7 +33,8 @@ double PermissibleUnbalance(double grade, double rotorMassKg, double speedRpm);
 // Each plane's share of U_per. With bearing distances the planes share it
 // as their bearings share the rotor's weight (lever rule: a share is
 // inversely proportional to the distance from the centre of mass; with two
-// planes U_A = U_per L_B / (L_A + L_B)); otherwise equally.
+// planes U_A = U_per L_B / (L_A + L_B)), each share held within 30-70 % for
+// two planes (0.6 / N .. 1.4 / N of U_per for N); otherwise equally.
 std::vector<double> PlaneShares(const IsoInputs& in, int planes);
 
 struct IsoPlaneVerdict {

@@ -24,6 +24,7 @@ std::string SolverReportSection(const Project& m, const SolverOptions& options,
   std::string out = Line("") + Line("");
   out += Line(options.minMax ? "CORRECTION Method:  Minimise the worst sensor"
                              : "CORRECTION Method:  Least squares within weight limits");
+  if (outcome.goodmanSetAside) out += Line(kGoodmanSetAsideText);
   out += Line("Largest residual:\t" + Num(outcome.worst));
   out += Line("Least squares:   \t" + Num(outcome.leastSquaresWorst));
   if (!options.minMax && outcome.scaleFactor < 1)

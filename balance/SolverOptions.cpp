@@ -53,10 +53,24 @@ std::vector<Complex> CorrectionsOf(const Project& m, const BalanceSolution& s) {
   return c;
 }
 
+bool GoodmanSetAside(const Project& m, const SolverOptions& o) {
+  return o.minMax && m.RunData.GoodmanOption == 1;
+}
+
+bool CalcBaseSolution(Project& m, BalanceSolution& s, const SolverOptions& o) {
+  if (!GoodmanSetAside(m, o)) return CalcBalanceSolution(m, s);
+  const Integer goodman = m.RunData.GoodmanOption;
+  m.RunData.GoodmanOption = 0;
+  const bool ok = CalcBalanceSolution(m, s);
+  m.RunData.GoodmanOption = goodman;
+  return ok;
+}
+
 SolverOutcome ApplySolverOptions(const Project& m, BalanceSolution& s,
                                  const std::vector<Complex>& reference, const SolverOptions& o) {
   SolverOutcome out;
   out.minMax = o.minMax;
+  out.goodmanSetAside = GoodmanSetAside(m, o);
   const int planes = PlaneCountOf(m);
   MinMaxProblem problem = ProblemOf(m, s, reference, false);
   problem.maxWeight = o.maxWeight;

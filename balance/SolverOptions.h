@@ -32,7 +32,26 @@ struct SolverOutcome {
   // Least squares with limits: the factor the corrections were scaled by.
   double scaleFactor = 1;
   std::vector<bool> binding;  // per plane: its limit holds the correction back
+  // The project's Goodman option is on but the min-max solver replaced it.
+  bool goodmanSetAside = false;
 };
+
+// What the window and the report say when both the Goodman option and the
+// worst-sensor solver are on.
+inline constexpr const char* kGoodmanSetAsideText =
+    "Goodman weighting not used: the worst sensor is minimised instead";
+
+// The worst-sensor solver and Goodman's weighting exclude each other: the
+// min-max corrections are the exact optimum of the goal Goodman's
+// reweighting only approaches, and weighting the residuals would change
+// what "worst" means. With min-max on, the Goodman option is set aside.
+bool GoodmanSetAside(const Project& m, const SolverOptions& o);
+
+// CalcBalanceSolution as the options need it: without Goodman's weighting
+// while the worst-sensor solver is on (the project's option is left as it
+// is), so the least-squares figures beside the min-max answer are plain
+// least squares.
+bool CalcBaseSolution(Project& m, BalanceSolution& s, const SolverOptions& o);
 
 // The response vector each position is corrected from: the trim run in
 // trim mode, else the initial run, or the run after the last kept trial

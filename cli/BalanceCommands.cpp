@@ -7,6 +7,7 @@
 #include <iostream>
 #include <memory>
 
+#include "balance/BalanceExtras.h"
 #include "balance/BalanceReport.h"
 #include "balance/ReportSections.h"
 #include "balance/RunDataCsv.h"
@@ -192,7 +193,7 @@ std::string BalanceReportOfProject(const std::string& path, const ReportOptions&
     if (!CalcStoredSolution(m, *stored, solution)) throw CommandError(project.Messages());
     reference = StoredReference(m, solution);
   } else {
-    if (!CheckSolutionData(m) || !CalcBalanceSolution(m, solution))
+    if (!CheckSolutionData(m) || !CalcBaseSolution(m, solution, o.solver))
       throw CommandError(project.Messages());
     reference = SolutionReference(m, solution);
   }
@@ -295,9 +296,7 @@ void RegisterBalanceCommands(CLI::App& app) {
       iso.grade = args->grade;
       iso.rotorMassKg = args->rotorMass;
       iso.speedRpm = args->speed;
-      iso.gramsPerWeightUnit = args->weightUnit == "oz"   ? 28.35
-                               : args->weightUnit == "kg" ? 1000
-                                                          : 1;
+      iso.gramsPerWeightUnit = WeightUnitNamed(args->weightUnit).grams;
       auto perPlane = [](const std::vector<std::string>& texts, const char* option, bool zero) {
         std::vector<double> values;
         for (const auto& text : texts) {

@@ -26,7 +26,7 @@ QStringList ReportLines(const std::string& text) {
 
 // The polar plot in `area` (a square): circles at 0.5 R and R, the axes,
 // the frame labels and the correction arrows.
-void DrawPolar(QPainter& p, const QRectF& area, const Project& m, const BalanceSolution& s) {
+void DrawPolar(QPainter& p, const QRectF& area, const ReportPlot& plot) {
   const double scale = area.width() / (2 * kPlotRadius);
   const QPointF centre = area.center();
   auto at = [&](PlotPoint q) {
@@ -46,7 +46,7 @@ void DrawPolar(QPainter& p, const QRectF& area, const Project& m, const BalanceS
     const double y = place.above ? a.y() - metrics.descent() : a.y() + metrics.ascent();
     p.drawText(QPointF(x, y), t);
   };
-  const PolarFrame frame = BuildPolarFrame(m);
+  const PolarFrame& frame = plot.frame;
   p.setPen(Qt::black);
   for (const PlotLabel& l : frame.labels) label(l.at, l.text, l.placement);
   for (std::size_t i = 1; i < frame.rotationArc.size(); ++i)
@@ -55,7 +55,7 @@ void DrawPolar(QPainter& p, const QRectF& area, const Project& m, const BalanceS
   p.drawLine(at(frame.arrowHead[1]), at(frame.arrowHead[2]));
 
   p.setPen(QPen(QColor(0, 70, 160), 2));
-  for (const PlotArrow& arrow : CorrectionArrows(m, s)) {
+  for (const PlotArrow& arrow : plot.arrows) {
     p.drawLine(centre, at(arrow.tip));
     label(arrow.tip, arrow.label, arrow.placement);
   }
@@ -63,8 +63,23 @@ void DrawPolar(QPainter& p, const QRectF& area, const Project& m, const BalanceS
 
 }  // namespace
 
+ReportPlot ReportPlotOf(const Project& m, const BalanceSolution& s) {
+  ReportPlot plot;
+  plot.title = m.Run().TrimMode() != 0 ? "Trim Balance Solution" : "Trial Balance Solution";
+  plot.frame = BuildPolarFrame(m);
+  plot.arrows = CorrectionArrows(m, s);
+  return plot;
+}
+
 bool WriteReportPdf(const std::string& file, const std::string& reportText, const Project* m,
                     const BalanceSolution* s, std::string* error) {
+  if (m == nullptr || s == nullptr) return WriteReportPdf(file, reportText, nullptr, error);
+  const ReportPlot plot = ReportPlotOf(*m, *s);
+  return WriteReportPdf(file, reportText, &plot, error);
+}
+
+bool WriteReportPdf(const std::string& file, const std::string& reportText, const ReportPlot* plot,
+                    std::string* error) {
   // Written beside the target and renamed over it, so a failed write
   // leaves any older PDF whole.
   const QString target = QString::fromStdString(file);
@@ -101,17 +116,17 @@ bool WriteReportPdf(const std::string& file, const std::string& reportText, cons
       p.drawText(QRectF(0, y, area.width(), lineHeight), line, option);
       y += lineHeight;
     }
-    if (m != nullptr && s != nullptr) {
+    if (plot != nullptr) {
       writer.newPage();
       QFont heading = font;
       heading.setPointSizeF(12);
       heading.setBold(true);
       p.setFont(heading);
       p.drawText(QPointF(0, QFontMetricsF(heading, &writer).ascent()),
-                 m->Run().TrimMode() != 0 ? "Trim Balance Solution" : "Trial Balance Solution");
+                 QString::fromStdString(plot->title));
       p.setFont(font);
       const double side = std::min(area.width(), area.height() - 3 * lineHeight);
-      DrawPolar(p, QRectF((area.width() - side) / 2, 3 * lineHeight, side, side), *m, *s);
+      DrawPolar(p, QRectF((area.width() - side) / 2, 3 * lineHeight, side, side), *plot);
     }
     if (!p.end()) {
       if (error != nullptr) *error = "cannot write " + file;

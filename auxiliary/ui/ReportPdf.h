@@ -5,14 +5,30 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "balance/BalanceCalcs.h"
+#include "weights/core/PolarGeometry.h"
 
 namespace orvella {
 
+// What the plot page draws, taken from a solution when its report is
+// written: a window that shows the report later (when the project may have
+// moved on) draws the solution the report came from.
+struct ReportPlot {
+  std::string title;  // "Trial Balance Solution" or "Trim Balance Solution"
+  PolarFrame frame;
+  std::vector<PlotArrow> arrows;
+};
+ReportPlot ReportPlotOf(const Project& m, const BalanceSolution& s);
+
 // Writes the PDF; false with `error` set when the file cannot be written.
-// Without a model and solution (a report read back from its file) the plot
-// page is left out.
+// Without a plot (a report read back from its file alone) the plot page is
+// left out.
+bool WriteReportPdf(const std::string& file, const std::string& reportText, const ReportPlot* plot,
+                    std::string* error);
+
+// The same with the plot of `s` (none when either is null).
 bool WriteReportPdf(const std::string& file, const std::string& reportText, const Project* m,
                     const BalanceSolution* s, std::string* error);
 

@@ -101,8 +101,10 @@ frmReportView::frmReportView(const QString& path, QWidget* owner, ReportViewDial
   resize(760, 560);
 }
 
-frmReportView* frmReportView::Open(const QString& path, QWidget* owner) {
+frmReportView* frmReportView::Open(const QString& path, QWidget* owner,
+                                   std::optional<ReportPlot> plot) {
   auto* w = new frmReportView(path, owner);
+  w->SetPlot(std::move(plot));
   w->setAttribute(Qt::WA_DeleteOnClose);
   w->show();
   w->raise();
@@ -134,7 +136,8 @@ void frmReportView::cmdPdf_Click() {
   const QString target = dialogs_.pdfName(this, path_);
   if (target.isEmpty()) return;
   std::string error;
-  if (!WriteReportPdf(target.toStdString(), bytes_.toStdString(), nullptr, nullptr, &error))
+  if (!WriteReportPdf(target.toStdString(), bytes_.toStdString(), plot_ ? &*plot_ : nullptr,
+                      &error))
     dialogs_.warn(this, "The report could not be saved to\n" + target);
 }
 

@@ -10,6 +10,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <functional>
+#include <optional>
+
+#include "auxiliary/ui/ReportPdf.h"
 
 class QPrinter;
 
@@ -35,8 +38,16 @@ class frmReportView : public QDialog {
   explicit frmReportView(const QString& path, QWidget* owner = nullptr,
                          ReportViewDialogs dialogs = {});
 
-  // A window of its own, deleted when closed, shown at once.
-  static frmReportView* Open(const QString& path, QWidget* owner = nullptr);
+  // A window of its own, deleted when closed, shown at once. A report that
+  // came from a solution brings that solution's plot for its PDF.
+  static frmReportView* Open(const QString& path, QWidget* owner = nullptr,
+                             std::optional<ReportPlot> plot = {});
+
+  // The polar plot its PDF ends with; none for a report without one.
+  void SetPlot(std::optional<ReportPlot> plot) { plot_ = std::move(plot); }
+  bool HasPlot() const { return plot_.has_value(); }
+  // The dialogs in use; tests replace them on a window opened for them.
+  ReportViewDialogs& Dialogs() { return dialogs_; }
 
   void cmdCopy_Click();
   void cmdSaveAs_Click();
@@ -54,6 +65,7 @@ class frmReportView : public QDialog {
   QString path_;
   QByteArray bytes_;  // the file as read: Save As writes these
   ReportViewDialogs dialogs_;
+  std::optional<ReportPlot> plot_;
   QLabel* lblFile_;
   QPlainTextEdit* txtReport_;
   QPushButton* cmdCopy_;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "balance/BalanceExtras.h"
+
+#include <algorithm>
 #include "tests/support/BalanceFixture.h"
 
 namespace orvella {
@@ -77,6 +79,67 @@ TEST(BalanceExtras, AFailedWriteIsTold) {
   ASSERT_EQ(t.ui.messages.size(), 1u);
   EXPECT_EQ(t.ui.messages[0],
             "Unable to save the balancing options in /data/Fan.balx: No space left on device.");
+}
+
+// Two planes seen by three channels that disagree, so Goodman's weighting
+// moves the least-squares answer; all three channels stay in the solution.
+void UnevenThreeByTwo(TestProject& t, int goodman) {
+  testing::LinearMachine machine;
+  for (int j = 0; j < 3; ++j) {
+    machine.v0.push_back(testing::Polar(3.0 + j, 40.0 + 75.0 * j));
+    machine.alpha.push_back({testing::Polar(j == 0 ? 0.03 : 0.01 + 0.002 * j, 20.0 + 110.0 * j),
+                             testing::Polar(j == 1 ? 0.03 : 0.012 + 0.002 * j, 80.0 + 110.0 * j)});
+  }
+  machine.trial = {testing::Polar(40, 15), testing::Polar(45, 105)};
+  t.Keep(1, false);
+  t.Keep(2, false);
+  machine.RecordTrialRuns(t);
+  t.SetReading(0, 4, testing::Polar(9, 250));
+  t.m.RunData.GoodmanOption = goodman;
+}
+
+double Worst(const BalanceSolution& s) {
+  double worst = 0;
+  for (int j = 1; j <= 3; ++j) worst = std::max<double>(worst, s.ExpectedResults[j].mag);
+  return worst;
+}
+
+// With both options on, the min-max solver sets Goodman's weighting aside
+// and says so: the least-squares figure it is compared with is plain least
+// squares (not Goodman's), the project's option is left as it was, and the
+// report names the choice. With min-max off Goodman's answer stands.
+TEST(BalanceExtras, MinMaxSetsGoodmanAsideAndSaysSo) {
+  TestProject plainProject(2, 3);
+  UnevenThreeByTwo(plainProject, 0);
+  BalanceSolution plain;
+  ASSERT_TRUE(CalcBalanceSolution(plainProject.m, plain));
+  TestProject goodmanProject(2, 3);
+  UnevenThreeByTwo(goodmanProject, 1);
+  BalanceSolution goodman;
+  ASSERT_TRUE(CalcBalanceSolution(goodmanProject.m, goodman));
+  ASSERT_GT(std::fabs(Worst(plain) - Worst(goodman)), 0.01);  // the fixture shows the fault
+
+  const char* const line = "Goodman weighting not used: the worst sensor is minimised instead";
+  for (const bool minMax : {false, true}) {
+    TestProject t(2, 3);
+    UnevenThreeByTwo(t, 1);
+    BalanceExtras e;
+    e.solver.minMax = minMax;
+    e.solver.maxWeight = {1000, 0};  // far above the corrections: options used, nothing scaled
+    BalanceSolution s;
+    SolverOutcome outcome;
+    ASSERT_TRUE(CalcSolutionWithExtras(t.m, s, e, outcome));
+    EXPECT_EQ(t.m.RunData.GoodmanOption, 1);
+    const std::string section = ExtrasReportSections(t.m, s, e, outcome);
+    if (minMax) {
+      EXPECT_NEAR(outcome.leastSquaresWorst, Worst(plain), 1e-4);
+      EXPECT_LE(outcome.worst, Worst(goodman) + 1e-6);
+      EXPECT_NE(section.find(std::string(line) + "\r\n"), std::string::npos) << section;
+    } else {
+      EXPECT_NEAR(outcome.leastSquaresWorst, Worst(goodman), 1e-4);
+      EXPECT_EQ(section.find(line), std::string::npos);
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "balance/IsoVerdict.h"
+#include "model/Services.h"
+#include "toolkit/core/Toolkit.h"
 
 namespace orvella {
 namespace {
@@ -39,11 +41,16 @@ TEST(IsoVerdict, SharesAndVerdictPerPlane) {
     std::vector<bool> pass;
   } rows[] = {
       {"equal shares", {}, {10, 30}, {0.5, 0.5}, {true, true}},
-      // Centre of mass 300 mm from bearing 1, 100 mm from bearing 2: the
-      // second bearing carries three quarters.
-      {"lever rule", {300, 100}, {10, 30}, {0.25, 0.75}, {false, true}},
+      // Centre of mass 200 mm from bearing 1, 300 mm from bearing 2: the
+      // first bearing carries 60 %.
+      {"lever rule", {200, 300}, {18, 25}, {0.6, 0.4}, {true, false}},
       {"over the limit", {}, {16, 31}, {0.5, 0.5}, {false, false}},
-      {"plane at the centre", {0, 250}, {0, 1}, {1, 0}, {true, false}},
+      // 300 / 100 mm would give 25 / 75 %: held to 30 / 70 %.
+      {"lever rule held to 30-70 %", {300, 100}, {9, 42}, {0.3, 0.7}, {true, true}},
+      // A plane at the centre of mass (or outboard, far from it) would take
+      // all or none of U_per: a tiny residual would fail the other plane.
+      {"plane at the centre", {0, 250}, {0, 1}, {0.7, 0.3}, {true, true}},
+      {"plane far outboard", {2000, 50}, {6, 1}, {0.3, 0.7}, {true, true}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -61,6 +68,76 @@ TEST(IsoVerdict, SharesAndVerdictPerPlane) {
   in.gramsPerWeightUnit = 28.35;  // masses in ounces
   in.bearingDistanceMm = {};
   EXPECT_NEAR(EvaluateIso(in, {1, 0}).planes[0].residual, 28.35 * 200, 1e-9);
+}
+
+// More than two planes: shares follow the bearing loads (inverse distance)
+// but each stays within 0.6 / N .. 1.4 / N of U_per (30-70 % for two), and
+// they always add up to U_per.
+TEST(IsoVerdict, SharesOfManyPlanesStayWithinTheLimits) {
+  struct Row {
+    const char* name;
+    std::vector<double> distances;
+    std::vector<double> shares;
+  } rows[] = {
+      {"three, equal", {}, {1.0 / 3, 1.0 / 3, 1.0 / 3}},
+      {"three, mild", {100, 100, 200}, {0.4, 0.4, 0.2}},
+      // 1/10 : 1/100 : 1/100 would give 83 / 8 / 8 %: the first is held to
+      // 1.4 / 3 and the other two share the rest equally.
+      {"three, one near the centre", {10, 100, 100}, {1.4 / 3, 0.8 / 3, 0.8 / 3}},
+      // A plane at the centre of mass takes the most a plane may (1.4 / 4);
+      // the others share the rest by their distances.
+      {"four, one at the centre",
+       {0, 80, 90, 100},
+       {0.35, 0.65 / 80 / (1 / 80.0 + 1 / 90.0 + 1 / 100.0),
+        0.65 / 90 / (1 / 80.0 + 1 / 90.0 + 1 / 100.0),
+        0.65 / 100 / (1 / 80.0 + 1 / 90.0 + 1 / 100.0)}},
+      {"two, both at the centre", {0, 0}, {0.5, 0.5}},
+      {"seven, spread",
+       {10, 20, 40, 80, 160, 320, 640},
+       {1.4 / 7, 1.4 / 7, 1.4 / 7, 1.0 / 7, 0.6 / 7, 0.6 / 7, 0.6 / 7}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    IsoInputs in;
+    in.bearingDistanceMm = r.distances;
+    const int planes = static_cast<int>(r.shares.size());
+    const std::vector<double> shares = PlaneShares(in, planes);
+    ASSERT_EQ(shares.size(), r.shares.size());
+    double sum = 0;
+    for (std::size_t p = 0; p < shares.size(); ++p) {
+      EXPECT_NEAR(shares[p], r.shares[p], 1e-9) << "plane " << p + 1;
+      EXPECT_GE(shares[p], 0.6 / planes - 1e-12);
+      EXPECT_LE(shares[p], 1.4 / planes + 1e-12);
+      sum += shares[p];
+    }
+    EXPECT_NEAR(sum, 1, 1e-12);
+  }
+}
+
+// The toolkit's tolerance calculator gives the same U_per for every grade
+// it lists, but for its 5.9 oz-in per lb per (mm/s) / rpm, a rounding of
+// 9549 g-mm per kg (6.015 oz-in per lb): it reads 1.9 % low throughout.
+TEST(IsoVerdict, AgreesWithTheToolkitsToleranceCalculator) {
+  for (int grade = 0; grade < static_cast<int>(GradeTable.size()); ++grade) {
+    for (const double rpm : {900.0, 3000.0, 12000.0}) {
+      ToolkitState state;
+      state.ToolkitUnits = 1;  // metric: kg, gr-cm
+      state.ToolkitGrade = grade;
+      state.ToleranceRotorWeight = 250;
+      state.ToleranceSpeed = static_cast<Single>(rpm);
+      RecordingOperator ui;
+      Toolkit toolkit(state, ui);
+      toolkit.SetUnitLabels();
+      toolkit.CalcTolerance();
+      const std::string label = "(gr-cm):";
+      const auto at = toolkit.ToleranceText.find(label);
+      ASSERT_NE(at, std::string::npos) << toolkit.ToleranceText;
+      const double toolkitGmm = 10 * std::stod(toolkit.ToleranceText.substr(at + label.size()));
+      const double ours = PermissibleUnbalance(GradeTable[grade].G, 250, rpm);
+      EXPECT_NEAR(toolkitGmm, ours * 5.9 / (9549 * 0.45359237 / (28.349523 * 25.4)), ours * 1e-3)
+          << "G " << GradeTable[grade].G << " at " << rpm << " rpm";
+    }
+  }
 }
 
 TEST(IsoVerdict, InputsThatCannotGiveAVerdict) {

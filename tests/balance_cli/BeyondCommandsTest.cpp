@@ -122,6 +122,20 @@ TEST_F(BeyondCommands, WorstSensorAndWeightLimitsAddTheirSectionOnly) {
   EXPECT_EQ(Error(beyond), "--max-weight: the project has 2 balance plane(s), not 3");
 }
 
+TEST_F(BeyondCommands, WorstSensorSetsTheGoodmanOptionAsideAndSaysSo) {
+  cli::ReportOptions minmax;
+  minmax.solver.minMax = true;
+  const std::string plain = Report(minmax);
+  project_.m.RunData.GoodmanOption = 1;
+  Store();
+  const std::string text = Report(minmax);
+  // The same answer and figures as without Goodman, with one line more.
+  const std::string line = "Goodman weighting not used: the worst sensor is minimised instead\r\n";
+  const auto at = text.find(line);
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_EQ(std::string(text).erase(at, line.size()), plain);
+}
+
 TEST_F(BeyondCommands, StoredCoefficientsSolveFromTheInitialRunAlone) {
   const std::string file = StoreCoefficients();
   const StoredCoefficients k = ParseCoefficientsText(Slurp(file));

@@ -8,7 +8,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdlib>
+
 #include "auxiliary/ui/frmReportView.h"
+#include "tests/support/BalanceFixture.h"
 #include "tests/support/RecordingReportLauncher.h"
 #include "weights/ui/ReportLauncher.h"
 
@@ -23,6 +26,17 @@ QList<frmReportView*> ReportWindows() {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* r = qobject_cast<frmReportView*>(w); r && r->isVisible()) found << r;
   return found;
+}
+
+// pdftotext's reading of a PDF ("" when it cannot read it).
+QString PdfText(const QString& pdf) {
+  const QString txt = pdf + ".txt";
+  const std::string command =
+      "pdftotext -layout '" + pdf.toStdString() + "' '" + txt.toStdString() + "'";
+  if (std::system(command.c_str()) != 0) return "";
+  QFile f(txt);
+  if (!f.open(QIODevice::ReadOnly)) return "";
+  return QString::fromUtf8(f.readAll());
 }
 
 void CloseReportWindows() {
@@ -117,6 +131,65 @@ class ReportLauncherTest : public QObject {
     QFile file(seen);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("/data/Fan.txt"));
+  }
+
+  // A report the solution window starts the viewer for brings the
+  // solution's plot: the report window's PDF ends with it, whether the
+  // window opened at once (no viewer) or after the viewer failed.
+  void reportWindowPdfHasTheSolutionsPlot_data() {
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("no viewer") << false;
+    QTest::newRow("viewer fails later") << true;
+  }
+  void reportWindowPdfHasTheSolutionsPlot() {
+    QFETCH(bool, opens);
+    testing::TestProject t(2, 3);
+    testing::LinearMachine machine;
+    machine.v0 = {testing::Polar(2, 30), testing::Polar(3, 100), testing::Polar(1.5, 300)};
+    machine.alpha = {{testing::Polar(0.03, 10), testing::Polar(0.01, 80)},
+                     {testing::Polar(0.012, 200), testing::Polar(0.04, 150)},
+                     {testing::Polar(0.02, 90), testing::Polar(0.02, 270)}};
+    machine.trial = {testing::Polar(30, 0), testing::Polar(40, 45)};
+    t.Keep(1, false);
+    t.Keep(2, false);
+    machine.RecordTrialRuns(t);
+    BalanceSolution s;
+    QVERIFY(CalcBalanceSolution(t.m, s));
+    const QString report = Write("Fan.txt", "Balance Report\r\nTRIAL Balance Solution:\r\n");
+    ScriptedLauncher launcher;
+    launcher.opens = opens;
+    ViewerLaunch launch;
+    launch.file = report.toStdString();
+    QVERIFY(LaunchReportViewer(launcher, launch, ReportPlotOf(t.m, s)));
+    if (opens) launcher.answer(false);
+    QCOMPARE(ReportWindows().size(), 1);
+    frmReportView* window = ReportWindows()[0];
+    QVERIFY(window->HasPlot());
+    QString target = dir_.filePath("with-plot.pdf");
+    window->Dialogs().pdfName = [&](QWidget*, const QString&) { return target; };
+    QTest::mouseClick(window->cmdPdf(), Qt::LeftButton);
+    const QString withPlot = PdfText(target);
+    for (const char* expected :
+         {"Balance Report", "TRIAL Balance Solution:", "Trial Balance Solution", "(1):", "(2):"})
+      QVERIFY2(withPlot.contains(expected), qPrintable(expected + ("\n" + withPlot)));
+    CloseReportWindows();
+
+    // The same file opened by itself (a configuration report, say) has no
+    // plot to add.
+    auto* plain = qobject_cast<frmReportView*>(OpenReportFile(launcher, report.toStdString()));
+    if (opens) {
+      launcher.answer(false);
+      plain = ReportWindows().value(0);
+    }
+    QVERIFY(plain != nullptr);
+    QVERIFY(!plain->HasPlot());
+    target = dir_.filePath("text-only.pdf");
+    plain->Dialogs().pdfName = [&](QWidget*, const QString&) { return target; };
+    QTest::mouseClick(plain->cmdPdf(), Qt::LeftButton);
+    const QString textOnly = PdfText(target);
+    QVERIFY(textOnly.contains("TRIAL Balance Solution:"));
+    QVERIFY(!textOnly.contains("Trial Balance Solution"));
+    QVERIFY(!textOnly.contains("(1):"));
   }
 
   void desktopLauncherWithoutAnOpenerOpensNothing() {

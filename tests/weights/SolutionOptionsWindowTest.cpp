@@ -3,6 +3,7 @@
 // trim solution, saving coefficients, and opening the window again.
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
@@ -45,6 +46,14 @@ void Type(QWidget* box, const QString& text) {
   QTest::keyClick(box, Qt::Key_Tab);
 }
 
+// Moves a list's choice down `steps` entries with the arrow key on the box
+// itself, as an operator does, and tabs away.
+void Pick(QWidget* box, int steps) {
+  box->setFocus();
+  for (int i = 0; i < steps; ++i) QTest::keyClick(box, Qt::Key_Down);
+  QTest::keyClick(box, Qt::Key_Tab);
+}
+
 // One open solution window on the project.
 struct Open {
   Open(TestProject& t, BalanceSolution& s) {
@@ -77,6 +86,8 @@ class SolutionOptionsTest : public QObject {
   void limitsAndWorstSensorAreStoredAndShown();
   void isoVerdictInTheTrimSolution();
   void saveCoefficientsWritesTheTrialCoefficients();
+  void goodmanIsSetAsideWhileWorstSensorIsOn();
+  void limitsAreInTheProjectsWeightUnit();
 };
 
 void SolutionOptionsTest::limitsAndWorstSensorAreStoredAndShown() {
@@ -135,6 +146,12 @@ void SolutionOptionsTest::isoVerdictInTheTrimSolution() {
   const std::string expected1 =
       FormatMagnitude(s.Corrections[1].mag * 200.0) + " of 5013. g-mm: PASS";
   QCOMPARE(w.panel().lblIso[0]->text().toStdString(), expected1);
+  // In ounces the figures read in oz-mm: 5013 g-mm is 176.8 oz-mm, and the
+  // grid's correction, now read as ounces, is 28.35 times heavier: it fails.
+  Pick(w.panel().cboWeightUnit, 1);  // oz
+  const std::string inOunces =
+      FormatMagnitude(s.Corrections[1].mag * 200.0) + " of 176.8 oz-mm: FAIL";
+  QCOMPARE(w.panel().lblIso[0]->text(), QString::fromStdString(inOunces));
   Type(w.panel().spnGrade, "0.4");  // a fine grade: plane 2 fails
   QVERIFY(w.panel().lblIso[1]->text().endsWith("FAIL"));
 }
@@ -161,6 +178,63 @@ void SolutionOptionsTest::saveCoefficientsWritesTheTrialCoefficients() {
   QCOMPARE(t.ui.messages.back(),
            std::string("Unable to save the coefficients in /data/fan-coefficients.json: No space "
                        "left on device."));
+}
+
+void SolutionOptionsTest::goodmanIsSetAsideWhileWorstSensorIsOn() {
+  TestProject t(2, 3);
+  RecordRuns(t);
+  t.m.RunData.GoodmanOption = 1;
+  BalanceSolution s;
+  Open w(t, s);
+  QCheckBox* goodman = w.window->chkGoodman;
+  QVERIFY(goodman->isVisibleTo(w.window.get()));
+  QVERIFY(goodman->isEnabled() && goodman->isChecked());
+  QTest::mouseClick(w.panel().chkMinMax, Qt::LeftButton);
+  // The Goodman box shows that it is not used, and why; the project keeps
+  // the operator's choice for when the worst-sensor box is cleared.
+  QVERIFY(!goodman->isEnabled());
+  QVERIFY(!goodman->isChecked());
+  QCOMPARE(goodman->toolTip(),
+           QString("Goodman weighting not used: the worst sensor is minimised instead"));
+  QCOMPARE(t.m.RunData.GoodmanOption, 1);
+  QTest::mouseClick(goodman, Qt::LeftButton);  // a disabled box takes no click
+  QCOMPARE(t.m.RunData.GoodmanOption, 1);
+  w.window->close();
+  {
+    Open again(t, s);  // opened again with min-max still on
+    QVERIFY(!again.window->chkGoodman->isEnabled());
+    QTest::mouseClick(again.panel().chkMinMax, Qt::LeftButton);
+    QVERIFY(again.window->chkGoodman->isEnabled());
+    QVERIFY(again.window->chkGoodman->isChecked());
+  }
+}
+
+void SolutionOptionsTest::limitsAreInTheProjectsWeightUnit() {
+  TestProject t(2, 3);
+  RecordRuns(t);
+  BalanceSolution s;
+  {
+    Open w(t, s);
+    QCOMPARE(w.panel().cboWeightUnit->currentText(), QString("g"));
+    QCOMPARE(w.panel().spnMaxWeight[0]->suffix(), QString(" g"));
+    Pick(w.panel().cboWeightUnit, 1);  // oz
+    Type(w.panel().spnMaxWeight[0], "2.5");
+    QCOMPARE(w.panel().spnMaxWeight[0]->text(), QString("2.50 oz"));
+    QCOMPARE(w.panel().spnMaxWeight[1]->text(), QString("none"));
+    // The limit holds the correction in the unit it is typed in.
+    QVERIFY(s.Corrections[1].mag <= 2.5001f);
+    QCOMPARE(w.panel().lblLimit[0]->text(), QString("LIMIT"));
+    w.window->close();
+  }
+  const auto stored = nlohmann::json::parse(t.files.Text("/data/Fan.balx"));
+  QCOMPARE(stored["iso"]["grams_per_weight_unit"].get<double>(), 28.35);
+  QCOMPARE(stored["solver"]["max_weight"][0].get<double>(), 2.5);
+  Open again(t, s);
+  QCOMPARE(again.panel().cboWeightUnit->currentText(), QString("oz"));
+  QCOMPARE(again.panel().spnMaxWeight[0]->text(), QString("2.50 oz"));
+  QVERIFY(s.Corrections[1].mag <= 2.5001f);
+  Pick(again.panel().cboWeightUnit, 1);  // kg
+  QCOMPARE(again.panel().spnMaxWeight[0]->suffix(), QString(" kg"));
 }
 
 QTEST_MAIN(SolutionOptionsTest)

@@ -28,8 +28,10 @@ Qt::Alignment InwardAlignment(PlotPoint at) {
   return h | v;
 }
 
+// `side`: pixels between the anchor and the text; an arrow's label needs
+// more than a frame label to stay clear of the arrowhead at its anchor.
 QCPItemText* AddText(QCustomPlot* plot, PlotPoint at, const std::string& text, Qt::Alignment align,
-                     const QColor& colour, bool bold) {
+                     const QColor& colour, bool bold, int side = 3) {
   auto* item = new QCPItemText(plot);
   item->position->setCoords(at.x, at.y);
   item->setPositionAlignment(align);
@@ -39,7 +41,7 @@ QCPItemText* AddText(QCustomPlot* plot, PlotPoint at, const std::string& text, Q
   font.setBold(bold);
   item->setFont(font);
   item->setClipToAxisRect(false);
-  item->setPadding(QMargins(3, 2, 3, 2));
+  item->setPadding(QMargins(side, 2, side, 2));
   return item;
 }
 
@@ -229,7 +231,7 @@ void PolarPlot::Redraw() {
     line->setHead(QCPLineEnding(QCPLineEnding::esSpikeArrow, 10, 12));
     arrowTexts_.push_back(AddText(plot_, arrows_[i].tip, arrows_[i].label,
                                   AlignmentFor(arrows_[i].placement),
-                                  ReadableOn(colour, colours_.background), false));
+                                  ReadableOn(colour, colours_.background), false, 9));
   }
   plot_->replot();
   SeparateLabels();

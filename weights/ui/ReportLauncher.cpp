@@ -50,19 +50,21 @@ bool DesktopReportLauncher::StartProgram(const std::string& program,
   return QProcess::startDetached(found, args);
 }
 
-QWidget* OpenReportFile(ReportLauncher& launcher, const std::string& path, QWidget* owner) {
+QWidget* OpenReportFile(ReportLauncher& launcher, const std::string& path, QWidget* owner,
+                        std::optional<ReportPlot> plot) {
   const QString file = QString::fromStdString(path);
   QPointer<QWidget> ownerLater(owner);
-  const auto answered = [file, ownerLater](bool shown) {
-    if (!shown) frmReportView::Open(file, ownerLater.data());
+  const auto answered = [file, ownerLater, plot](bool shown) {
+    if (!shown) frmReportView::Open(file, ownerLater.data(), plot);
   };
   if (launcher.OpenReport(path, answered)) return nullptr;
-  return frmReportView::Open(file, owner);
+  return frmReportView::Open(file, owner, std::move(plot));
 }
 
-bool LaunchReportViewer(ReportLauncher& launcher, const ViewerLaunch& launch) {
+bool LaunchReportViewer(ReportLauncher& launcher, const ViewerLaunch& launch,
+                        std::optional<ReportPlot> plot) {
   if (launch.kind == ViewerLaunch::Kind::OpenFile) {
-    OpenReportFile(launcher, launch.file);
+    OpenReportFile(launcher, launch.file, nullptr, std::move(plot));
     return true;
   }
   return launcher.StartProgram(launch.program, launch.arguments);

@@ -9,9 +9,11 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "auxiliary/ui/ReportPdf.h"
 #include "weights/core/SolutionView.h"
 
 class QWidget;
@@ -54,11 +56,14 @@ class DesktopReportLauncher : public ReportLauncher {
 // Opens a report file through the launcher, falling back to the report
 // window (a top-level window of `owner`, deleted when closed) when no viewer
 // opens it. Returns the report window when it opened at once, else null.
-QWidget* OpenReportFile(ReportLauncher& launcher, const std::string& path,
-                        QWidget* owner = nullptr);
+// `plot`: the solution's polar plot, for the report window's PDF.
+QWidget* OpenReportFile(ReportLauncher& launcher, const std::string& path, QWidget* owner = nullptr,
+                        std::optional<ReportPlot> plot = {});
 
 // Starts the viewer; false when it could not be started. A report file that
-// no viewer opens is shown in the report window (true).
-bool LaunchReportViewer(ReportLauncher& launcher, const ViewerLaunch& launch);
+// no viewer opens is shown in the report window (true), whose PDF then
+// ends with `plot` as `orvella-cli report --pdf` does.
+bool LaunchReportViewer(ReportLauncher& launcher, const ViewerLaunch& launch,
+                        std::optional<ReportPlot> plot = {});
 
 }  // namespace orvella

@@ -1,6 +1,7 @@
 #include "weights/ui/SolutionOptionsPanel.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -64,6 +65,17 @@ SolutionOptionsPanel::SolutionOptionsPanel(Project& m, BalanceSolution& s,
   grid->addWidget(cmdSaveCoefficients, 1, 0, 1, planes + 1, Qt::AlignLeft);
 
   int row = 2;
+  cboWeightUnit = new QComboBox(this);
+  cboWeightUnit->setObjectName("cboWeightUnit");
+  cboWeightUnit->setToolTip(
+      "Unit of the trial weights and corrections: the maximum weights and the ISO figures are "
+      "in it");
+  for (const WeightUnit& unit : kWeightUnits) cboWeightUnit->addItem(unit.name);
+  cboWeightUnit->setCurrentIndex(static_cast<int>(WeightUnitIndex(extras_.iso.gramsPerWeightUnit)));
+  connect(cboWeightUnit, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
+  grid->addWidget(new QLabel("Weight unit", this), row, 0);
+  grid->addWidget(cboWeightUnit, row, 1);
+  ++row;
   grid->addWidget(new QLabel("", this), row, 0);
   for (int p = 0; p < planes; ++p)
     grid->addWidget(new QLabel(QString("Plane %1").arg(p + 1), this), row, p + 1);
@@ -125,8 +137,14 @@ SolutionOptionsPanel::SolutionOptionsPanel(Project& m, BalanceSolution& s,
                                         "Coefficients (*.json);;All files (*)")
         .toStdString();
   };
+  ShowWeightUnit();
   loading_ = false;
   ShowSolution();
+}
+
+void SolutionOptionsPanel::ShowWeightUnit() {
+  const QString suffix = QString(" ") + cboWeightUnit->currentText();
+  for (auto* spin : spnMaxWeight) spin->setSuffix(suffix);
 }
 
 void SolutionOptionsPanel::Changed() {
@@ -134,6 +152,10 @@ void SolutionOptionsPanel::Changed() {
   extras_.solver.minMax = chkMinMax->isChecked();
   extras_.solver.maxWeight.clear();
   for (auto* spin : spnMaxWeight) extras_.solver.maxWeight.push_back(spin->value());
+  const int unit =
+      std::clamp(cboWeightUnit->currentIndex(), 0, static_cast<int>(kWeightUnits.size()) - 1);
+  extras_.iso.gramsPerWeightUnit = kWeightUnits[static_cast<std::size_t>(unit)].grams;
+  ShowWeightUnit();
   extras_.iso.grade = spnGrade->value();
   extras_.iso.rotorMassKg = spnRotorMass->value();
   extras_.iso.speedRpm = spnServiceSpeed->value();

@@ -13,6 +13,7 @@
 #include "balance/BalanceExtras.h"
 
 class QCheckBox;
+class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
@@ -28,11 +29,16 @@ class SolutionOptionsPanel : public QWidget {
   void ShowSolution();
   // Writes the trial solution's coefficients to a file the operator picks.
   void cmdSaveCoefficients_Click();
+  // The worst-sensor solver is chosen (it sets the Goodman option aside).
+  bool MinMaxOn() const { return extras_.solver.minMax; }
 
   // Asks for the coefficients file; "" when cancelled. Tests replace it.
   std::function<std::string(const std::string& suggested)> chooseCoefficientsFile;
 
   QCheckBox* chkMinMax = nullptr;
+  // The unit of the project's correction masses: the limits and the ISO
+  // figures are in it.
+  QComboBox* cboWeightUnit = nullptr;
   std::vector<QDoubleSpinBox*> spnMaxWeight;  // per plane
   std::vector<QLabel*> lblLimit;              // per plane: "LIMIT" when it binds
   QDoubleSpinBox* spnGrade = nullptr;
@@ -44,6 +50,7 @@ class SolutionOptionsPanel : public QWidget {
 
  private:
   void Changed();
+  void ShowWeightUnit();
 
   Project& m_;
   BalanceSolution& s_;

@@ -22,6 +22,9 @@ namespace orvella {
 
 namespace {
 
+const char* const kGoodmanToolTip =
+    "Use Goodman Least Squares algorythm to minimize residual vibration on all inputs";
+
 // A green tick or a red cross.
 QIcon MarkIcon(bool yes) {
   QPixmap pixmap(24, 24);
@@ -67,8 +70,7 @@ frmSolution::frmSolution(Project& m, BalanceSolution& s, WeightsWindowHost& host
   }
   Toolbar1->addSeparator();
   chkGoodman = new QCheckBox("Optimize Solution ", Toolbar1);
-  chkGoodman->setToolTip(
-      "Use Goodman Least Squares algorythm to minimize residual vibration on all inputs");
+  chkGoodman->setToolTip(kGoodmanToolTip);
   chkGoodman->setAutoFillBackground(false);
   connect(chkGoodman, &QCheckBox::clicked, this, [this] { chkGoodman_Click(); });
   goodmanAction_ = Toolbar1->addWidget(chkGoodman);
@@ -113,7 +115,7 @@ void frmSolution::Form_Load() {
   cwgBal->SetColours(PlotColours(m_));
   cwgBal->SetFrame(BuildPolarFrame(m_));
   goodmanAction_->setVisible(GoodmanVisible(m_));
-  if (GoodmanVisible(m_)) chkGoodman->setChecked(GoodmanValue(m_) == 1);
+  ShowGoodman();
   GrowToContents(this);
   loading_ = false;
 }
@@ -160,6 +162,18 @@ void frmSolution::UpdateGridSolution() {
   }
   cwgBal->SetArrows(CorrectionArrows(m_, s_), colours);
   pnlOptions->ShowSolution();
+  ShowGoodman();
+}
+
+void frmSolution::ShowGoodman() {
+  if (!GoodmanVisible(m_)) return;
+  const bool setAside = pnlOptions->MinMaxOn();
+  const bool wasLoading = loading_;
+  loading_ = true;
+  chkGoodman->setEnabled(!setAside);
+  chkGoodman->setChecked(!setAside && GoodmanValue(m_) == 1);
+  chkGoodman->setToolTip(QString(setAside ? kGoodmanSetAsideText : kGoodmanToolTip));
+  loading_ = wasLoading;
 }
 
 void frmSolution::ShowMarks() {
@@ -201,7 +215,7 @@ void frmSolution::cmdSolRpt_Click(int index) {
       // show an older one.
       if (!host_.ShowBalanceReport()) break;
       const ViewerLaunch launch = ReportViewerLaunch(m_);
-      if (!LaunchReportViewer(launcher_, launch))
+      if (!LaunchReportViewer(launcher_, launch, ReportPlotOf(m_, s_)))
         m_.ui().ShowMessage(ViewerFailedMessage(launch), MessageIcon::Exclamation);
       break;
     }

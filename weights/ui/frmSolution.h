@@ -66,6 +66,9 @@ class frmSolution : public QWidget {
  private:
   void Form_Load();
   void ShowMarks();
+  // The Goodman box: set aside (unticked, greyed, saying why) while the
+  // worst-sensor solver is on; the project's own choice is kept.
+  void ShowGoodman();
 
   Project& m_;
   BalanceSolution& s_;
