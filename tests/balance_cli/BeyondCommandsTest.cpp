@@ -127,7 +127,7 @@ TEST_F(BeyondCommands, WorstSensorSetsTheGoodmanOptionAsideAndSaysSo) {
   minmax.solver.minMax = true;
   const std::string plain = Report(minmax);
   project_.m.RunData.GoodmanOption = 1;
-  Store();
+  Store(project_.m);
   const std::string text = Report(minmax);
   // The same answer and figures as without Goodman, with one line more.
   const std::string line = "Goodman weighting not used: the worst sensor is minimised instead\r\n";
