@@ -354,6 +354,9 @@ void frmMain::AfterProjectCommand() {
 // reads them.
 void frmMain::ShowProjectNowOpen() {
   auto& m = *model_;
+  // The project resumes in the mode its companion file keeps.
+  storedMode_ = ResumeStoredMode(m);
+  ShowStoredMode();
   if (!m.Run().AcquisitionOn()) LoadProjectPart(m, 3);
   SetRunTitle(CurrentRunTitle(m));
   PlotTheData();

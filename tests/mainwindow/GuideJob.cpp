@@ -21,7 +21,8 @@ namespace orvella {
 namespace {
 
 struct NoDesktop : DesktopServices {
-  QString AskOpenFileName(QWidget*, const QString&, const QString&) override { return {}; }
+  QString openAnswer;
+  QString AskOpenFileName(QWidget*, const QString&, const QString&) override { return openAnswer; }
   QString AskSaveFileName(QWidget*, const QString&, const QString&) override { return {}; }
   bool AskPrinter(QWidget*, QPrinter&, int&) override { return false; }
   bool OpenDocument(const QString&) override { return true; }
@@ -68,6 +69,14 @@ frmSimMachine& GuideJob::simulator() {
     sim = window_->findChild<frmSimMachine*>();
   }
   return *sim;
+}
+
+void GuideJob::AnswerOpenFile(const QString& file) {
+  parts_->desktop.openAnswer = file;
+}
+
+RecordingOperator& GuideJob::messages() {
+  return parts_->ui;
 }
 
 bool GuideJob::Fail(const QString& why) {
