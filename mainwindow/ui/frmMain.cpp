@@ -636,7 +636,8 @@ void frmMain::CloseSolutionWindow() {
 }
 
 bool frmMain::CheckSolutionData() {
-  return SolutionDataComplete(*model_);
+  // Stored coefficients need no trial runs or trial weights.
+  return storedMode_.on ? CheckStoredSolutionData(*model_) : SolutionDataComplete(*model_);
 }
 
 void frmMain::CalcBalanceSolution() {

@@ -89,6 +89,10 @@ class StoredModeWindowTest : public QObject {
       machine.SetUnbalance(1, {35, 200});
       machine.SetUnbalance(2, {18, 320});
 
+      // The first job's runs are erased: the mode needs none of them.
+      job.messages().answer = true;
+      ClickButton(job.window().findChild<QPushButton*>("cmdClearALL"));
+      QCOMPARE(job.messages().questions.size(), std::size_t{1});
       job.AnswerOpenFile(coefficients);
       ClickButton(ModeButton(job, 2));
       QVERIFY2(job.messages().messages.empty(), qPrintable(Messages(job)));
