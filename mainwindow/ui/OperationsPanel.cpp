@@ -77,7 +77,11 @@ void OperationsPanel::MarkRow(int row) {
 
 void OperationsPanel::ShowStoredMode(bool on, const std::string& file) {
   QPushButton* b = cmdAcqType_[2];
-  b->setStyleSheet(on ? QString("background-color: %1;").arg(QColor(0, 255, 0).name()) : QString());
+  // A paler green while acquiring (the button is off then), so its caption
+  // stays readable.
+  b->setStyleSheet(on ? QString("QPushButton { background-color: #00ff00; } "
+                                "QPushButton:disabled { background-color: #b0e8b0; }")
+                      : QString());
   b->setToolTip(on ? "Balancing from the coefficients in " + QString::fromStdString(file)
                    : "Balance from influence coefficients stored earlier: the initial run alone");
 }

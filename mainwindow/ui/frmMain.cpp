@@ -549,8 +549,7 @@ void frmMain::cmdAcqType_Click(int index) {
   } else if (index == 2) {
     const QString folder = QString::fromStdString(
         storedMode_.file.empty() ? FolderOfPath(m.ProjectPath) : FolderOfPath(storedMode_.file));
-    const QString file = services_.desktop->AskOpenFileName(
-        this, folder, "Coefficients files (*.json);;All files (*)");
+    const QString file = services_.desktop->AskCoefficientsFile(this, folder);
     if (file.isEmpty() || !EnterStoredMode(m, storedMode_, file.toStdString())) return;
     if (hub_->IsOpen(ChildWindow::Weights)) hub_->Close(ChildWindow::Weights);
     if (hub_->IsOpen(ChildWindow::Solution)) hub_->Close(ChildWindow::Solution);
