@@ -509,8 +509,6 @@ void frmMain::showEvent(QShowEvent* event) {
 // ---------------------------------------------------------------- operations
 
 void frmMain::FillOperationsList() {
-  // A set-up that no longer fits the stored coefficients ends their mode.
-  if (StoredModeStillFits(*model_, storedMode_) == false) ShowStoredMode();
   operationsPanel_->ShowRows(OperationRows(*model_, storedMode_.on));
   MarkCurrentStep();
 }

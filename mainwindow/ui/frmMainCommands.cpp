@@ -381,6 +381,8 @@ void frmMain::EditConfiguration() {
   if (const auto change = hub_->ShowConfiguration()) {
     if (change->hardwareReinit) services_.runner->ReinitHardware();
     BuildOperationNames(m);
+    // A set-up that no longer fits the stored coefficients ends their mode.
+    if (!StoredModeStillFits(m, storedMode_)) ShowStoredMode();
     FillOperationsList();
     SetupDisplay();
     if (hub_->IsOpen(ChildWindow::Weights)) hub_->SetupBWeights();

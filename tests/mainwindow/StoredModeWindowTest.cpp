@@ -148,6 +148,31 @@ class StoredModeWindowTest : public QObject {
       QCOMPARE(Captions(job).size(), 4);
       QCOMPARE(int(job.window().model().RunData.CurrentStep), 7);
       QVERIFY2(job.messages().messages.empty(), qPrintable(Messages(job)));
+
+      // Another project (one plane, no mode) opens in the procedure, and
+      // neither project's companion file changes; back on the first, the
+      // mode is there again.
+      QTemporaryDir otherDir;
+      { GuideJob other(otherDir.path()); }
+      const QString first = QString::fromStdString(job.window().model().ProjectPath) + ".orv";
+      const QString balx = QString::fromStdString(BalxFileName(job.window().model()));
+      const QString kept = Text(balx);
+      const QString other = otherDir.filePath("data/ORVEL.orv");
+      QVERIFY(QFile::exists(other));
+      job.AnswerOpenFile(other);
+      job.window().menuItem("mnuFile", 2)->trigger();
+      QVERIFY2(job.messages().messages.empty(), qPrintable(Messages(job)));
+      QCOMPARE(QString::fromStdString(job.window().model().ProjectPath) + ".orv", other);
+      QVERIFY(!job.window().storedMode().on);
+      QCOMPARE(Captions(job).size(), 6);
+      QVERIFY(!QFile::exists(otherDir.filePath("data/ORVEL.balx")));
+      QCOMPARE(Text(balx), kept);
+      job.AnswerOpenFile(first);
+      job.window().menuItem("mnuFile", 2)->trigger();
+      QVERIFY2(job.messages().messages.empty(), qPrintable(Messages(job)));
+      QVERIFY(job.window().storedMode().on);
+      QCOMPARE(Captions(job).size(), 4);
+
       // "Perform Balance Operations" returns to the procedure, and keeps it.
       ClickButton(ModeButton(job, 1));
       QVERIFY(!job.window().storedMode().on);
