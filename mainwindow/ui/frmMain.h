@@ -242,12 +242,13 @@ class frmMain : public QMainWindow, private StepWindows, private HubOwner {
   std::unique_ptr<Project> model_;
   // Owns the run state; made right after the model and gone before it.
   std::unique_ptr<AcquisitionControl> control_;
+  // The operation "Balance from Stored Coefficients"; the hub solves from it,
+  // so it is made before the hub and gone after it.
+  StoredCoefficientMode storedMode_;
   std::unique_ptr<WindowHub> hub_;
   // Declared after the hub: its windows go first, as they refer to the hub.
   std::unique_ptr<ChildWindowOwner> childWindows_;
   std::unique_ptr<BalanceOperations> ops_;
-  // The operation "Balance from Stored Coefficients"; the hub solves from it.
-  StoredCoefficientMode storedMode_;
   bool initialising_ = false;
   bool unloaded_ = false;
   bool shownOnce_ = false;
