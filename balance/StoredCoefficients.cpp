@@ -302,4 +302,13 @@ bool CalcStoredSolution(Project& m, const StoredCoefficients& k, BalanceSolution
   return true;
 }
 
+bool SolveFromStoredCoefficients(Project& m, const StoredCoefficients& k,
+                                 const SolverOptions& options, BalanceSolution& s,
+                                 SolverOutcome& outcome) {
+  outcome = SolverOutcome();
+  if (!CalcStoredSolution(m, k, s)) return false;
+  if (options.Used()) outcome = ApplySolverOptions(m, s, StoredReference(m, s), options);
+  return true;
+}
+
 }  // namespace orvella

@@ -13,6 +13,7 @@
 
 #include "balance/BalanceCalcs.h"
 #include "balance/MinMaxSolver.h"
+#include "balance/SolverOptions.h"
 
 namespace orvella {
 
@@ -64,5 +65,12 @@ bool CalcStoredSolution(Project& m, const StoredCoefficients& k, BalanceSolution
 
 // The response each position is corrected from in CalcStoredSolution.
 std::vector<Complex> StoredReference(const Project& m, const BalanceSolution& s);
+
+// CalcStoredSolution, then the solver options on its reference: the
+// solution the main window shows and `orvella-cli report --coefficients`
+// prints. `outcome` receives what the options made of it.
+bool SolveFromStoredCoefficients(Project& m, const StoredCoefficients& k,
+                                 const SolverOptions& options, BalanceSolution& s,
+                                 SolverOutcome& outcome);
 
 }  // namespace orvella

@@ -184,21 +184,21 @@ std::string BalanceReportOfProject(const std::string& path, const ReportOptions&
       throw UsageError("--max-weight: the project has " + std::to_string(planes) +
                        " balance plane(s), not " + std::to_string(i + 1));
   BalanceSolution solution;
-  std::vector<Complex> reference;
   std::optional<StoredCoefficients> stored;
+  SolverOutcome outcome;
   if (!o.coefficientsFile.empty()) {
     stored = ReadCoefficientsFile(o.coefficientsFile);
     const std::string question = SpeedQuestion(m, *stored);
     if (!question.empty() && !o.acceptSpeed) throw CommandError(question + " (--yes uses them)");
-    if (!CalcStoredSolution(m, *stored, solution)) throw CommandError(project.Messages());
-    reference = StoredReference(m, solution);
+    // The main window's stored-coefficient mode solves through the same call.
+    if (!SolveFromStoredCoefficients(m, *stored, o.solver, solution, outcome))
+      throw CommandError(project.Messages());
   } else {
     if (!CheckSolutionData(m) || !CalcBaseSolution(m, solution, o.solver))
       throw CommandError(project.Messages());
-    reference = SolutionReference(m, solution);
+    if (o.solver.Used())
+      outcome = ApplySolverOptions(m, solution, SolutionReference(m, solution), o.solver);
   }
-  SolverOutcome outcome;
-  if (o.solver.Used()) outcome = ApplySolverOptions(m, solution, reference, o.solver);
 
   const Date now = o.date ? *o.date : m.clock().Now().date;
   std::string text = BalanceReportText(m, solution, now);

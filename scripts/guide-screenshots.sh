@@ -3,7 +3,8 @@
 # running windows: the main window, the live plots, the trial weights
 # window, the guide's two-plane job done on the simulated machine (its
 # solution, the Machine Simulator with the corrections fitted, the main
-# window after the trim run), the configuration dialog, the toolkit and the
+# window after the trim run, the main window balancing again from the stored
+# coefficients), the configuration dialog, the toolkit and the
 # display preferences. Each picture
 # is scaled down and stored with a palette so the set stays small.
 #   scripts/guide-screenshots.sh [BUILD_DIR]   (default build/dev)
@@ -50,6 +51,7 @@ job/solution.png solution.png 760
 weights/solution-options.png solution-options.png 700
 job/machine-simulator.png machine-simulator.png 580
 job/trim-run.png trim-run.png 1000
+job/stored-mode.png stored-mode.png 1000
 config/config-hw2-tab0.png configuration-acquisition.png 800
 config/config-hw2-tab1.png configuration-channels.png 800
 toolkit/english-tab0.png toolkit.png 700

@@ -5,6 +5,7 @@
 #include "mainwindow/core/AcquisitionControl.h"
 #include "mainwindow/core/RunRecording.h"
 #include "mainwindow/core/StepRules.h"
+#include "mainwindow/core/StoredMode.h"
 #include "model/ProjectFiles.h"
 
 namespace orvella {
@@ -21,6 +22,7 @@ void BalanceOperations::RowClicked(int step) {
 
 void BalanceOperations::GoToStep(int step) {
   step = std::clamp(step, 0, LastStep(m_));
+  if (storedMode_ && !IsStoredModeStep(m_, step)) step = 0;
   if (run_.AcquisitionOn()) AutoSave();
   if (step != m_.RunData.CurrentStep) {
     // The averages of the run being left must not flow into the next run;

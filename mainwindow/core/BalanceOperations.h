@@ -49,8 +49,12 @@ class BalanceOperations {
   // the trim mode, runout compensation and pauses.
   BalanceOperations(Project& m, RunState& run, StepWindows& view) : m_(m), run_(run), view_(view) {}
 
-  // A click on row r of the operations list.
+  // A click on the row of `step` in the operations list.
   void RowClicked(int step);
+  // The operation "Balance from Stored Coefficients" lists only its own
+  // steps; a step outside them goes to the initial run.
+  void SetStoredMode(bool on) { storedMode_ = on; }
+  bool StoredMode() const { return storedMode_; }
   void GoToStep(int step);
   void SyncStepUI();
   // cmdSave "Save Data": commits the current run and freezes the display.
@@ -78,6 +82,7 @@ class BalanceOperations {
   Project& m_;
   RunState& run_;
   StepWindows& view_;
+  bool storedMode_ = false;
 };
 
 }  // namespace orvella

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "mainwindow/core/StoredMode.h"
 #include "model/Units.h"
 
 namespace orvella {
@@ -27,20 +28,50 @@ bool IsRunStep(const Project& m, int step) {
   return step >= 0 && step <= 16 && step % 2 == 0 && !IsSolutionStep(m, step);
 }
 
-std::vector<OperationRow> OperationRows(const Project& m) {
+namespace {
+
+std::vector<int> ListedSteps(const Project& m, bool stored) {
+  if (stored) return StoredModeSteps(m);
+  std::vector<int> steps;
+  for (int r = 0; r <= LastStep(m); ++r) steps.push_back(r);
+  return steps;
+}
+
+std::string CaptionOf(const Project& m, bool stored, int step) {
+  if (stored && step == 2 * PlanesOf(m) + 1) return kStoredSolutionCaption;
+  return m.OpName[static_cast<std::size_t>(step)];
+}
+
+}  // namespace
+
+std::vector<OperationRow> OperationRows(const Project& m, bool stored) {
   std::vector<OperationRow> rows;
-  for (int r = 0; r <= LastStep(m); ++r)
-    rows.push_back({std::to_string(r), m.OpName[r], r == m.RunData.CurrentStep});
+  for (int step : ListedSteps(m, stored))
+    rows.push_back(
+        {std::to_string(step), CaptionOf(m, stored, step), step == m.RunData.CurrentStep});
   return rows;
 }
 
-std::array<OperationMenuItem, kOperationNames> OperationMenuItems(const Project& m) {
+int StepOfRow(const Project& m, bool stored, int row) {
+  const auto steps = ListedSteps(m, stored);
+  if (row < 0 || row >= static_cast<int>(steps.size())) return -1;
+  return steps[static_cast<std::size_t>(row)];
+}
+
+int RowOfStep(const Project& m, bool stored, int step) {
+  const auto steps = ListedSteps(m, stored);
+  const auto at = std::find(steps.begin(), steps.end(), step);
+  return at == steps.end() ? -1 : static_cast<int>(at - steps.begin());
+}
+
+std::array<OperationMenuItem, kOperationNames> OperationMenuItems(const Project& m, bool stored) {
   std::array<OperationMenuItem, kOperationNames> items;
   const int last = LastStep(m);
   for (int i = 0; i < kOperationNames; ++i) {
-    items[i].visible = i <= last;
-    items[i].caption = i <= last ? m.OpName[i] : std::string{};
-    items[i].checked = i <= last && i == m.RunData.CurrentStep;
+    const bool listed = i <= last && (!stored || IsStoredModeStep(m, i));
+    items[i].visible = listed;
+    items[i].caption = i <= last ? CaptionOf(m, stored, i) : std::string{};
+    items[i].checked = listed && i == m.RunData.CurrentStep;
   }
   return items;
 }

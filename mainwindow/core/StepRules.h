@@ -30,7 +30,13 @@ struct OperationRow {
   std::string caption;
   bool current = false;  // shown with a green background
 };
-std::vector<OperationRow> OperationRows(const Project& m);
+// `stored`: the operation "Balance from Stored Coefficients", which lists
+// only its own steps (StoredModeSteps) and names 2P+1 kStoredSolutionCaption.
+std::vector<OperationRow> OperationRows(const Project& m, bool stored = false);
+// The step a row of the list stands for, and the row of a step (-1 when the
+// list does not show it).
+int StepOfRow(const Project& m, bool stored, int row);
+int RowOfStep(const Project& m, bool stored, int step);
 
 // Geometry of GridOPS in twips.
 constexpr int kOpsNumberWidth = 500;
@@ -43,7 +49,9 @@ struct OperationMenuItem {
   std::string caption;
   bool checked = false;
 };
-std::array<OperationMenuItem, kOperationNames> OperationMenuItems(const Project& m);
+// Only the listed steps' items are visible.
+std::array<OperationMenuItem, kOperationNames> OperationMenuItems(const Project& m,
+                                                                  bool stored = false);
 
 // Per response channel: a line break, the channel name, its overall level
 // and its 1x amplitude and phase in the run slot.

@@ -16,6 +16,11 @@ QString QtDesktop::AskOpenFileName(QWidget* parent, const QString& folder, const
   return QFileDialog::getOpenFileName(parent, "Open Orvella File", folder, filter);
 }
 
+QString QtDesktop::AskCoefficientsFile(QWidget* parent, const QString& folder) {
+  return QFileDialog::getOpenFileName(parent, "Balance from Stored Coefficients", folder,
+                                      "Coefficients files (*.json);;All files (*)");
+}
+
 QString QtDesktop::AskSaveFileName(QWidget* parent, const QString& folder, const QString& filter) {
   QFileDialog dialog(parent, "Orvella File", folder, filter);
   dialog.setAcceptMode(QFileDialog::AcceptSave);

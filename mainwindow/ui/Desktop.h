@@ -22,6 +22,11 @@ class DesktopServices {
                                   const QString& filter) = 0;
   virtual QString AskSaveFileName(QWidget* parent, const QString& folder,
                                   const QString& filter) = 0;
+  // The coefficients file of "Balance from Stored Coefficients"; by default
+  // the open-file question with that filter.
+  virtual QString AskCoefficientsFile(QWidget* parent, const QString& folder) {
+    return AskOpenFileName(parent, folder, "Coefficients files (*.json);;All files (*)");
+  }
   // The print dialog for `printer`; false when cancelled. `copies` is the
   // number of copies the operator asked for.
   virtual bool AskPrinter(QWidget* parent, QPrinter& printer, int& copies) = 0;
@@ -34,6 +39,7 @@ class QtDesktop : public DesktopServices {
  public:
   QString AskOpenFileName(QWidget* parent, const QString& folder, const QString& filter) override;
   QString AskSaveFileName(QWidget* parent, const QString& folder, const QString& filter) override;
+  QString AskCoefficientsFile(QWidget* parent, const QString& folder) override;
   bool AskPrinter(QWidget* parent, QPrinter& printer, int& copies) override;
   bool OpenDocument(const QString& file) override;
 };

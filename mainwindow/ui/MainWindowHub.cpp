@@ -9,6 +9,7 @@
 #include "auxiliary/ui/frmListView.h"
 #include "auxiliary/ui/frmMTG.h"
 #include "balance/BalanceReport.h"
+#include "balance/ReportSections.h"
 #include "config/ui/frmConfig.h"
 #include "mainwindow/ui/Desktop.h"
 #include "toolkit/ui/HelpLauncher.h"
@@ -172,13 +173,27 @@ void MainWindowHub::CalcBalanceSolution() {
   // The balancing options of the companion file (solver, weight limits)
   // apply to every solution the window shows.
   extras_ = LoadBalanceExtras(m_);
-  if (CalcSolutionWithExtras(m_, solution_, extras_, outcome_))
-    windows_.Open(ChildWindow::Solution);
+  storedSource_.reset();
+  bool solved = false;
+  if (storedMode_ && storedMode_->on) {
+    solved = CalcStoredModeSolution(m_, *storedMode_, extras_.solver, solution_, outcome_);
+    if (solved) {
+      storedSource_ = storedMode_->coefficients;
+      storedFile_ = storedMode_->file;
+    }
+  } else {
+    solved = CalcSolutionWithExtras(m_, solution_, extras_, outcome_);
+  }
+  if (solved) windows_.Open(ChildWindow::Solution);
 }
 
 bool MainWindowHub::ShowBalanceReport() {
   const std::string file = m_.ProjectPath + ".txt";
-  const std::string sections = ExtrasReportSections(m_, solution_, extras_, outcome_);
+  // The report says where stored coefficients came from, as orvella-cli's
+  // report does, ahead of the options' sections.
+  const std::string sections =
+      (storedSource_ ? CoefficientSourceSection(*storedSource_, storedFile_) : std::string{}) +
+      ExtrasReportSections(m_, solution_, extras_, outcome_);
   if (WriteBalanceReport(m_, solution_, file, *services_.clipboard, sections)) return true;
   m_.ui().ShowMessage("The balance report could not be written to\n" + file,
                       MessageIcon::Exclamation);

@@ -99,6 +99,9 @@ class MainWindowHub : public WindowHub {
   BalanceSolution solution_;
   BalanceExtras extras_;
   SolverOutcome outcome_;
+  // Where the last solution's coefficients came from, when they were stored.
+  std::optional<StoredCoefficients> storedSource_;
+  std::string storedFile_;
 
   QPointer<frmToolkit> toolkit_;
   QPointer<frmBWeights> weights_;

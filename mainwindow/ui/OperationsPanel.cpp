@@ -31,6 +31,7 @@ OperationsPanel::OperationsPanel(QWidget* parent) : QWidget(parent) {
   };
   cmdAcqType_[0] = button("cmdAcqType_0", "Measure Vibration Data without Balancing");
   cmdAcqType_[1] = button("cmdAcqType_1", "Perform Balance Operations");
+  cmdAcqType_[2] = button("cmdAcqType_2", "Balance from Stored Coefficients");
   cmdSave_ = button("cmdSave", "Save Data");
   cmdClearRun_ = button("cmdClearRun", "Clear Vibration Data");
   cmdClearALL_ = button("cmdClearALL", "Erase Vibration Data - ALL Runs ");
@@ -41,8 +42,8 @@ OperationsPanel::OperationsPanel(QWidget* parent) : QWidget(parent) {
   opsColumn->addWidget(opsTitle);
   opsColumn->addWidget(GridOPS_, 1);
   auto* buttons = new QVBoxLayout;
-  for (QPushButton* b : {cmdAcqType_[0], cmdAcqType_[1], cmdSave_, cmdClearRun_, cmdClearALL_,
-                         cmdSaveRO_, cmdPause_})
+  for (QPushButton* b : {cmdAcqType_[0], cmdAcqType_[1], cmdAcqType_[2], cmdSave_, cmdClearRun_,
+                         cmdClearALL_, cmdSaveRO_, cmdPause_})
     buttons->addWidget(b);
   buttons->addStretch(1);
   auto* row = new QHBoxLayout(this);
@@ -68,10 +69,21 @@ void OperationsPanel::ShowRows(const std::vector<OperationRow>& rows) {
   }
 }
 
-void OperationsPanel::MarkRow(int step) {
+void OperationsPanel::MarkRow(int row) {
   for (int r = 0; r < GridOPS_->rowCount(); ++r)
     if (auto* cell = GridOPS_->item(r, 1))
-      cell->setBackground(r == step ? QColor(0, 255, 0) : QColor(Qt::white));
+      cell->setBackground(r == row ? QColor(0, 255, 0) : QColor(Qt::white));
+}
+
+void OperationsPanel::ShowStoredMode(bool on, const std::string& file) {
+  QPushButton* b = cmdAcqType_[2];
+  // A paler green while acquiring (the button is off then), so its caption
+  // stays readable.
+  b->setStyleSheet(on ? QString("QPushButton { background-color: #00ff00; } "
+                                "QPushButton:disabled { background-color: #b0e8b0; }")
+                      : QString());
+  b->setToolTip(on ? "Balancing from the coefficients in " + QString::fromStdString(file)
+                   : "Balance from influence coefficients stored earlier: the initial run alone");
 }
 
 }  // namespace orvella

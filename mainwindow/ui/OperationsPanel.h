@@ -1,12 +1,14 @@
 // The operations side of the control frame: the "Balance Operations" list
 // GridOPS with one row per step of the procedure, and the column of step
 // buttons beside it (measure only or balance, save, clear, erase all, save
-// runout, pause). The main window connects the buttons to its handlers and
+// runout, pause), with the third mode "Balance from Stored Coefficients"
+// beside the two measurement modes. The main window connects the buttons to its handlers and
 // decides what they show; this class lays them out and paints the list.
 #pragma once
 
 #include <QWidget>
 #include <array>
+#include <string>
 #include <vector>
 
 #include "mainwindow/core/StepRules.h"
@@ -22,8 +24,11 @@ class OperationsPanel : public QWidget {
 
   // One row per step: its number in a button-coloured cell, its caption.
   void ShowRows(const std::vector<OperationRow>& rows);
-  // The caption cell of `step` green, the others white.
-  void MarkRow(int step);
+  // The caption cell of row `row` green, the others white.
+  void MarkRow(int row);
+  // The stored-coefficient mode's button green while the mode is on, its
+  // tool tip naming the coefficients file.
+  void ShowStoredMode(bool on, const std::string& file);
 
   QTableWidget* GridOPS() const { return GridOPS_; }
   QPushButton* cmdAcqType(int index) const { return cmdAcqType_[static_cast<std::size_t>(index)]; }
@@ -35,7 +40,7 @@ class OperationsPanel : public QWidget {
 
  private:
   QTableWidget* GridOPS_ = nullptr;
-  std::array<QPushButton*, 2> cmdAcqType_{};
+  std::array<QPushButton*, 3> cmdAcqType_{};
   QPushButton* cmdSave_ = nullptr;
   QPushButton* cmdClearRun_ = nullptr;
   QPushButton* cmdClearALL_ = nullptr;

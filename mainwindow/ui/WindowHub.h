@@ -8,6 +8,7 @@
 #include <set>
 
 #include "config/core/ConfigSession.h"
+#include "mainwindow/core/StoredMode.h"
 #include "model/Project.h"
 
 class QWidget;
@@ -52,6 +53,9 @@ class WindowHub {
 
   // Computes the balance solution and shows it in the solution window.
   virtual void CalcBalanceSolution() {}
+  // The main window's stored-coefficient mode: while it is on, solutions
+  // come from its coefficients. The mode belongs to the main window.
+  void UseStoredMode(StoredCoefficientMode* mode) { storedMode_ = mode; }
   // The balance report of the last solution (Report menu, solution window):
   // writes the report file and puts the report on the clipboard; false,
   // after telling the operator, when the file could not be written.
@@ -71,6 +75,7 @@ class WindowHub {
  protected:
   Project& m_;
   QWidget* owner_;
+  StoredCoefficientMode* storedMode_ = nullptr;
 
  private:
   std::set<ChildWindow> open_;

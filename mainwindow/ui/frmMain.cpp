@@ -163,6 +163,7 @@ frmMain::frmMain(MainWindowServices services, QWidget* parent)
   childWindows_->Add(ChildWindow::Simulator, simulator);
   ops_ = std::make_unique<BalanceOperations>(*model_, control_->State(),
                                              static_cast<StepWindows&>(*this));
+  hub_->UseStoredMode(&storedMode_);
   BuildWindow();
   commands_ = std::make_unique<CommandTable>(*this, *Toolbar1_, CommandRows());
 }
@@ -212,6 +213,8 @@ void frmMain::BuildWindow() {
   connect(ops->GridOPS(), &QTableWidget::cellClicked, this,
           [this](int row, int) { GridOPS_Click(row); });
   connect(ops->cmdSave(), &QPushButton::clicked, this, [this] { cmdSave_Click(); });
+  for (int i : {1, 2})
+    connect(ops->cmdAcqType(i), &QPushButton::clicked, this, [this, i] { cmdAcqType_Click(i); });
   connect(ops->cmdClearRun(), &QPushButton::clicked, this, [this] { cmdClearRun_Click(); });
   connect(ops->cmdClearALL(), &QPushButton::clicked, this, [this] { cmdClearALL_Click(); });
   connect(ops->cmdSaveRO(), &QPushButton::clicked, this, [this] { cmdSaveRO_Click(); });
@@ -372,7 +375,7 @@ void frmMain::CWButton1_Click() {
 void frmMain::EnableProjectCommands() {
   const bool enabled = ProjectCommandsEnabled(*model_);
   commands_->SetProjectCommandsEnabled(enabled);
-  for (int i : {0, 1}) operationsPanel_->cmdAcqType(i)->setEnabled(enabled);
+  for (int i : {0, 1, 2}) operationsPanel_->cmdAcqType(i)->setEnabled(enabled);
 }
 
 void frmMain::PauseContinue() {
@@ -506,12 +509,12 @@ void frmMain::showEvent(QShowEvent* event) {
 // ---------------------------------------------------------------- operations
 
 void frmMain::FillOperationsList() {
-  operationsPanel_->ShowRows(OperationRows(*model_));
+  operationsPanel_->ShowRows(OperationRows(*model_, storedMode_.on));
   MarkCurrentStep();
 }
 
 void frmMain::ShowOperationMenu() {
-  const auto items = OperationMenuItems(*model_);
+  const auto items = OperationMenuItems(*model_, storedMode_.on);
   for (int i = 0; i < kOperationNames; ++i) {
     QAction* a = Item(MenuId::Operations, i);
     a->setText(Q(items[i].caption));
@@ -525,11 +528,43 @@ void frmMain::MarkCurrentStep() {
   const int last = LastStep(*model_);
   for (int i = 0; i < kOperationNames; ++i)
     Item(MenuId::Operations, i)->setChecked(i <= last && i == step);
-  operationsPanel_->MarkRow(step);
+  operationsPanel_->MarkRow(RowOfStep(*model_, storedMode_.on, step));
 }
 
 void frmMain::GridOPS_Click(int row) {
-  ops_->RowClicked(row);
+  const int step = StepOfRow(*model_, storedMode_.on, row);
+  if (step >= 0) ops_->RowClicked(step);
+}
+
+void frmMain::cmdAcqType_Click(int index) {
+  auto& m = *model_;
+  if (index == 1) {
+    if (!storedMode_.on) return;
+    LeaveStoredMode(m, storedMode_);
+    // The solution shown came from the stored coefficients.
+    if (hub_->IsOpen(ChildWindow::Solution)) hub_->Close(ChildWindow::Solution);
+    ShowStoredMode();
+  } else if (index == 2) {
+    const QString folder = QString::fromStdString(
+        storedMode_.file.empty() ? FolderOfPath(m.ProjectPath) : FolderOfPath(storedMode_.file));
+    const QString file = services_.desktop->AskCoefficientsFile(this, folder);
+    if (file.isEmpty() || !EnterStoredMode(m, storedMode_, file.toStdString())) return;
+    if (hub_->IsOpen(ChildWindow::Weights)) hub_->Close(ChildWindow::Weights);
+    if (hub_->IsOpen(ChildWindow::Solution)) hub_->Close(ChildWindow::Solution);
+    ShowStoredMode();
+  }
+}
+
+void frmMain::ShowStoredMode() {
+  auto& m = *model_;
+  ops_->SetStoredMode(storedMode_.on);
+  operationsPanel_->ShowStoredMode(storedMode_.on, storedMode_.file);
+  operationsPanel_->ShowRows(OperationRows(m, storedMode_.on));
+  ShowOperationMenu();
+  if (storedMode_.on && !IsStoredModeStep(m, m.RunData.CurrentStep))
+    ops_->GoToStep(0);
+  else
+    MarkCurrentStep();
 }
 
 void frmMain::mnuTRun_Click(int index) {
@@ -598,7 +633,8 @@ void frmMain::CloseSolutionWindow() {
 }
 
 bool frmMain::CheckSolutionData() {
-  return SolutionDataComplete(*model_);
+  // Stored coefficients need no trial runs or trial weights.
+  return storedMode_.on ? CheckStoredSolutionData(*model_) : SolutionDataComplete(*model_);
 }
 
 void frmMain::CalcBalanceSolution() {

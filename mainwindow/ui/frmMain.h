@@ -18,6 +18,7 @@
 
 #include "mainwindow/core/AcquisitionRunner.h"
 #include "mainwindow/core/BalanceOperations.h"
+#include "mainwindow/core/StoredMode.h"
 #include "mainwindow/ui/ChildWindowOwner.h"
 #include "mainwindow/ui/CommandTable.h"
 #include "mainwindow/ui/Desktop.h"
@@ -96,6 +97,12 @@ class frmMain : public QMainWindow, private StepWindows, private HubOwner {
   void cmdClearALL_Click();
   void cmdSaveRO_Click();
   void cmdApplyRunOut_Click();
+  // The mode buttons: 1 "Perform Balance Operations" returns to the
+  // procedure, 2 "Balance from Stored Coefficients" asks for a coefficients
+  // file and, when it fits the project, lists that mode's steps; 0 has no
+  // action.
+  void cmdAcqType_Click(int index);
+  const StoredCoefficientMode& storedMode() const { return storedMode_; }
 
   // The plots' entry points and the data grid.
   void SetupDisplay();
@@ -212,6 +219,9 @@ class frmMain : public QMainWindow, private StepWindows, private HubOwner {
   void AskProjectFile(bool isNew);
   void AfterProjectCommand();
   void ShowProjectNowOpen();
+  // The list, the Operations menu and the mode button after the mode changed;
+  // a current step the mode does not list goes to the initial run.
+  void ShowStoredMode();
   void SaveProjectAs();
   void ToggleWindow(ChildWindow w, int menuIndex);
   QAction* Item(MenuId menu, int index) const { return commands_->Action(menu, index); }
@@ -232,6 +242,9 @@ class frmMain : public QMainWindow, private StepWindows, private HubOwner {
   std::unique_ptr<Project> model_;
   // Owns the run state; made right after the model and gone before it.
   std::unique_ptr<AcquisitionControl> control_;
+  // The operation "Balance from Stored Coefficients"; the hub solves from it,
+  // so it is made before the hub and gone after it.
+  StoredCoefficientMode storedMode_;
   std::unique_ptr<WindowHub> hub_;
   // Declared after the hub: its windows go first, as they refer to the hub.
   std::unique_ptr<ChildWindowOwner> childWindows_;

@@ -354,6 +354,9 @@ void frmMain::AfterProjectCommand() {
 // reads them.
 void frmMain::ShowProjectNowOpen() {
   auto& m = *model_;
+  // The project resumes in the mode its companion file keeps.
+  storedMode_ = ResumeStoredMode(m);
+  ShowStoredMode();
   if (!m.Run().AcquisitionOn()) LoadProjectPart(m, 3);
   SetRunTitle(CurrentRunTitle(m));
   PlotTheData();
@@ -378,6 +381,8 @@ void frmMain::EditConfiguration() {
   if (const auto change = hub_->ShowConfiguration()) {
     if (change->hardwareReinit) services_.runner->ReinitHardware();
     BuildOperationNames(m);
+    // A set-up that no longer fits the stored coefficients ends their mode.
+    if (!StoredModeStillFits(m, storedMode_)) ShowStoredMode();
     FillOperationsList();
     SetupDisplay();
     if (hub_->IsOpen(ChildWindow::Weights)) hub_->SetupBWeights();

@@ -60,6 +60,14 @@ frmSimMachine& GuideJob::simulator() {
   return *sim;
 }
 
+void GuideJob::AnswerOpenFile(const QString& file) {
+  parts_->desktop.names.push_back(file);
+}
+
+RecordingOperator& GuideJob::messages() {
+  return parts_->ui;
+}
+
 bool GuideJob::Fail(const QString& why) {
   error_ = why;
   return false;

@@ -46,13 +46,18 @@ class GuideJob {
   // The trial weights come off, the solution's corrections go on.
   bool FitCorrections();
   bool TrimRun();
+  // Acquisition on until the average is full, Save Data, acquisition off.
+  bool Acquire();
+  // The file the next open-file dialog answers with ("": cancelled).
+  void AnswerOpenFile(const QString& file);
+  // The operator's messages and questions so far.
+  RecordingOperator& messages();
 
   // What was fitted, for messages: " plane 1: 12.3 @ 45.0 deg ...".
   QString fitted;
 
  private:
   bool Fail(const QString& why);
-  bool Acquire();
   // Types a cell of the trial weights grid as an operator does.
   void TypeWeightCell(frmBWeights& w, int row, int column, const QString& text);
 
