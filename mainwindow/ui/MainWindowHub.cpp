@@ -187,6 +187,10 @@ void MainWindowHub::CalcBalanceSolution() {
   if (solved) windows_.Open(ChildWindow::Solution);
 }
 
+std::string MainWindowHub::SolutionCoefficientsFile() const {
+  return storedSource_ ? storedFile_ : std::string{};
+}
+
 bool MainWindowHub::ShowBalanceReport() {
   const std::string file = m_.ProjectPath + ".txt";
   // The report says where stored coefficients came from, as orvella-cli's

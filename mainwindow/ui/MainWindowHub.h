@@ -75,6 +75,7 @@ class MainWindowHub : public WindowHub {
 
   void CalcBalanceSolution() override;
   bool ShowBalanceReport() override;
+  std::string SolutionCoefficientsFile() const override;
 
   std::optional<ConfigChange> ShowConfiguration() override;
   void ShowDisplayPrefs() override;

@@ -56,6 +56,9 @@ class WindowHub {
   // The main window's stored-coefficient mode: while it is on, solutions
   // come from its coefficients. The mode belongs to the main window.
   void UseStoredMode(StoredCoefficientMode* mode) { storedMode_ = mode; }
+  // The stored-coefficients file the last solution came from; empty for a
+  // solution from the trial runs.
+  virtual std::string SolutionCoefficientsFile() const { return {}; }
   // The balance report of the last solution (Report menu, solution window):
   // writes the report file and puts the report on the clipboard; false,
   // after telling the operator, when the file could not be written.

@@ -655,6 +655,10 @@ WindowRect frmMain::VibDataFrameRect() const {
   return ScreenTwips(dataArea_);
 }
 
+std::string frmMain::SolutionCoefficientsFile() const {
+  return hub_->SolutionCoefficientsFile();
+}
+
 WindowRect frmMain::SpectrumGraphRect() const {
   return ScreenTwips(plots_->cwgSpec());
 }

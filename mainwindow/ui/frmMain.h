@@ -190,6 +190,7 @@ class frmMain : public QMainWindow, private StepWindows, private HubOwner {
   void SetBalanceReportEnabled(bool enabled) override;
   bool ShowBalanceReport() override;
   void CopyPlotWindow() override;
+  std::string SolutionCoefficientsFile() const override;
 
   // ConfigHooks
   void ForgetDeviceConfig(Project& m) override;

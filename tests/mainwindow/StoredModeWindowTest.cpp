@@ -7,6 +7,8 @@
 // survives a restart; "Perform Balance Operations" ends it; a file that
 // does not fit is refused with the reason and changes nothing.
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -113,6 +115,14 @@ class StoredModeWindowTest : public QObject {
       QVERIFY2(job.messages().messages.empty(), qPrintable(Messages(job)));
       QVERIFY(job.hub().IsOpen(ChildWindow::Solution));
       QVERIFY(job.hub().solution().SolutionValid);
+      {
+        // The window says where its coefficients came from, not which
+        // trial weights stay on: this solution had no trial runs.
+        auto* shown = job.hub().Window(ChildWindow::Solution);
+        QCOMPARE(shown->windowTitle(), QString("Balance Solution (Stored Coefficients)"));
+        QCOMPARE(shown->findChild<QLabel*>("lblKeep")->text(),
+                 "Influence coefficients from " + QFileInfo(coefficients).fileName());
+      }
       QVERIFY2(job.FitCorrections(), qPrintable(job.error()));
 
       ClickRow(job, 2);
@@ -133,6 +143,8 @@ class StoredModeWindowTest : public QObject {
       QCOMPARE(int(m.RunData.CurrentStep), 7);
       QVERIFY(m.Run().TrimMode());
       QVERIFY(job.hub().IsOpen(ChildWindow::Solution));
+      QCOMPARE(job.hub().Window(ChildWindow::Solution)->windowTitle(),
+               QString("Trim Balance Solution (Stored Coefficients)"));
       QVERIFY(job.hub().solution().SolutionValid);
       // Its report says where the coefficients came from.
       QVERIFY(job.hub().ShowBalanceReport());

@@ -1,6 +1,7 @@
 #include "weights/core/SolutionView.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "model/Units.h"
 
@@ -47,7 +48,10 @@ SolutionGrid SetupGridSolution(const Project& m) {
   return g;
 }
 
-std::string SolutionCaption(const Project& m) {
+std::string SolutionCaption(const Project& m, const std::string& coefficientsFile) {
+  if (!coefficientsFile.empty())
+    return m.Run().TrimMode() ? "Trim Balance Solution (Stored Coefficients)"
+                              : "Balance Solution (Stored Coefficients)";
   return m.Run().TrimMode() ? "Trim Balance Solution" : "Trial Balance Solution";
 }
 
@@ -91,7 +95,10 @@ void UpdateGridSolution(const Project& m, const BalanceSolution& s, SolutionGrid
   }
 }
 
-std::string KeepHeadingText(const Project& m) {
+std::string KeepHeadingText(const Project& m, const std::string& coefficientsFile) {
+  if (!coefficientsFile.empty())
+    return "Influence coefficients from " +
+           std::filesystem::path(coefficientsFile).filename().string();
   std::string text = m.Run().TrimMode() ? "Trial weights during the trial runs:" : "Trial weights:";
   for (int p = 1; p <= PlanesOf(m); ++p)
     text += "   Plane " + std::to_string(p) +

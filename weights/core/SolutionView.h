@@ -54,7 +54,9 @@ SolutionGrid SetupGridSolution(const Project& m);
 void UpdateGridSolution(const Project& m, const BalanceSolution& s, SolutionGrid& grid);
 
 // "Trim Balance Solution" in a trim solution, else "Trial Balance Solution".
-std::string SolutionCaption(const Project& m);
+// A solution from a stored-coefficients file made no trial runs, and its
+// caption says where its coefficients came from instead.
+std::string SolutionCaption(const Project& m, const std::string& coefficientsFile = {});
 
 // Whether the plane's correction is shown split onto two fixed locations:
 // the plane has fixed locations and the split could be computed (opposite
@@ -72,8 +74,10 @@ std::string CoefficientText(RectVec coefficient);
 // a removed trial weight the solution counts on (or the reverse) is seen
 // before the corrections go on: "Trial weights:  Plane 1 KEEP (left on)
 // Plane 2 REMOVE (taken off)". In a trim solution the choices no longer
-// change the result and the heading says so.
-std::string KeepHeadingText(const Project& m);
+// change the result and the heading says so. A solution from a
+// stored-coefficients file had no trial weights: the heading names the
+// file (its name, without the folder).
+std::string KeepHeadingText(const Project& m, const std::string& coefficientsFile = {});
 
 // A click on a grid cell. Outside a trim solution, the keep column of a
 // plane row toggles KeepTrialWeight; with more channels than planes, the

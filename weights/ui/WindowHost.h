@@ -26,6 +26,9 @@ class WeightsWindowHost {
   virtual bool ShowBalanceReport() = 0;
   // The Edit menu's "Copy Plot Window" command.
   virtual void CopyPlotWindow() = 0;
+  // The stored-coefficients file the shown solution was computed from;
+  // empty for a solution from the trial runs.
+  virtual std::string SolutionCoefficientsFile() const { return {}; }
 };
 
 }  // namespace orvella

@@ -146,7 +146,7 @@ void frmSolution::SetupGridSolution() {
 }
 
 void frmSolution::UpdateGridSolution() {
-  setWindowTitle(QString::fromStdString(SolutionCaption(m_)));
+  setWindowTitle(QString::fromStdString(SolutionCaption(m_, host_.SolutionCoefficientsFile())));
   orvella::UpdateGridSolution(m_, s_, grid_);
   for (int r = 1; r < grid_.rows(); ++r)
     for (int c = 0; c < grid_.columns(); ++c)
@@ -177,7 +177,7 @@ void frmSolution::ShowGoodman() {
 }
 
 void frmSolution::ShowMarks() {
-  lblKeep->setText(QString::fromStdString(KeepHeadingText(m_)));
+  lblKeep->setText(QString::fromStdString(KeepHeadingText(m_, host_.SolutionCoefficientsFile())));
   for (int r = 1; r < grid_.rows(); ++r) {
     for (int c = 1; c < grid_.columns(); ++c) {
       const GridMark mark = grid_.at(r, c).mark;
