@@ -15,6 +15,7 @@
 #include "cli/CliSupport.h"
 #include "mainwindow/core/ConfigReport.h"
 #include "mainwindow/core/SolutionChecks.h"
+#include "mainwindow/core/StoredMode.h"
 #include "model/ProjectFiles.h"
 
 #ifdef ORVELLA_CLI_PDF
@@ -188,7 +189,9 @@ std::string BalanceReportOfProject(const std::string& path, const ReportOptions&
   SolverOutcome outcome;
   if (!o.coefficientsFile.empty()) {
     stored = ReadCoefficientsFile(o.coefficientsFile);
-    const std::string question = SpeedQuestion(m, *stored);
+    // The run the solution corrects (initial, or trim with --trim) is the
+    // one whose speed must match, as in the main window's mode.
+    const std::string question = StoredSpeedQuestion(m, *stored);
     if (!question.empty() && !o.acceptSpeed) throw CommandError(question + " (--yes uses them)");
     // The main window's stored-coefficient mode solves through the same call.
     if (!SolveFromStoredCoefficients(m, *stored, o.solver, solution, outcome))

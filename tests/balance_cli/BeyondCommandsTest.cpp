@@ -211,6 +211,21 @@ TEST_F(BeyondCommands, CoefficientsThatDoNotFitAreRefused) {
   }
 }
 
+TEST_F(BeyondCommands, ATrimSolutionComparesTheTrimRunsSpeedWithTheCoefficients) {
+  // The trim solution corrects the trim run, so its speed is the one that
+  // must match the coefficients', as in the main window's mode.
+  cli::ReportOptions o;
+  o.coefficientsFile = StoreCoefficients();
+  o.trim = true;
+  project_.m.RunData.Results[project_.m.RunData.PlaneCount + 1].RPM = 1500;
+  Store(project_.m);
+  EXPECT_EQ(Error(o),
+            "The trim run was made at 1500. RPM, the stored coefficients at 1800. RPM.\nUse the "
+            "stored coefficients anyway? (--yes uses them)");
+  o.acceptSpeed = true;
+  EXPECT_NE(Report(o).find("TRIM Balance Solution"), std::string::npos);
+}
+
 TEST_F(BeyondCommands, IsoVerdictOfTheTrimSolution) {
   cli::ReportOptions o;
   o.trim = true;
