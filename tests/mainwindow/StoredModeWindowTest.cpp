@@ -79,6 +79,7 @@ class StoredModeWindowTest : public QObject {
       // answered.
       auto* solution = dynamic_cast<frmSolution*>(job.hub().Window(ChildWindow::Solution));
       QVERIFY(solution && solution->pnlOptions);
+      QVERIFY(!solution->gridSolution->isColumnHidden(1));  // the keep marks
       SolutionOptionsPanel* options = solution->pnlOptions;
       options->chooseCoefficientsFile = [&](const std::string&) {
         return coefficients.toStdString();
@@ -122,6 +123,7 @@ class StoredModeWindowTest : public QObject {
         QCOMPARE(shown->windowTitle(), QString("Balance Solution (Stored Coefficients)"));
         QCOMPARE(shown->findChild<QLabel*>("lblKeep")->text(),
                  "Influence coefficients from " + QFileInfo(coefficients).fileName());
+        QVERIFY(dynamic_cast<frmSolution*>(shown)->gridSolution->isColumnHidden(1));
       }
       QVERIFY2(job.FitCorrections(), qPrintable(job.error()));
 

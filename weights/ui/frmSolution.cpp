@@ -148,6 +148,8 @@ void frmSolution::SetupGridSolution() {
 void frmSolution::UpdateGridSolution() {
   setWindowTitle(QString::fromStdString(SolutionCaption(m_, host_.SolutionCoefficientsFile())));
   orvella::UpdateGridSolution(m_, s_, grid_);
+  // A solution from stored coefficients had no trial weights to keep.
+  gridSolution->setColumnHidden(1, !host_.SolutionCoefficientsFile().empty());
   for (int r = 1; r < grid_.rows(); ++r)
     for (int c = 0; c < grid_.columns(); ++c)
       gridSolution->item(r, c)->setText(QString::fromStdString(grid_.at(r, c).text));
@@ -189,6 +191,7 @@ void frmSolution::ShowMarks() {
 }
 
 void frmSolution::gridSolution_Click(int row, int column) {
+  if (gridSolution->isColumnHidden(column)) return;
   if (!SolutionGridClick(m_, grid_, row, column)) return;
   // The new mark shows at once, whatever the recomputed solution says.
   orvella::UpdateGridSolution(m_, s_, grid_);
