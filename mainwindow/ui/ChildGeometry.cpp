@@ -54,8 +54,7 @@ ChildGeometry PictureGeometry(Project& m) {
 ChildGeometry WeightsGeometry(Project& m, const WeightsWindowHost& host) {
   return {[&m]() -> WindowRect& { return m.WindowLayout.WeightsRect; },
           [&host](QWidget& window, const WindowRect& stored) {
-            const WindowRect frame = host.VibDataFrameRect();
-            PlaceWindow(&window, stored, {6100, 5000, frame.Top, frame.Left});
+            PlaceWindow(&window, stored, WeightsWindowFallback(host.VibDataFrameRect()));
             GrowToContents(&window);
           },
           PixelRectOf};

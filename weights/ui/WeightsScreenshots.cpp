@@ -13,6 +13,7 @@
 #include "model/Project.h"
 #include "model/ProjectFiles.h"
 #include "model/Units.h"
+#include "weights/ui/WeightsUi.h"
 #include "weights/ui/frmBWeights.h"
 #include "weights/ui/frmSolution.h"
 
@@ -34,6 +35,14 @@ class Host : public orvella::WeightsWindowHost {
   bool ShowBalanceReport() override { return true; }
   void CopyPlotWindow() override {}
 };
+
+// Places a window as the main window's child-window owner does: from its
+// layout record, else the fallback, never smaller than its contents.
+void PlaceLikeTheOwner(QWidget& window, const orvella::WindowRect& stored,
+                       const orvella::WindowRect& fallback) {
+  orvella::PlaceWindow(&window, stored, fallback);
+  orvella::GrowToContents(&window);
+}
 
 class NoLauncher : public orvella::ReportLauncher {
  public:
@@ -122,6 +131,8 @@ int main(int argc, char** argv) {
   for (int step : {1, 3}) {
     m.RunData.CurrentStep = static_cast<orvella::Integer>(step);
     orvella::frmBWeights weights(m, host);
+    PlaceLikeTheOwner(weights, m.WindowLayout.WeightsRect,
+                      orvella::WeightsWindowFallback(host.VibDataFrameRect()));
     weights.show();
     app.processEvents();
     ok = ok && Save(weights, QString("%1/weights-plane%2.png").arg(folder).arg((step + 1) / 2));
@@ -135,6 +146,7 @@ int main(int argc, char** argv) {
   }
   {
     orvella::frmSolution solution(m, s, host, launcher);
+    PlaceLikeTheOwner(solution, m.WindowLayout.SolutionRect, host.SpectrumGraphRect());
     solution.show();
     app.processEvents();
     ok = ok && Save(solution, folder + "/solution.png");
@@ -146,12 +158,15 @@ int main(int argc, char** argv) {
   m.RunData.CurrentStep = 1;
   {
     orvella::frmBWeights weights(m, host);
+    PlaceLikeTheOwner(weights, m.WindowLayout.WeightsRect,
+                      orvella::WeightsWindowFallback(host.VibDataFrameRect()));
     weights.show();
     app.processEvents();
     ok = ok && Save(weights, folder + "/weights-dark.png");
   }
   m.RunData.CurrentStep = 5;
   orvella::frmSolution solution(m, s, host, launcher);
+  PlaceLikeTheOwner(solution, m.WindowLayout.SolutionRect, host.SpectrumGraphRect());
   solution.show();
   app.processEvents();
   ok = ok && Save(solution, folder + "/solution-dark.png");
@@ -186,6 +201,7 @@ int main(int argc, char** argv) {
   orvella::SolverOutcome outcome;
   if (!orvella::CalcSolutionWithExtras(m, s, orvella::LoadBalanceExtras(m), outcome)) return 1;
   orvella::frmSolution options(m, s, host, launcher);
+  PlaceLikeTheOwner(options, m.WindowLayout.SolutionRect, host.SpectrumGraphRect());
   options.show();
   app.processEvents();
   ok = ok && Save(options, folder + "/solution-options.png");

@@ -114,6 +114,10 @@ void PlaceWindow(QWidget* window, const WindowRect& stored, const WindowRect& fa
   window->move(pick(stored.Left, fallback.Left), pick(stored.Top, fallback.Top));
 }
 
+WindowRect WeightsWindowFallback(const WindowRect& vibDataFrame) {
+  return {6100, 5000, vibDataFrame.Top, vibDataFrame.Left};
+}
+
 void GrowToContents(QWidget* window) {
   window->resize(window->size().expandedTo(window->minimumSizeHint()));
 }

@@ -26,6 +26,9 @@ void FillFixedGrid(QTableWidget* grid, const std::vector<std::vector<std::string
 // Places a window from a stored rectangle, each value below 1 taken from
 // the fallback.
 void PlaceWindow(QWidget* window, const WindowRect& stored, const WindowRect& fallback);
+// The trial weights window's rectangle when the window layout holds none:
+// 6100 x 5000 twips at the main window's vibration data frame.
+WindowRect WeightsWindowFallback(const WindowRect& vibDataFrame);
 // Grows the window to the room its contents need (its minimum size hint)
 // where the stored or default size is smaller.
 void GrowToContents(QWidget* window);
