@@ -604,7 +604,8 @@ void RegisterSetCommands(CLI::App& app) {
       "Set fields of a project's set-up and trial weights (names as dump prints them, "
       "Field[N]=VALUE for channel or plane N); all or nothing");
   set->add_option("PATH", args->project, "project path")->required();
-  set->add_option("NAME=VALUE", args->assignments, "assignments")->required();
+  set->add_option("NAME=VALUE", args->assignments, "assignments, NAME one of " + FieldNames())
+      ->required();
   set->callback([args] { SetProjectFields(args->project, args->assignments); });
 }
 
