@@ -63,7 +63,9 @@ struct Field {
   // Assignments are taken phase by phase, in the order given within one:
   // channel types first (a type brings its defaults, as choosing it in the
   // dialog does), the analysis span before what depends on it, the tach
-  // after its range, the plane count before the planes' weights.
+  // after its range, the plane count before the planes' weights. A
+  // channel's range, coupling and sensor supply limit each other, so they
+  // share a phase and are taken in the order given, as clicks would be.
   int phase;
   bool setup;  // a field of the configuration dialog (stored by its Apply)
   Apply apply;
@@ -478,7 +480,7 @@ constexpr Field kFields[] = {
     {"Integration",     Numbered::Channel, 3, true,  SetIntegration},
     {"FullScaleVolts",  Numbered::Channel, 3, true,  SetFullScaleVolts},
     {"Coupling",        Numbered::Channel, 3, true,  SetCoupling},
-    {"IepeOn",          Numbered::Channel, 4, true,  SetIepeOn},
+    {"IepeOn",          Numbered::Channel, 3, true,  SetIepeOn},
     {"PulsesPerRev",    Numbered::Channel, 4, true,  SetPulsesPerRev},
     {"TriggerVolts",    Numbered::Channel, 4, true,  SetTriggerVolts},
     {"TriggerSlope",    Numbered::Channel, 4, true,  SetTriggerSlope},

@@ -86,6 +86,12 @@ TEST_F(SetCommand, TakenValuesLandInTheFile) {
          EXPECT_EQ(c(m).SensorAngle[2], 270);
          EXPECT_EQ(c(m).RunoutPhase[2], 45);
        }},
+      // Coupling and sensor supply limit each other: taken in the order given.
+      {{"Coupling[2]=2", "Coupling[2]=1", "IepeOn[2]=1"},
+       [&](const Project& m) {
+         EXPECT_EQ(c(m).Coupling[2], 1);
+         EXPECT_EQ(c(m).IepeOn[2], 1);
+       }},
       {{"Averages=8", "AnalysisRate=500", "BlockSize=4096", "FFTWindow=3"},
        [](const Project& m) {
          const auto& a = m.ProjectSetup.Analyzer;
@@ -145,6 +151,8 @@ TEST_F(SetCommand, RefusedValueNamesItsFieldAndChangesNoByte) {
       {{"TriggerSlope[1]=2"}, "TriggerSlope[1]=2: must be 0 or 1"},
       {{"PulsesPerRev[1]=0"}, "PulsesPerRev[1]=0: 1 < Pulses Per Rev <  9999."},
       {{"SensorAngle[2]=-10"}, "SensorAngle[2]=-10: 0. < Probe Location <  180."},
+      {{"IepeOn[2]=1", "Coupling[2]=2"}, "Coupling[2]=2: an IEPE sensor is always AC-coupled"},
+      {{"Coupling[2]=2", "IepeOn[2]=1"}, "IepeOn[2]=1: not with DC coupling"},
       {{"PlaneCount=2"}, "PlaneCount=2: must be 1 to 1"},
       {{"TrialWeight[2]=1@0"}, "TrialWeight[2]=1@0: the project has 1 balance plane"},
       {{"TrialWeight[1]=10"}, "TrialWeight[1]=10: \"10\" is not MASS@ANGLE"},
