@@ -9,6 +9,7 @@
 #include "cli/CliSupport.h"
 #include "cli/HardwareCommands.h"
 #include "cli/ProjectCommands.h"
+#include "cli/SetCommands.h"
 #include "cli/ToolkitCommands.h"
 #include "model/Version.h"
 
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
                                         std::to_string(orvella::kVersionRevision));
   app.require_subcommand(1);
   orvella::cli::RegisterProjectCommands(app);
+  orvella::cli::RegisterSetCommands(app);
   orvella::cli::RegisterAcquisitionCommands(app);
   orvella::cli::RegisterBalanceCommands(app);
   orvella::cli::RegisterToolkitCommands(app);
