@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "acquisition/core/AcquisitionCycle.h"
+#include "acquisition/core/SignalFaults.h"
 #include "cli/CliSupport.h"
 #include "mainwindow/core/RunRecording.h"
 #include "model/ProjectFiles.h"
@@ -215,10 +216,12 @@ void Process(const std::string& project, const std::string& rawPath, int step, b
     nlohmann::ordered_json channels = nlohmann::ordered_json::array();
     for (int c = 1; c <= kChannels; ++c) {
       if (types[c] == kTach || types[c] == kUnused) continue;
-      channels.push_back({{"channel", c},
-                          {"amp1x", Shortest(r.Amp1x[c])},
-                          {"phase1x", Shortest(r.Phase1x[c])},
-                          {"overall", Shortest(r.Overall[c])}});
+      nlohmann::ordered_json channel = {{"channel", c},
+                                        {"amp1x", Shortest(r.Amp1x[c])},
+                                        {"phase1x", Shortest(r.Phase1x[c])},
+                                        {"overall", Shortest(r.Overall[c])}};
+      if (cycle.BlockClipped()[c]) channel["clipped"] = true;
+      channels.push_back(channel);
     }
     const nlohmann::ordered_json line = {
         {"block", next}, {"rpm", Shortest(m.Run().AvgRPM())}, {"channels", channels}};
@@ -226,6 +229,9 @@ void Process(const std::string& project, const std::string& rawPath, int step, b
   }
   run.AcquisitionStopped();
   cycle.Step();  // ends the acquisition as switching off does
+  const SignalQuality quality = cycle.Quality();
+  if (const std::string clipped = ClippedText(quality); !clipped.empty())
+    std::cerr << clipped << '\n';
 
   if (!save) return;
   const Long averages = m.ProjectSetup.Analyzer.Averages;
@@ -237,6 +243,7 @@ void Process(const std::string& project, const std::string& rawPath, int step, b
         (dropped > 0 ? " (and " + std::to_string(dropped) + " with samples that are not numbers)"
                      : std::string()));
   }
+  if (!RunRefusal(quality).empty()) throw CommandError(NotSavedText(quality));
   if (!SaveData(m, run).saved)
     throw CommandError(ui.messages.empty() ? "cannot save the run" : FirstLine(ui.messages.back()));
 }

@@ -22,6 +22,7 @@
 #include "acquisition/core/AcquisitionCycle.h"
 #include "acquisition/core/DevicePath.h"
 #include "acquisition/core/HardwarePaths.h"
+#include "acquisition/core/SignalFaults.h"
 #include "cli/CliSupport.h"
 #include "mainwindow/core/AcquisitionControl.h"
 #include "mainwindow/core/RunRecording.h"
@@ -153,6 +154,8 @@ void Acquire(const AcquireArgs& args, const BlockTaken& taken_block = {}) {
   AcquisitionHooks hooks;
   ModelDeviceEvents events;  // the log is stderr
   DevicePath devices(m, env, selector, runner, events, &hooks);
+  // A device named here wins over the one the window remembered.
+  if (!args.device.empty()) devices.NameDevice(args.device);
   DlFrontEndLibrary corv;
   FrontEndSource frontEnd(corv, events, &hooks);
   if (HardwarePaths::IsFrontEnd(a.Hardware)) {
@@ -201,10 +204,12 @@ void Acquire(const AcquireArgs& args, const BlockTaken& taken_block = {}) {
     nlohmann::ordered_json channels = nlohmann::ordered_json::array();
     for (int c = 1; c <= kChannels; ++c) {
       if (types[c] == kTach || types[c] == kUnused) continue;
-      channels.push_back({{"channel", c},
-                          {"amp1x", Shortest(r.Amp1x[c])},
-                          {"phase1x", Shortest(r.Phase1x[c])},
-                          {"overall", Shortest(r.Overall[c])}});
+      nlohmann::ordered_json channel = {{"channel", c},
+                                        {"amp1x", Shortest(r.Amp1x[c])},
+                                        {"phase1x", Shortest(r.Phase1x[c])},
+                                        {"overall", Shortest(r.Overall[c])}};
+      if (cycle.BlockClipped()[c]) channel["clipped"] = true;
+      channels.push_back(channel);
     }
     const nlohmann::ordered_json line = {
         {"block", taken}, {"rpm", Shortest(m.Run().AvgRPM())}, {"channels", channels}};
@@ -212,19 +217,37 @@ void Acquire(const AcquireArgs& args, const BlockTaken& taken_block = {}) {
   }
   const bool stoppedEarly = !run.AcquisitionOn();
   const long overruns = devices.OpenSet() ? devices.OpenSet()->Overruns() : 0;
+  bool recording = false;
+  (void)Guarded<acqlink::Error>([&] {
+    const auto& set = devices.OpenSet();
+    recording = set && set->OpenedCount() >= 1 && set->OpenedItem(1)->Kind() == acqlink::kRecording;
+  });
   run.AcquisitionStopped();
   cycle.Step();  // switch off
   if (overruns > 0)
     std::cerr << "audio overruns: " << overruns << " (each recovered, no block spans one)\n";
-  if (stoppedEarly && taken < wanted)
-    throw CommandError("acquisition stopped after " + std::to_string(taken) + " blocks" +
-                       (ui.message.empty() ? std::string() : ": " + ui.message));
+  const SignalQuality quality = cycle.Quality();
+  if (const std::string clipped = ClippedText(quality); !clipped.empty())
+    std::cerr << clipped << '\n';
+  const bool full = m.Run().AvgCount() >= a.Averages;
+  std::string shortNote;
+  if (stoppedEarly && taken < wanted) {
+    // A recording that ended: its good blocks still make a run when they
+    // fill the average.
+    if (!(args.save && recording))
+      throw CommandError("acquisition stopped after " + std::to_string(taken) + " blocks" +
+                         (ui.message.empty() ? std::string() : ": " + ui.message));
+    if (!full) throw CommandError(ShortRecordingText(taken, wanted, a.Averages, false));
+    shortNote = ShortRecordingText(taken, wanted, a.Averages, true);
+  }
   if (!args.save) return;
-  if (m.Run().AvgCount() < a.Averages)
+  if (!full)
     throw CommandError("--save needs a full average: " + std::to_string(a.Averages) + " blocks, " +
                        std::to_string(m.Run().AvgCount()) + " were taken");
+  if (!RunRefusal(quality).empty()) throw CommandError(NotSavedText(quality));
   if (!SaveData(m, run).saved)
     throw CommandError(ui.message.empty() ? "cannot save the run" : ui.message);
+  if (!shortNote.empty()) std::cerr << "orvella-cli: " << shortNote << '\n';
 }
 
 // Writes the blocks taken as a float32 WAV, one channel per analyser

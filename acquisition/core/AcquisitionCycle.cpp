@@ -106,6 +106,7 @@ bool AcquisitionCycle::Start() {
   }
   PrepareBuffers(GeometryOf(m_.ProjectSetup.Analyzer));
   dropped_ = 0;
+  quality_ = {};
   run_.CycleStarted();
   if (!run_.AcquisitionOn()) return false;
 
@@ -185,6 +186,11 @@ void AcquisitionCycle::TakeBlock() {
     stamp.Milliseconds = now.milliseconds;
   }
   ProcessBlock();
+  // What is wrong with the signals follows the average's counter.
+  const std::string note = QualityNote(quality_);
+  if (!note.empty())
+    m_.ui().SetStatus("Average " + FormatStr(run_.AvgCount()) + " / " +
+                      FormatStr(m_.ProjectSetup.Analyzer.Averages) + "  " + note);
   run_.BlockTaken();
 }
 
@@ -200,7 +206,21 @@ void AcquisitionCycle::ComputeRPM() {
   const auto& c = m_.ProjectSetup.Channels;
   const int tach = m_.TachChannel;
   const double fs = Geometry().sampleRate;
-  FindTachCrossings(tachWave_, c.TriggerVolts[tach], c.TriggerSlope[tach] == 1, crossings_);
+  const BlockNotes* notes = source_.Notes();
+  if (notes != nullptr && notes->tachTracked) {
+    // Found at the input's own rate, before resampling: a pulse narrower
+    // than a sample of the block is still seen, and placed between the
+    // input's samples.
+    const auto& p = notes->crossings;
+    crossings_.positions.assign(p.begin(), p.end());
+    crossings_.count = static_cast<int>(p.size());
+    crossings_.first = p.empty() ? 0 : p.front();
+    crossings_.last = p.size() < 2 ? 0 : p.back();
+  } else {
+    FindTachCrossings(tachWave_, c.TriggerVolts[tach], c.TriggerSlope[tach] == 1, crossings_);
+  }
+  rings_.IrregularTach[run_.AvgIndex()] =
+      c.PulsesPerRev[tach] == 1 && IrregularTachPulses(crossings_.positions);
   blockRpm_ = static_cast<Single>(RpmFromCrossings(crossings_, fs, c.PulsesPerRev[tach]));
   rings_.Rpm[run_.AvgIndex()] = blockRpm_;
   double sum = 0;
@@ -228,6 +248,7 @@ void AcquisitionCycle::ProcessBlock() {
   const auto tachMean = static_cast<float>(BlockSum(tachRaw, n) / n);
   for (int k = 0; k < n; ++k) tachWave_[k] = tachRaw[k] - tachMean;
   ComputeRPM();
+  MarkClipping();
 
   line1x_ = static_cast<Long>(RoundHalfEven(blockRpm_ / (df * 60.0f)));
   if (line1x_ >= lines || line1x_ < 0) line1x_ = 0;
@@ -289,7 +310,38 @@ void AcquisitionCycle::ProcessBlock() {
     }
     Extract1x(c, spectrum);
   }
+  AverageQuality();
   run_.BlockProcessed();
+}
+
+void AcquisitionCycle::MarkClipping() {
+  const auto& ch = m_.ProjectSetup.Channels;
+  const BlockNotes* notes = source_.Notes();
+  for (int c = 1; c <= kChannels; ++c) {
+    bool clipped = false;
+    if (ch.ChannelType[c] != kUnused && ch.ChannelType[c] != kTach) {
+      clipped = notes != nullptr && notes->clipped[static_cast<std::size_t>(c)] > 0;
+      const double full = ch.FullScaleVolts[c];
+      if (!clipped && full > 0) {
+        const float* x = raw_.data() + static_cast<std::size_t>(c - 1) * n_;
+        clipped = std::any_of(x, x + n_, [full](float v) { return std::fabs(v) >= full; });
+      }
+    }
+    blockClipped_[c] = clipped;
+    rings_.Clipped[run_.AvgIndex()][c] = clipped;
+  }
+}
+
+void AcquisitionCycle::AverageQuality() {
+  SignalQuality q;
+  q.blocks = run_.AvgCount();
+  for (int j = 1; j <= run_.AvgCount(); ++j) {
+    if (!(rings_.Rpm[j] > 0)) ++q.withoutSpeed;
+    if (rings_.IrregularTach[j]) ++q.irregularTach;
+    for (int c = 1; c <= kChannels; ++c)
+      if (rings_.Clipped[j][c]) ++q.clipped[static_cast<std::size_t>(c)];
+  }
+  quality_ = q;
 }
 
 void AcquisitionCycle::Extract1x(int c, const std::complex<float>* xr) {

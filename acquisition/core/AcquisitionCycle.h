@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "acquisition/core/BlockSource.h"
+#include "acquisition/core/SignalFaults.h"
 #include "acquisition/core/SignalProcessing.h"
 #include "model/Project.h"
 
@@ -54,6 +55,9 @@ struct AverageRings {
   Table<ByChannel<Single>, kMaxAverages> Overall{};
   Table<ByChannel<Single>, kMaxAverages> Amp1x{};
   Table<ByChannel<Single>, kMaxAverages> Phase1x{};  // degrees
+  // Per block: its tach pulses came at uneven intervals; a channel clipped.
+  Table<bool, kMaxAverages> IrregularTach{};
+  Table<ByChannel<bool>, kMaxAverages> Clipped{};
 };
 
 // Why the set-up cannot be acquired, or "" when it can: a tach channel, a
@@ -94,6 +98,10 @@ class AcquisitionCycle {
   // Blocks left out since Start because a channel in use held a sample that
   // was not a finite number.
   long DroppedBlocks() const { return dropped_; }
+  // The channels (1..8) that clipped in the newest block.
+  const ByChannel<bool>& BlockClipped() const { return blockClipped_; }
+  // The signals of the blocks in the running average, as of the newest.
+  const SignalQuality& Quality() const { return quality_; }
 
  private:
   void Finish();
@@ -101,6 +109,11 @@ class AcquisitionCycle {
   // The geometry of this acquisition's block size at the set-up's span.
   BlockGeometry Geometry() const;
   void ComputeRPM();
+  // Marks the channels that clipped in this block (at the input, as the
+  // source noted, or at the channel's full scale in the block) and sums
+  // the signal quality of the blocks in the average.
+  void MarkClipping();
+  void AverageQuality();
   void Extract1x(int c, const std::complex<float>* xr);
   void AverageVectors(int c);
   void ClearRun1x(int c);
@@ -151,6 +164,8 @@ class AcquisitionCycle {
   int runSlot_ = 0;
   Single overall_ = 0;
   long dropped_ = 0;
+  ByChannel<bool> blockClipped_{};
+  SignalQuality quality_;
 };
 
 }  // namespace orvella

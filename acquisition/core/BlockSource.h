@@ -6,9 +6,11 @@
 // first, exactly as the cycle's RawBlock holds them.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <span>
+#include <vector>
 
 #include "acquisition/core/DeviceResult.h"
 
@@ -21,6 +23,19 @@ enum class PollResult {
   Block,      // raw holds a new block: take it into the average
   Discarded,  // a block was read but must not be averaged (sensors settling)
   Failed,     // reading failed and the operator was told: acquisition stops
+};
+
+// What a source found in a block beyond its samples, travelling with it:
+// what the block's samples no longer show once they were resampled.
+struct BlockNotes {
+  // The tach's trigger crossings found at the input's own rate, before its
+  // samples were resampled to the block's: positions in the block's
+  // samples from its first, interpolated between the input's samples. When
+  // set, they stand in for the crossings of the block's own tach samples.
+  bool tachTracked = false;
+  std::vector<double> crossings;
+  // Samples of each channel (1..8) that clipped at the input.
+  std::array<long, 9> clipped{};
 };
 
 class BlockSource {
@@ -39,6 +54,9 @@ class BlockSource {
   virtual PollResult Poll(Project& m, std::span<float> raw) = 0;
   // Stops the hardware; the source logs what fails while it stops.
   virtual void Stop(Project& m) = 0;
+  // The notes of the block the last Poll delivered, or null when the
+  // source keeps none.
+  virtual const BlockNotes* Notes() const { return nullptr; }
 };
 
 // A source whose blocks come from a function: it fills the block and returns

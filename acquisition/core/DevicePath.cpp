@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "acquisition/core/DeviceKinds.h"
+#include "acquisition/core/SignalFaults.h"
 #include "acquisition/core/SignalProcessing.h"
 #include "model/HardwareProfile.h"
 #include "model/ProjectFiles.h"
@@ -165,6 +166,11 @@ DeviceResult DevicePath::SetupDevice() {
     openSet_->Triggers().Select(1);
     scanWidth_ = acquisition.Scans()->Count();
     ScanBuffer.assign(static_cast<std::size_t>(scanWidth_ * n + 1), 0.0f);
+    // A real input finds the tach's crossings at its own rate.
+    const auto& c = m_.ProjectSetup.Channels;
+    const int tach = m_.TachChannel;
+    if (tach >= 1 && tach <= kChannels)
+      openSet_->TrackTach(tach, c.TriggerVolts[tach], c.TriggerSlope[tach] == 1);
     openSet_->Arm();
   });
   if (!set.ok()) {
@@ -176,6 +182,15 @@ DeviceResult DevicePath::SetupDevice() {
   if (connected < 0) {
     CloseDevices();
     return DeviceResult::Failed(connected, QuietStatusText(connected));
+  }
+  // A recording or an interface with fewer inputs than the channels in use
+  // would give those channels 0 V: a run of zeros. Refused at the start.
+  const std::string missing = MissingInputsText(
+      m_, openSet_->LiveInputs() > 0 ? openSet_->LiveInputs() : kChannels, openSet_->LiveSource());
+  if (!missing.empty()) {
+    Log(Guard([&] { openSet_->Disarm(); }));
+    m_.ui().ShowMessage(missing, MessageIcon::Exclamation);
+    return DeviceResult::Failed(kDeviceSetupError, missing);
   }
   return DeviceResult::Done();
 }
@@ -367,6 +382,13 @@ PollResult DevicePath::ReadDeviceBlock(std::span<float> raw) {
       raw[at] = c <= width ? ScanBuffer[static_cast<std::size_t>((s - 1) * width + (c - 1))] : 0.0f;
     }
   }
+  // What the library found at the input's rate travels with the block.
+  const auto& marks = openSet_->LastReadMarks();
+  notes_.tachTracked = marks.tachTracked;
+  notes_.crossings = marks.crossings;
+  notes_.clipped.fill(0);
+  for (int c = 1; c <= nch && c <= static_cast<int>(marks.clipped.size()); ++c)
+    notes_.clipped[static_cast<std::size_t>(c)] = marks.clipped[static_cast<std::size_t>(c - 1)];
   PollResult result = PollResult::Block;
   if (IcpChargeBlocks > 0) {
     hooks_->IcpCharging("Charging ICP Input Channels... " + FormatPattern(IcpChargeBlocks, "####0"),
@@ -446,11 +468,20 @@ long DevicePath::ConnectDevice() {
   BusyScope busy(*hooks_);
   const int expected = ChannelCountFor(m_.ProjectSetup.Analyzer.Hardware);
   long result = 0;
+  if (openSet_ && !namedDevice_.empty()) {
+    // A device named by the operator replaces another one that is open.
+    std::string open;
+    (void)Guard(
+        [&] { open = openSet_->OpenedCount() >= 1 ? openSet_->OpenedItem(1)->Name() : ""; });
+    if (open != namedDevice_) CloseDevices();
+  }
   if (!openSet_) {
     CloseDevices();
     bool remembered = false;
     const std::string path = DeviceConfigPath();
-    if (m_.files().Exists(path)) {
+    // A device named by the operator wins over the remembered one: the
+    // selection is asked for it.
+    if (namedDevice_.empty() && m_.files().Exists(path)) {
       // An unreadable file is no remembered device: the selection window
       // follows, and the log keeps why.
       const DeviceResult loaded = Guard([&] { system_->LoadConfiguration(path); });
@@ -533,6 +564,9 @@ long DevicePath::SelectAndOpenDevice(const std::shared_ptr<acqlink::DeviceSet>& 
     }
     Status("Querying Hardware Device: " + name);
     long position = 0;
+    // A device configured while the window was open (Add as Analyzer) is
+    // not among the set's descriptors yet: the set reads them again.
+    if (set) set->ReadConfiguredDevices();
     if (set) {
       const long count = set->DescriptorCount();
       for (long i = 1; i <= count && position == 0; ++i) {
@@ -691,6 +725,47 @@ bool DevicePath::SameDeviceLayout(acqlink::Device* a, acqlink::Device* b) {
   } catch (const acqlink::Error&) {
     return false;
   }
+}
+
+std::string DevicePath::DeviceInUse() {
+  std::string name;
+  const auto firstOpened = [&](acqlink::DeviceSet& set) {
+    if (set.OpenedCount() >= 1) name = set.OpenedItem(1)->Name();
+  };
+  if (openSet_) {
+    (void)Guard([&] { firstOpened(*openSet_); });
+    return name;
+  }
+  const std::string path = DeviceConfigPath();
+  if (!m_.files().Exists(path)) return {};
+  // Read in a system object of its own: the program's stays as it is.
+  (void)Guard([&] {
+    acqlink::System remembered(env_);
+    remembered.LoadConfiguration(path);
+    if (remembered.DeviceSetCount() >= 1) firstOpened(*remembered.DeviceSetItem(1));
+  });
+  return name;
+}
+
+long DevicePath::SelectDevice() {
+  long result = kDeviceNotOpened;
+  const DeviceResult chosen = Guard([&] {
+    do {
+      CloseDevices();
+      openSet_ = system_->AddDeviceSet();
+      result = SelectAndOpenDevice(openSet_);
+    } while (result == kDeviceSearchAgain);
+  });
+  Log(chosen);
+  bool open = false;
+  if (chosen.ok() && result == 0) (void)Guard([&] { open = openSet_->OpenedCount() >= 1; });
+  if (!open) {
+    CloseDevices();
+    return result == 0 ? kDeviceNotOpened : result;
+  }
+  SaveDeviceConfig();
+  Status("Device chosen: " + DeviceInUse());
+  return 0;
 }
 
 void DevicePath::SaveDeviceConfig() {

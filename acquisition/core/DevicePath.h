@@ -62,6 +62,21 @@ class DevicePath {
   // "Unable to Read Hardware Device" and ends the acquisition through
   // DeviceEvents::AcquisitionStopped.
   PollResult ReadDeviceBlock(std::span<float> raw);
+  // What the library found in the last block read (its tach crossings at
+  // a real input's rate, its clipped samples).
+  const BlockNotes& Notes() const { return notes_; }
+  // A device named by the operator (the command line's --device): the next
+  // connection opens it through the selection, whatever device is open or
+  // remembered. Empty: the open or remembered device, as before.
+  void NameDevice(const std::string& name) { namedDevice_ = name; }
+  // The device acquisition uses: the open one, else the one remembered in
+  // orvella.xml; "" when the next start asks.
+  std::string DeviceInUse();
+  // Select Device...: closes the open device and shows the selection; the
+  // device chosen is opened and remembered (orvella.xml). Returns 0, or the
+  // status of the selection (-15 cancelled, -13 nothing opened), when the
+  // remembered device stays as it was.
+  long SelectDevice();
   // The teardown: disarm at the end of an acquisition; close every opened
   // device and start over with a fresh system object; at shutdown also
   // free ScanBuffer. Failures are logged; the teardown goes on past them.
@@ -134,6 +149,8 @@ class DevicePath {
   long r_ = 0;                                   // running channel number
   long scanWidth_ = 0;                           // scan-list length at set-up
   bool reinit_ = true;                           // as at program start
+  BlockNotes notes_;
+  std::string namedDevice_;
 };
 
 // The BlockSource of the acquisition-object path.
@@ -143,6 +160,7 @@ class DeviceBlockSource : public BlockSource {
   DeviceResult Start(Project&) override { return path_.SetupDevice(); }
   PollResult Poll(Project&, std::span<float> raw) override { return path_.ReadDeviceBlock(raw); }
   void Stop(Project&) override { path_.StopDevice(); }
+  const BlockNotes* Notes() const override { return &path_.Notes(); }
 
  private:
   DevicePath& path_;

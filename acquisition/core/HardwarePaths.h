@@ -19,6 +19,9 @@ class HardwarePaths : public BlockSource {
   bool ShowsOwnFailure() const override;
   PollResult Poll(Project& m, std::span<float> raw) override;
   void Stop(Project& m) override;
+  const BlockNotes* Notes() const override {
+    return active_ != nullptr ? active_->Notes() : nullptr;
+  }
   // The teardown at exit (or when a command ends early): the open devices
   // closed and the front end's time history stopped and released.
   void Release(Project& m);

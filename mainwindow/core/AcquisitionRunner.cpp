@@ -39,6 +39,15 @@ class HardwareAcquisition : public AcquisitionRunner {
   void ForgetDeviceConfig(Project&) override { devices_.ForgetDeviceConfig(); }
   void SetRunState(RunState& run) override { run_ = &run; }
   void ReinitHardware() override { devices_.SetReinit(true); }
+  SignalQuality Quality() const override { return cycle_ ? cycle_->Quality() : SignalQuality{}; }
+  std::string DeviceInUse(Project& m) override {
+    if (HardwarePaths::IsFrontEnd(m.ProjectSetup.Analyzer.Hardware)) return {};
+    return devices_.DeviceInUse();
+  }
+  bool SelectDevice(Project& m) override {
+    if (HardwarePaths::IsFrontEnd(m.ProjectSetup.Analyzer.Hardware)) return false;
+    return devices_.SelectDevice() == 0;
+  }
   void SetHooks(AcquisitionHooks* hooks) override {
     hooks_ = hooks;
     frontEnd_.SetHooks(hooks);

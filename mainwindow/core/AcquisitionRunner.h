@@ -44,6 +44,22 @@ class AcquisitionRunner {
   // The next start re-initialises the hardware and waits for the sensor
   // supplies (a changed supply or high-pass setting).
   virtual void ReinitHardware() {}
+  // The signals of the blocks in the running average.
+  virtual SignalQuality Quality() const { return {}; }
+  // The device acquisition uses (hardware 2..6): the open one, else the
+  // one remembered for the next start; "" when there is none (the
+  // selection asks at the start) or the hardware has no devices.
+  virtual std::string DeviceInUse(Project& m) {
+    (void)m;
+    return {};
+  }
+  // Select Device...: the selection window now; the device chosen is
+  // opened and remembered. False when nothing was chosen (the open and the
+  // remembered device are left as they were).
+  virtual bool SelectDevice(Project& m) {
+    (void)m;
+    return false;
+  }
 };
 
 // A cycle with no hardware behind it: it starts, delivers no blocks and

@@ -69,6 +69,12 @@ void BalanceOperations::cmdSave_Click() {
   // While acquiring, a run is saved only from an average that blocks went
   // into (the Control menu's item reaches here even when the button is off).
   if (run_.AcquisitionOn() && !UpdateControlStates(m_).saveEnabled) return;
+  // A full average without a valid speed is not saved, and the status line
+  // says why.
+  if (const std::string refused = view_.SaveRefusal(); run_.AcquisitionOn() && !refused.empty()) {
+    m_.ui().SetStatus(refused + ": the run was not saved");
+    return;
+  }
   const SaveDataResult saved = SaveData(m_, run_);
   if (saved.paused) ShowPaused(kRed);
   // Saving pauses the display; it shows the run as saved, not as the last

@@ -39,6 +39,9 @@ class StepWindows {
   virtual void SetClearRunEnabled(bool enabled) { (void)enabled; }
   virtual void SetRunTitle(const std::string& text) { (void)text; }
   virtual void UpdateControlStates() {}
+  // Why the run being acquired may not be saved (a run without a valid
+  // speed), or "" when it may.
+  virtual std::string SaveRefusal() const { return {}; }
   virtual void PauseStateChanged(Long colour) { (void)colour; }
   virtual void RunoutCompChanged(bool on) { (void)on; }
 };

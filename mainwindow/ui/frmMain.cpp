@@ -1,5 +1,8 @@
 #include "mainwindow/ui/frmMain.h"
 
+#include "acquisition/core/SignalFaults.h"
+#include "model/HardwareProfile.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -221,6 +224,8 @@ void frmMain::BuildWindow() {
   connect(ops->cmdPause(), &QPushButton::clicked, this, [this] { PauseContinue(); });
   connect(acquisitionPanel_->CWButton1(), &QPushButton::clicked, this,
           [this] { CWButton1_Click(); });
+  connect(acquisitionPanel_->cmdSelectDevice(), &QPushButton::clicked, this,
+          [this] { SelectDevice(); });
 
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(dataArea_, 1);
@@ -309,6 +314,7 @@ void frmMain::Form_Load() {
   UpdateRPM();
 
   ShowProjectNowOpen();
+  ShowDeviceInUse();
 
   initialising_ = false;
   if (firstStart) ShowFirstStartHint();
@@ -376,6 +382,28 @@ void frmMain::EnableProjectCommands() {
   const bool enabled = ProjectCommandsEnabled(*model_);
   commands_->SetProjectCommandsEnabled(enabled);
   for (int i : {0, 1, 2}) operationsPanel_->cmdAcqType(i)->setEnabled(enabled);
+  // The device is chosen only while acquisition is off.
+  Item(MenuId::Control, 5)->setEnabled(enabled);
+  acquisitionPanel_->cmdSelectDevice()->setEnabled(enabled);
+}
+
+void frmMain::ShowDeviceInUse() {
+  auto& m = *model_;
+  const bool choosable = !HardwareProfileOf(m.ProjectSetup.Analyzer.Hardware).FrontEnd();
+  acquisitionPanel_->ShowDevice(choosable ? services_.runner->DeviceInUse(m) : std::string(),
+                                choosable);
+}
+
+void frmMain::SelectDevice() {
+  auto& m = *model_;
+  if (m.Run().AcquisitionOn()) return;
+  services_.runner->SelectDevice(m);
+  ShowDeviceInUse();
+}
+
+std::string frmMain::SaveRefusal() const {
+  if (!model_->Run().AcquisitionOn()) return {};
+  return RunRefusal(services_.runner->Quality());
 }
 
 void frmMain::PauseContinue() {
@@ -397,10 +425,25 @@ void frmMain::StartAcquisition_Timer() {
     control_->State().AcquisitionStarting();
     CWButton1_Click();
   }
+  ShowDeviceInUse();
 }
 
 void frmMain::CycleTick() {
-  if (!services_.runner->Step(*model_)) cycleTimer_->stop();
+  if (services_.runner->Step(*model_)) return;
+  cycleTimer_->stop();
+  if (!model_->Run().AcquisitionOn() && acquisitionPanel_->CWButton1()->isChecked())
+    ShowAcquisitionEnded();
+}
+
+void frmMain::ShowAcquisitionEnded() {
+  // The flags already say off; only the window follows, so the next F5
+  // starts a new acquisition instead of switching "off" into one.
+  control_->State().Switch(false);
+  acquisitionPanel_->ShowSwitch(false);
+  SetButtonColour(operationsPanel_->cmdPause(), QColor());
+  EnableProjectCommands();
+  UpdateControlStates();
+  ShowDeviceInUse();
 }
 
 void frmMain::Timer1_Timer() {
@@ -426,7 +469,9 @@ void frmMain::UpdateRPM() {
 }
 
 void frmMain::UpdateControlStates() {
-  const auto s = orvella::UpdateControlStates(*model_);
+  auto s = orvella::UpdateControlStates(*model_);
+  // A run without a valid speed is never saved.
+  s.saveEnabled = s.saveEnabled && SaveRefusal().empty();
   operationsPanel_->cmdPause()->setEnabled(s.pauseEnabled);
   operationsPanel_->cmdSave()->setEnabled(s.saveEnabled);
   // The Control menu's save follows the button while acquiring.

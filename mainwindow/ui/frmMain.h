@@ -84,6 +84,11 @@ class frmMain : public QMainWindow, private StepWindows, private HubOwner {
   void Timer1_Timer();
   void UpdateRPM();
   void UpdateControlStates() override;
+  // Control > Select Device... (and the acquisition panel's button): the
+  // device selection now, while acquisition is off.
+  void SelectDevice();
+  // The acquisition panel names the device the next start reads from.
+  void ShowDeviceInUse();
   // Saves the project's set-up and runs and closes the child windows, which
   // keep their open flags; the project browser stays when it asks.
   void CloseChildWindows(bool keepProjects = false);
@@ -181,6 +186,7 @@ class frmMain : public QMainWindow, private StepWindows, private HubOwner {
   void SetClearRunEnabled(bool enabled) override;
   void SetRunTitle(const std::string& text) override;
   void PauseStateChanged(Long colour) override;
+  std::string SaveRefusal() const override;
   void RunoutCompChanged(bool on) override;
 
   // WeightsWindowHost
@@ -217,6 +223,9 @@ class frmMain : public QMainWindow, private StepWindows, private HubOwner {
   void ShowRecentProjects();
   void EnableProjectCommands();
   void CycleTick();
+  // The cycle ended by itself (a recording ended, the device failed): the
+  // switch shows off, as if the operator had switched it off.
+  void ShowAcquisitionEnded();
   void AskProjectFile(bool isNew);
   void AfterProjectCommand();
   void ShowProjectNowOpen();

@@ -153,6 +153,7 @@ std::vector<Command> frmMain::CommandRows() {
            {},
            none,
            [this] { cmdSave_Click(); }},
+          {M::Control, 5, "Select &Device...", none, 0, {}, none, [this] { SelectDevice(); }},
       });
   // One item per step of the procedure; ShowOperationMenu gives them captions.
   for (int i = 0; i < kOperationNames; ++i)
@@ -346,6 +347,7 @@ void frmMain::AfterProjectCommand() {
   FillOperationsList();
   ArrangeWindow();
   ShowProjectNowOpen();
+  ShowDeviceInUse();
 }
 
 // The run summary, plots and grid as the project now open holds them, not
@@ -424,6 +426,7 @@ void frmMain::OpenHelpDocument() {
 // The configuration dialog's hooks.
 void frmMain::ForgetDeviceConfig(Project& m) {
   services_.runner->ForgetDeviceConfig(m);
+  ShowDeviceInUse();
 }
 
 void frmMain::OpenHelp(int) {

@@ -60,6 +60,23 @@ void Resampler::Process(std::span<const float> input, std::vector<float>& out) {
   }
 }
 
+void Resampler::Finish(std::vector<float>& out) {
+  if (!state_) return;
+  const auto ch = static_cast<std::size_t>(channels_);
+  constexpr std::size_t kRoom = 4096;
+  for (;;) {
+    const std::size_t start = out.size();
+    out.resize(start + kRoom * ch);
+    std::size_t made = 0;
+    // No input: the converter flushes what it holds.
+    const soxr_error_t error =
+        soxr_process(state_->soxr, nullptr, 0, nullptr, out.data() + start, kRoom, &made);
+    out.resize(start + made * ch);
+    if (error != nullptr) throw Error(kErrBadValue, std::string("resampler: ") + error);
+    if (made < kRoom) return;
+  }
+}
+
 void Resampler::Reset() {
   if (state_) soxr_clear(state_->soxr);
 }

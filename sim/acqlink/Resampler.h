@@ -22,6 +22,9 @@ class Resampler {
   // the frames that are ready to out. Equal rates pass the samples through
   // unchanged.
   void Process(std::span<const float> input, std::vector<float>& out);
+  // The input has ended: appends the frames the converter still holds (its
+  // filter's delay). Process may not follow until Reset.
+  void Finish(std::vector<float>& out);
   // Forgets every sample seen so far: the next input starts a fresh signal.
   void Reset();
   int Channels() const { return channels_; }

@@ -841,10 +841,27 @@ long TransferSettings::Copy(long scans, std::span<float> out) {
   const long count = std::min(scans, UnreadScans());
   if (count < 0 || static_cast<std::size_t>(count) * width > out.size())
     Throw(kErrBadValue, "the array is too small for the scans");
+  auto& marks = set.marks_;
+  marks.tachTracked = false;
+  marks.crossings.clear();
+  marks.clipped.assign(width, 0);
+  ScanMarks live;
   if (set.live_) {
     set.liveScans_.resize(static_cast<std::size_t>(count) * kLiveInputs);
-    set.live_->Take(count, set.liveScans_);
+    set.live_->Take(count, set.liveScans_, &live);
+    marks.tachTracked = live.tracked;
+    marks.crossings = live.crossings;
+    for (std::size_t p = 0; p < width; ++p) {
+      const int input = list[p]->Input();
+      if (input >= 1 && input <= kLiveInputs)
+        marks.clipped[p] += live.clipped[static_cast<std::size_t>(input - 1)];
+    }
   }
+  // A value beyond the channel's range is clamped to it: that clips too.
+  const auto clamp = [&](std::size_t p, double v, double full) {
+    if (v >= full || v <= -full) ++marks.clipped[p];
+    return static_cast<float>(std::clamp(v, -full, full));
+  };
   for (long s = 0; s < count; ++s) {
     if (set.live_) {
       const float* scan = set.liveScans_.data() + static_cast<std::size_t>(s) * kLiveInputs;
@@ -854,9 +871,7 @@ long TransferSettings::Copy(long scans, std::span<float> out) {
         double v = input >= 1 && input <= kLiveInputs ? scan[input - 1] : 0.0;
         const auto& st = ch.Settings();
         v = v * st.scale + st.offset;
-        const double full = ch.SelectedVolts();
-        out[static_cast<std::size_t>(s) * width + p] =
-            static_cast<float>(std::clamp(v, -full, full));
+        out[static_cast<std::size_t>(s) * width + p] = clamp(p, v, ch.SelectedVolts());
       }
       continue;
     }
@@ -869,9 +884,7 @@ long TransferSettings::Copy(long scans, std::span<float> out) {
         v = set.feedBlock_[static_cast<std::size_t>(input - 1) * set.feedScans_ + set.feedPos_];
       const auto& st = ch.Settings();
       v = v * st.scale + st.offset;
-      const double full = ch.SelectedVolts();
-      v = std::clamp(v, -full, full);
-      out[static_cast<std::size_t>(s) * width + p] = static_cast<float>(v);
+      out[static_cast<std::size_t>(s) * width + p] = clamp(p, v, ch.SelectedVolts());
     }
     ++set.feedPos_;
   }
@@ -888,6 +901,14 @@ DeviceSet::DeviceSet(std::shared_ptr<Environment> env, System* owner)
       transfer_(env, this),
       clocks_(env, "Clocks"),
       triggers_(env, "Triggers") {
+  Reread();
+  clocks_.types = {1, 2};    // internal, external
+  triggers_.types = {0, 1};  // free running, external
+}
+
+DeviceSet::~DeviceSet() = default;
+
+void DeviceSet::Reread() {
   try {
     configured_ = ReadDevices(env_->devicesPath);
     // A device the file describes with values that cannot be read is kept
@@ -896,11 +917,12 @@ DeviceSet::DeviceSet(std::shared_ptr<Environment> env, System* owner)
   } catch (const Error&) {
     configured_.clear();  // an unreadable configuration lists no devices
   }
-  clocks_.types = {1, 2};    // internal, external
-  triggers_.types = {0, 1};  // free running, external
 }
 
-DeviceSet::~DeviceSet() = default;
+void DeviceSet::ReadConfiguredDevices() {
+  env_->Check("DeviceSet.ReadConfiguredDevices");
+  Reread();
+}
 
 long DeviceSet::Index() const {
   env_->Check("DeviceSet.Index");
@@ -978,8 +1000,17 @@ void DeviceSet::Arm() {
   live_.reset();
   for (const auto& d : opened_) {
     if (!d->IsOpen() || !IsLiveKind(d->kind_)) continue;
-    const LiveSetup setup{acquisition_.scanRate_, acquisition_.scansPerBlock_,
-                          transfer_.Values().bufferScans};
+    LiveSetup setup{acquisition_.scanRate_, acquisition_.scansPerBlock_,
+                    transfer_.Values().bufferScans};
+    const auto& list = acquisition_.scanList_->channels_;
+    if (tachPosition_ >= 1 && static_cast<std::size_t>(tachPosition_) <= list.size()) {
+      const Channel& tach = *list[static_cast<std::size_t>(tachPosition_ - 1)];
+      // The trigger is in the channel's volts about the block's mean, where
+      // the offset cancels; the scale is undone.
+      const auto& st = tach.Settings();
+      if (tach.Input() >= 1 && tach.Input() <= kLiveInputs && st.scale != 0)
+        setup.tach = {tach.Input(), tachVolts_ / st.scale, tachRising_ == (st.scale > 0)};
+    }
     const DeviceConfig& config = d->config_;
     if (d->kind_ == kAudioInterface) {
       const int inputs = config.inputs > 0 ? config.inputs : kDefaultAudioInputs;
@@ -995,7 +1026,7 @@ void DeviceSet::Arm() {
         if (HasOperatorReason(e.number)) throw;
         Throw(kErrInputFailed, e.what());
       }
-      live_ = MakeAudioInput(config, setup, std::move(stream));
+      live_ = MakeAudioInput(config, setup, std::move(stream), env_);
     } else {
       try {
         live_ = MakeRecordingInput(config, setup, env_);
@@ -1022,6 +1053,21 @@ void DeviceSet::Disarm() {
 
 long DeviceSet::Overruns() const {
   return live_ ? live_->Overruns() : 0;
+}
+
+void DeviceSet::TrackTach(long position, double volts, bool rising) {
+  env_->Check("DeviceSet.TrackTach");
+  tachPosition_ = position;
+  tachVolts_ = volts;
+  tachRising_ = rising;
+}
+
+int DeviceSet::LiveInputs() const {
+  return live_ ? live_->Inputs() : 0;
+}
+
+std::string DeviceSet::LiveSource() const {
+  return live_ ? live_->What() : std::string();
 }
 
 void DeviceSet::NextFeedBlock() {

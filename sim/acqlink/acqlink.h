@@ -457,6 +457,9 @@ class DeviceSet : public std::enable_shared_from_this<DeviceSet> {
 
   long DescriptorCount() const;
   DeviceDescriptor Descriptor(long position) const;  // 1-based
+  // Reads the configured devices again (the descriptors follow a device
+  // configured since the set was made).
+  void ReadConfiguredDevices();
   // A device object for the configured device at a position.
   std::shared_ptr<Device> CreateDevice(long position);
 
@@ -476,6 +479,24 @@ class DeviceSet : public std::enable_shared_from_this<DeviceSet> {
   ItemList& Triggers() { return triggers_; }
   // Overruns of an armed audio interface so far (each one recovered).
   long Overruns() const;
+  // Arm watches the tach's trigger on this scan-list position (1-based;
+  // 0: none): a real input finds its crossings at the input's own rate,
+  // before its scans are resampled.
+  void TrackTach(long position, double volts, bool rising);
+  // What the last read found in its scans: the tach's crossings (when a
+  // real input tracked them) and, per scan-list position, the samples that
+  // clipped (at the input's digital full scale, counted at the input's
+  // rate, or at the channel's range).
+  struct ReadMarks {
+    bool tachTracked = false;
+    std::vector<double> crossings;  // in scans from the read's first scan
+    std::vector<long> clipped;      // by scan-list position - 1
+  };
+  const ReadMarks& LastReadMarks() const { return marks_; }
+  // An armed real input: how many inputs it has (inputs above read 0 V)
+  // and what it is ("the recording PATH"); 0 and "" otherwise.
+  int LiveInputs() const;
+  std::string LiveSource() const;
 
  private:
   friend class System;
@@ -483,6 +504,7 @@ class DeviceSet : public std::enable_shared_from_this<DeviceSet> {
   friend class TransferSettings;
   const DeviceConfig* Configured(const std::string& name, long kind) const;
   void NextFeedBlock();
+  void Reread();
 
   std::shared_ptr<Environment> env_;
   System* owner_;
@@ -500,6 +522,10 @@ class DeviceSet : public std::enable_shared_from_this<DeviceSet> {
   std::function<void(double, int, std::span<float>)> demo_;
   std::unique_ptr<LiveInput> live_;  // an armed audio interface or recording
   std::vector<float> liveScans_;
+  long tachPosition_ = 0;
+  double tachVolts_ = 0;
+  bool tachRising_ = true;
+  ReadMarks marks_;
 };
 
 class System {

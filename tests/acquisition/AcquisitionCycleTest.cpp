@@ -562,3 +562,44 @@ TEST(Cycle, BlocksWithNonNumbersNeverReachTheRun) {
 
 }  // namespace
 }  // namespace orvella
+
+namespace orvella {
+namespace {
+
+// The signals of the blocks in the average, and what they allow: a block
+// without tach crossings, a pulse missed (its interval twice the others),
+// a sensor past its channel's full scale.
+TEST(SignalQuality, TellsBlocksWithoutSpeedUnevenPulsesAndClippedChannels) {
+  const auto good = MakeBlock(kN, kFs, kLine100Rpm, {{.channel = 2}});
+  const auto noTach = MakeBlock(kN, kFs, kLine100Rpm, {{.channel = 2}}, 30, false);
+  auto missed = good;
+  // One turn of the tach held high: its crossing is gone.
+  std::fill(missed.begin() + 1000, missed.begin() + 1021, 1.0f);
+  const auto clipped = MakeBlock(kN, kFs, kLine100Rpm, {{.channel = 2, .volts = 6}});
+  struct Case {
+    const char* name;
+    std::vector<std::vector<float>> blocks;
+    std::string refusal, clippedText;
+  } cases[] = {
+      {"good", {good, good}, "", ""},
+      {"no tach", {noTach, noTach}, "No tach pulses", ""},
+      {"one block without", {good, noTach}, "Tach pulses missing in 1 of 2 blocks", ""},
+      {"missed pulse", {good, missed}, "Uneven tach pulses in 1 of 2 blocks", ""},
+      {"clipped",
+       {good, clipped},
+       "",
+       "Channel 2 clipped in 1 of 2 blocks: its 1x reads low; lower its input level"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    h.m().ProjectSetup.Analyzer.Averages = 2;
+    h.Run(c.blocks);
+    EXPECT_EQ(RunRefusal(h.cycle.Quality()), c.refusal);
+    EXPECT_EQ(ClippedText(h.cycle.Quality()), c.clippedText);
+    EXPECT_EQ(h.cycle.BlockClipped()[2], c.name == std::string("clipped"));
+  }
+}
+
+}  // namespace
+}  // namespace orvella

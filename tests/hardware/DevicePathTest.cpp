@@ -267,14 +267,27 @@ TEST(SelectAndOpenDevice, ResultsOfTheWindow) {
   }
 }
 
+// A device configured while the window was open (Add as Analyzer) is the
+// one opened when it is accepted; one removed meanwhile is not found.
 TEST(SelectAndOpenDevice, ConfigurationChangedWhileTheWindowWasOpen) {
   Bench b;
   b.Configure({Bench::DeviceFor(2, "Old")});
   auto set = b.path->SystemObject()->AddDeviceSet();  // lists "Old"
   b.Configure({Bench::DeviceFor(2, "New")});          // the window lists "New"
   b.selector.name = "New";
-  EXPECT_EQ(b.path->SelectAndOpenDevice(set), kDeviceNotOpened);
-  EXPECT_EQ(b.ui.statuses.back(), "Querying Hardware Device: New");
+  EXPECT_EQ(b.path->SelectAndOpenDevice(set), 0);
+  ASSERT_EQ(set->OpenedCount(), 1);
+  EXPECT_EQ(set->OpenedItem(1)->Name(), "New");
+
+  Bench gone;
+  gone.Configure({Bench::DeviceFor(2, "Old")});
+  gone.selector.act = [&](DeviceSelection& s) {
+    gone.Configure({Bench::DeviceFor(2, "New")});  // removed while listed
+    s.Accept();
+  };
+  auto listed = gone.path->SystemObject()->AddDeviceSet();
+  EXPECT_EQ(gone.path->SelectAndOpenDevice(listed), kDeviceNotOpened);
+  EXPECT_EQ(gone.ui.statuses.back(), "Querying Hardware Device: Old");
 }
 
 TEST(SelectAndOpenDevice, LibraryErrorWhileOpeningClosesTheSet) {

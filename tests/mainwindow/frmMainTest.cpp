@@ -204,6 +204,7 @@ class frmMainTest : public QObject {
         "  mnuACQ_2 \"&Pause / Continue ACQ\" \n"
         "  ----\n"
         "  mnuACQ_4 \"Save Balance Operation Data\" \n"
+        "  mnuACQ_5 \"Select &Device...\" \n"
         "[&Operations]\n"
         "  mnuTRun_0 \"Initial Run\"  checked\n"
         "  mnuTRun_1 \"Trial Weight  1\"  checkable\n"
@@ -454,6 +455,66 @@ class frmMainTest : public QObject {
     time.Advance(10000);
     QCOMPARE(cycle_->starts, 0);
     QCOMPARE(Child<QLabel>("lblStatus")->text(), QString("Acquisition OFF"));
+  }
+
+  // A recording that ends stops the cycle by itself: the switch shows off,
+  // so F5 then starts a new acquisition (it used to read as "on", and F5
+  // started the recording again as it "switched off").
+  void anAcquisitionThatEndsByItselfShowsTheSwitchOff() {
+    test::SteppedTimers time(*w_);
+    cycle_->device = "B trim";
+    w_->ShowDeviceInUse();
+    QCOMPARE(Child<QLabel>("lblDevice")->text(), QString("Device: B trim"));
+    SwitchOn();
+    time.Advance(600);
+    QCOMPARE(cycle_->starts, 1);
+    cycle_->run->AcquisitionStopped();  // the recording ended
+    time.Advance(100);
+    auto* onOff = Child<QPushButton>("CWButton1");
+    QVERIFY(!onOff->isChecked());
+    QCOMPARE(onOff->text(), QString("OFF"));
+    QVERIFY(Item("mnuFile", 1)->isEnabled());
+    QVERIFY(Child<QPushButton>("cmdSelectDevice")->isEnabled());
+    w_->mnuACQ_Click(1);  // F5
+    QVERIFY(onOff->isChecked() && m().Run().AcquisitionOn());
+    time.Advance(600);
+    QCOMPARE(cycle_->starts, 2);
+  }
+
+  // Select Device... chooses the device while acquisition is off, and the
+  // panel names it; a cancelled selection leaves it as it was.
+  void selectDeviceChoosesTheDeviceTheSwitchReadsFrom() {
+    cycle_->device = "B trim";
+    cycle_->choices = {"A initial"};
+    Child<QPushButton>("cmdSelectDevice")->click();
+    QCOMPARE(cycle_->selections, 1);
+    QCOMPARE(Child<QLabel>("lblDevice")->text(), QString("Device: A initial"));
+    Item("mnuACQ", 5)->trigger();
+    QCOMPARE(cycle_->selections, 2);
+    QCOMPARE(Child<QLabel>("lblDevice")->text(), QString("Device: A initial"));
+    SwitchOn();
+    QVERIFY(!Child<QPushButton>("cmdSelectDevice")->isEnabled());
+    QVERIFY(!Item("mnuACQ", 5)->isEnabled());
+  }
+
+  // A full average whose tach gave no speed is not saved: the button stays
+  // off and the Control menu's save says why on the status line.
+  void aRunWithoutAValidSpeedIsNotSaved() {
+    SwitchOn();
+    const Long averages = m().ProjectSetup.Analyzer.Averages;
+    cycle_->FillAverage(averages, averages);
+    cycle_->quality.blocks = static_cast<int>(averages);
+    cycle_->quality.withoutSpeed = static_cast<int>(averages);
+    m().RunData.Results[0].Amp1x[2] = 1.5f;
+    w_->UpdateControlStates();
+    QVERIFY(!Child<QPushButton>("cmdSave")->isEnabled());
+    QVERIFY(!Item("mnuACQ", 4)->isEnabled());
+    w_->cmdSave_Click();
+    QCOMPARE(Stored().Results[0].Amp1x[2], 0.0f);
+    QCOMPARE(Child<QLabel>("lblStatus")->text(), QString("No tach pulses: the run was not saved"));
+    cycle_->quality = {};
+    w_->UpdateControlStates();
+    QVERIFY(Child<QPushButton>("cmdSave")->isEnabled());
   }
 
   void switchingOffUnpauses() {

@@ -71,6 +71,13 @@ class OverrunOnce : public acqlink::CaptureStream {
   int reads_ = 0;
 };
 
+// The clock the inputs are paced by: a second at every reading.
+std::shared_ptr<acqlink::Environment> SteppingEnv() {
+  auto env = std::make_shared<acqlink::Environment>();
+  env->time = std::make_shared<acqlink::SteppingTime>(1.0);
+  return env;
+}
+
 acqlink::DeviceConfig AudioDevice(const std::string& name, const std::string& pcm) {
   acqlink::DeviceConfig d{
       name, acqlink::kAudioInterface, acqlink::StandardModules(acqlink::kAudioInterface), {}};
@@ -87,7 +94,7 @@ TEST(AudioInput, AnOverrunDropsTheUnreadScansSoEveryBlockIsContiguous) {
   acqlink::DeviceConfig config = AudioDevice("Card", "fake");
   config.volts = {1, 1};
   // Equal rates: the scans are the frames themselves.
-  auto input = acqlink::MakeAudioInput(config, {2560, 1024, 4096}, std::move(owned));
+  auto input = acqlink::MakeAudioInput(config, {2560, 1024, 4096}, std::move(owned), SteppingEnv());
   std::vector<float> block(1024 * acqlink::kLiveInputs);
   for (int b = 0; b < 6; ++b) {
     ASSERT_GE(input->Available(), 1024);
@@ -102,12 +109,45 @@ TEST(AudioInput, AnOverrunDropsTheUnreadScansSoEveryBlockIsContiguous) {
   EXPECT_EQ(stream.recovered, 1);
 }
 
+// A clock the test sets.
+class SetTime : public acqlink::TimeSource {
+ public:
+  double Seconds() override { return now; }
+  double now = 0;
+};
+
+// A source without a clock of its own (ALSA's file plugin on a null PCM
+// delivers at once) is read no faster than the clock: the window once read
+// 40 s of it in 4 s. The first 0.25 s after the start (the interface's
+// start, the resampler's warm-up) never reaches a block: the first average
+// after connecting once read 2916.8 rpm.
+TEST(AudioInput, IsReadNoFasterThanTheClockAndDropsItsStart) {
+  auto clock = std::make_shared<SetTime>();
+  auto env = std::make_shared<acqlink::Environment>();
+  env->time = clock;
+  acqlink::DeviceConfig config = AudioDevice("Card", "file");
+  config.volts = {1, 1};
+  auto input = acqlink::MakeAudioInput(config, {2560, 1024, 4096},
+                                       std::make_unique<CountingStream>(2560, 2), env);
+  const double settle = acqlink::kSettleSeconds, block = 1024 / 2560.0;
+  std::vector<float> scans(1024 * acqlink::kLiveInputs);
+  clock->now = settle + block - 0.01;
+  EXPECT_LT(input->Available(), 1024);
+  clock->now = settle + block;
+  ASSERT_GE(input->Available(), 1024);
+  input->Take(1024, scans);
+  EXPECT_EQ(scans[0], settle * 2560) << "the first scan read follows the dropped start";
+  for (int poll = 0; poll < 50; ++poll) EXPECT_LT(input->Available(), 1024) << "ahead of the clock";
+  clock->now += block;
+  EXPECT_GE(input->Available(), 1024);
+}
+
 TEST(AudioInput, RefusesASpanTheInterfaceRateCannotDeliver) {
   const acqlink::DeviceConfig config = AudioDevice("Card", "hw:7");
   // 44.1 kHz carries 19845 Hz, not 20000; 48 kHz does.
   try {
     acqlink::MakeAudioInput(config, {2.56 * 20000, 2048, 4096},
-                            std::make_unique<CountingStream>(44100, 2));
+                            std::make_unique<CountingStream>(44100, 2), SteppingEnv());
     FAIL() << "accepted";
   } catch (const acqlink::Error& e) {
     EXPECT_EQ(e.number, acqlink::kErrRateUnsupported);
@@ -116,7 +156,8 @@ TEST(AudioInput, RefusesASpanTheInterfaceRateCannotDeliver) {
                  "of 20000 Hz (at most 19845 Hz)");
   }
   EXPECT_NO_THROW(acqlink::MakeAudioInput(config, {2.56 * 20000, 2048, 4096},
-                                          std::make_unique<CountingStream>(48000, 2)));
+                                          std::make_unique<CountingStream>(48000, 2),
+                                          SteppingEnv()));
 }
 
 TEST(AudioInput, TheRefusalReachesTheOperatorWhenAcquisitionStarts) {
@@ -171,6 +212,51 @@ TEST(AudioInput, AnOverrunThroughAlsaIsRecoveredAndTheRunStaysTrue) {
   b.run.AcquisitionStopped();
   EXPECT_FALSE(cycle.Step());
   unsetenv("ALSA_CONFIG_PATH");
+}
+
+// The guide's way to a sound card: Add as Analyzer in the selection
+// window, then Accept. The card is configured while the window is open, and
+// the set-up opens it and starts acquiring (it found no such device).
+TEST(AudioInput, AddAsAnalyzerThenAcceptStartsAcquiring) {
+  Bench b(2);
+  b.Configure({Bench::DeviceFor(2, "A")});
+  b.env->openCapture = [](const acqlink::DeviceConfig&, int inputs, unsigned) {
+    return std::make_unique<CountingStream>(48000, inputs);
+  };
+  b.selector.act = [](DeviceSelection& s) {
+    s.ListCapture = [] {
+      return std::vector<acqlink::CaptureDeviceInfo>{
+          {"hw:CARD=USB,DEV=0", "USB Audio CODEC", 2, 2, {44100, 48000}}};
+    };
+    s.FillCaptureList();
+    ASSERT_EQ(s.AddCaptureDevice(0), "");
+    s.Accept();
+  };
+  const DeviceResult started = b.path->SetupDevice();
+  ASSERT_TRUE(started.ok()) << started.Describe();
+  EXPECT_NE(std::find(b.ui.statuses.begin(), b.ui.statuses.end(), "Connected to USB Audio CODEC"),
+            b.ui.statuses.end());
+  EXPECT_EQ(b.path->OpenSet()->LiveInputs(), 2);
+}
+
+// A recording with fewer channels than the project uses is refused at the
+// start: those channels would read 0 V and be saved as a run of zeros.
+TEST(RecordingInput, WithoutTheChannelsInUseIsRefusedAtTheStart) {
+  Bench b(2);
+  const std::string wav = b.dir + "/mono.wav";
+  {
+    acqlink::WavWriter w(wav, 48000, 1);
+    w.Write(std::vector<float>(48000, 0.0f));
+    w.Close();
+  }
+  acqlink::DeviceConfig d{
+      "Mono", acqlink::kRecording, acqlink::StandardModules(acqlink::kRecording), {}};
+  d.file = wav;
+  b.Configure({d});
+  b.selector.name = "Mono";
+  EXPECT_EQ(b.path->SetupDevice().status(), kDeviceSetupError);
+  ASSERT_EQ(b.ui.messages.size(), 1u);
+  EXPECT_EQ(b.ui.messages[0], "The recording " + wav + " has 1 channel: channel 2 has no input");
 }
 
 TEST(RecordingInput, PlaysOnceAndEndsWithItsNameOrLoops) {

@@ -3,6 +3,9 @@
 // the window's average block by block.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "mainwindow/core/AcquisitionRunner.h"
 
 namespace orvella::test {
@@ -28,6 +31,17 @@ class CountingCycle : public AcquisitionRunner {
   void CloseDevices(Project&) override { ++closes; }
   void ReinitHardware() override { ++reinits; }
   void SetRunState(RunState& r) override { run = &r; }
+  SignalQuality Quality() const override { return quality; }
+  std::string DeviceInUse(Project&) override { return device; }
+  // Select Device...: the next device in `choices` is chosen (none left:
+  // the selection is cancelled).
+  bool SelectDevice(Project&) override {
+    ++selections;
+    if (choices.empty()) return false;
+    device = choices.front();
+    choices.erase(choices.begin());
+    return true;
+  }
   // Blocks into the window's average until it holds `count` of `averages`.
   void FillAverage(Long count, Long averages) {
     run->ResetAverage();
@@ -35,6 +49,10 @@ class CountingCycle : public AcquisitionRunner {
   }
 
   RunState* run = nullptr;
+  SignalQuality quality;
+  std::string device;
+  std::vector<std::string> choices;
+  int selections = 0;
   int starts = 0, steps = 0, ends = 0, stops = 0, configSaves = 0, closes = 0, reinits = 0;
 };
 
