@@ -203,4 +203,28 @@ bool SweepStore::Remove(const std::string& name) {
   return files_.Remove(FileOf(name));
 }
 
+std::string CriticalSpeedWarning(const SweepStore& store, double balancingRpm,
+                                 double marginPercent) {
+  if (!(balancingRpm > 0)) return {};
+  double best = -1;
+  std::string text;
+  for (const auto& name : store.List()) {
+    const auto s = store.Load(name);
+    if (!s) continue;
+    for (const auto& cc : s->criticals) {
+      const double margin = SeparationMarginPercent(balancingRpm, cc.critical.rpm);
+      if (margin >= marginPercent || (best >= 0 && margin >= best)) continue;
+      best = margin;
+      text = "The balancing speed of " + Format("%.0f", balancingRpm) + " RPM is within " +
+             Format("%.1f", margin) + " % of the critical speed " +
+             Format("%.0f", cc.critical.rpm) + " RPM found on channel " +
+             std::to_string(cc.channel) + " in sweep \"" + s->name + "\" (the margin set is " +
+             Format("%g", marginPercent) +
+             " %). Near a critical speed the response changes quickly with speed, so a "
+             "correction found here may not hold at other speeds.";
+    }
+  }
+  return text;
+}
+
 }  // namespace orvella::runup

@@ -64,6 +64,16 @@ std::string SweepToJson(const Sweep& s);
 // Throws std::invalid_argument with a one-line reason when malformed.
 Sweep SweepFromJson(const std::string& text);
 
+// The default of the margin setting: the balance procedure warns when the
+// balancing speed is closer than this to a stored critical speed.
+constexpr double kDefaultCriticalMarginPercent = 10;
+
+// The warning for a balancing speed within marginPercent of a critical
+// speed of any stored sweep (the nearest one is named), or empty.
+class SweepStore;
+std::string CriticalSpeedWarning(const SweepStore& store, double balancingRpm,
+                                 double marginPercent = kDefaultCriticalMarginPercent);
+
 class SweepStore {
  public:
   // projectPath: the project's path without its extension.

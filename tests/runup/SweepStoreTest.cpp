@@ -79,5 +79,26 @@ TEST(SweepStore, RefusesBadNamesFullDisksAndDamagedFiles) {
   EXPECT_NE(error.find("broken.sweep.json"), std::string::npos) << error;
 }
 
+TEST(SweepStore, WarnsWhenTheBalancingSpeedIsNearAStoredCriticalSpeed) {
+  test::MemoryFiles files;
+  SweepStore store(files, "/jobs/FAN");
+  EXPECT_EQ(CriticalSpeedWarning(store, 1500), "");
+  ASSERT_TRUE(store.Save(Sample("coast 1")));  // a critical speed at 1500 rpm on channel 2
+  struct Case {
+    double rpm, margin;
+    bool warns;
+  };
+  for (const Case& c : {Case{1600, 10, true}, Case{1400, 10, true}, Case{1660, 10, false},
+                        Case{1800, 10, false}, Case{1800, 25, true}}) {
+    SCOPED_TRACE(c.rpm);
+    EXPECT_EQ(CriticalSpeedWarning(store, c.rpm, c.margin).empty(), !c.warns);
+  }
+  EXPECT_EQ(CriticalSpeedWarning(store, 1600),
+            "The balancing speed of 1600 RPM is within 6.7 % of the critical speed 1500 RPM found "
+            "on channel 2 in sweep \"coast 1\" (the margin set is 10 %). Near a critical speed "
+            "the response changes quickly with speed, so a correction found here may not hold at "
+            "other speeds.");
+}
+
 }  // namespace
 }  // namespace orvella::runup
