@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -46,8 +48,17 @@ std::string LocalStamp(const char* format) {
   return text;
 }
 
-double Round(double v, double step) {
-  return std::round(v / step) * step;
+// v with the given decimals, as the nearest double to that decimal.
+double Round(double v, int decimals) {
+  const double scale = std::pow(10.0, decimals);
+  return std::round(v * scale) / scale;
+}
+
+// v to six significant digits.
+double Significant(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", v);
+  return std::strtod(text, nullptr);
 }
 
 void WriteCsv(const std::string& path, const runup::Sweep& s) {
@@ -61,11 +72,11 @@ void PrintCriticals(const runup::Sweep& s) {
   for (const auto& cc : s.criticals) {
     const auto& c = cc.critical;
     const nlohmann::ordered_json line = {{"channel", cc.channel},
-                                         {"rpm", Round(c.rpm, 0.1)},
-                                         {"damping", Round(c.dampingHalfPower, 1e-4)},
-                                         {"amplification", Round(c.amplification, 0.01)},
-                                         {"amplitude", std::stod(std::to_string(c.amplitude))},
-                                         {"phase", Round(c.phase, 0.1)}};
+                                         {"rpm", Round(c.rpm, 1)},
+                                         {"damping", Round(c.dampingHalfPower, 4)},
+                                         {"amplification", Round(c.amplification, 2)},
+                                         {"amplitude", Significant(c.amplitude)},
+                                         {"phase", Round(c.phase, 1)}};
     std::cout << line.dump() << '\n';
   }
 }

@@ -7,6 +7,8 @@
 // tracker held at most and the resident memory before and after.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -73,6 +75,12 @@ Signal Make(const Ramp& r, double start, std::size_t blocks) {
   return s;
 }
 
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 SampleBlock BlockOf(const Signal& s, std::size_t b, std::int64_t first) {
   SampleBlock sb;
   sb.sampleRate = kRate;
@@ -88,6 +96,7 @@ void BM_Track8Channels48k(benchmark::State& state) {
   const std::size_t blocks = 59;  // 10 s
   const Signal s = Make(r, 0, blocks);
   std::size_t points = 0;
+  const double cpuStart = ThreadCpuSeconds();
   for (auto _ : state) {
     OrderTracker tracker(kChannels, TrackerSettings{});
     for (std::size_t b = 0; b < blocks; ++b)
@@ -96,11 +105,11 @@ void BM_Track8Channels48k(benchmark::State& state) {
     benchmark::DoNotOptimize(points);
   }
   const double seconds = static_cast<double>(blocks * kBlock) / kRate;
+  const double cpu = ThreadCpuSeconds() - cpuStart;
   state.counters["points"] = static_cast<double>(points);
   state.counters["signal_s"] = seconds;
-  // Seconds of work per second of signal, as a percentage of one core.
-  state.counters["core_pct"] = benchmark::Counter(
-      100 * seconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  // CPU seconds of work per second of signal, as a percentage of one core.
+  state.counters["core_pct"] = 100 * cpu / (seconds * static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_Track8Channels48k)->Unit(benchmark::kMillisecond);
 
@@ -113,6 +122,7 @@ void BM_FindCrossings48k(benchmark::State& state) {
   cs.rising = false;
   cs.relativeToMean = false;
   std::vector<double> marks;
+  const double cpuStart = ThreadCpuSeconds();
   for (auto _ : state) {
     TachCrossingFinder finder(cs);
     marks.clear();
@@ -121,9 +131,9 @@ void BM_FindCrossings48k(benchmark::State& state) {
                   static_cast<std::int64_t>(b * kBlock), marks);
     benchmark::DoNotOptimize(marks.data());
   }
+  const double cpu = ThreadCpuSeconds() - cpuStart;
   const double seconds = static_cast<double>(blocks * kBlock) / kRate;
-  state.counters["core_pct"] = benchmark::Counter(
-      100 * seconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["core_pct"] = 100 * cpu / (seconds * static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_FindCrossings48k)->Unit(benchmark::kMillisecond);
 
