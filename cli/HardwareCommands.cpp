@@ -84,19 +84,9 @@ void FeedBlock(void* user, double rate, std::int32_t n, float* block) {
       rate, n, std::span<float>(block, static_cast<std::size_t>(8) * static_cast<std::size_t>(n)));
 }
 
-struct AcquireArgs {
-  std::string project, machine, device, out;
-  long blocks = 0;
-  int step = -1;
-  bool fast = false;
-  bool save = false;
-};
+}  // namespace
 
-// Called with the model and the raw block (8 channels x BlockSize volts,
-// channel 1 first) of every block taken.
-using BlockTaken = std::function<void(const Project&, std::span<const float>)>;
-
-void Acquire(const AcquireArgs& args, const BlockTaken& taken_block = {}) {
+void Acquire(const AcquireArgs& args, const BlockTaken& taken_block) {
   StatusPrintingOperator ui;
   std::unique_ptr<FileStore> store;
   if (args.save) {
@@ -188,7 +178,7 @@ void Acquire(const AcquireArgs& args, const BlockTaken& taken_block = {}) {
     throw CommandError("acquisition did not start (status " + std::to_string(status) + ")");
   }
 
-  const long wanted = args.blocks > 0 ? args.blocks : a.Averages;
+  const long wanted = args.blocks > 0 ? args.blocks : args.untilEnd ? LONG_MAX : a.Averages;
   const auto& types = m.ProjectSetup.Channels.ChannelType;
   long taken = 0;
   while (taken < wanted && run.AcquisitionOn()) {
@@ -200,6 +190,8 @@ void Acquire(const AcquireArgs& args, const BlockTaken& taken_block = {}) {
     }
     ++taken;
     if (taken_block) taken_block(m, cycle.RawBlock());
+    if (args.done && args.done()) break;
+    if (args.untilEnd) continue;
     const auto& r = m.RunData.Results[cycle.RunSlot()];
     nlohmann::ordered_json channels = nlohmann::ordered_json::array();
     for (int c = 1; c <= kChannels; ++c) {
@@ -231,7 +223,7 @@ void Acquire(const AcquireArgs& args, const BlockTaken& taken_block = {}) {
     std::cerr << clipped << '\n';
   const bool full = m.Run().AvgCount() >= a.Averages;
   std::string shortNote;
-  if (stoppedEarly && taken < wanted) {
+  if (stoppedEarly && taken < wanted && !(args.untilEnd && taken > 0)) {
     // A recording that ended: its good blocks still make a run when they
     // fill the average.
     if (!(args.save && recording))
@@ -249,6 +241,8 @@ void Acquire(const AcquireArgs& args, const BlockTaken& taken_block = {}) {
     throw CommandError(ui.message.empty() ? "cannot save the run" : ui.message);
   if (!shortNote.empty()) std::cerr << "orvella-cli: " << shortNote << '\n';
 }
+
+namespace {
 
 // Writes the blocks taken as a float32 WAV, one channel per analyser
 // channel, at the analyser's sample rate.

@@ -9,6 +9,7 @@
 #include "cli/CliSupport.h"
 #include "cli/HardwareCommands.h"
 #include "cli/ProjectCommands.h"
+#include "cli/RunupCommands.h"
 #include "cli/SetCommands.h"
 #include "cli/ToolkitCommands.h"
 #include "model/Version.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
   orvella::cli::RegisterBalanceCommands(app);
   orvella::cli::RegisterToolkitCommands(app);
   orvella::cli::RegisterHardwareCommands(app);
+  orvella::cli::RegisterRunupCommands(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

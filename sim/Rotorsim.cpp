@@ -110,6 +110,22 @@ MachineSpec ParseMachine(const std::string& text) {
           Fail(what + ": \"influence\" must list at most 7 planes");
         for (const auto& v : inf) sensor.influence.push_back(VecOf(v, what + " influence"));
       }
+      if (s.contains("modes")) {
+        const auto& modes = s.at("modes");
+        if (!modes.is_array() || modes.size() > 2)
+          Fail(what + ": \"modes\" must list at most 2 modes");
+        for (const auto& mj : modes) {
+          if (!mj.is_object()) Fail(what + ": each mode must be an object");
+          ModeSpec mode;
+          mode.rpm = Number(mj, "rpm", 0);
+          mode.damping = Number(mj, "damping", 0);
+          mode.participation = VecAt(mj, "participation", what + " mode");
+          if (!(mode.rpm > 0)) Fail(what + ": a mode's \"rpm\" must be above 0");
+          if (!(mode.damping > 0 && mode.damping < 1))
+            Fail(what + ": a mode's \"damping\" must be above 0 and below 1");
+          sensor.modes.push_back(mode);
+        }
+      }
       planes = std::max(planes, sensor.influence.size());
       machineDesc.sensors.push_back(std::move(sensor));
     }
@@ -125,6 +141,28 @@ MachineSpec ParseMachine(const std::string& text) {
     }
   }
   if (machineDesc.weights.size() < planes) machineDesc.weights.resize(planes);
+  if (j.contains("profile")) {
+    const auto& pj = j.at("profile");
+    if (!pj.is_object() || !pj.contains("kind") || !pj.at("kind").is_string())
+      Fail("\"profile\" must be an object with a \"kind\"");
+    auto& p = machineDesc.profile;
+    const std::string kind = pj.at("kind").get<std::string>();
+    p.fromRpm = Number(pj, "from", 0);
+    p.toRpm = Number(pj, "to", 0);
+    if (!(p.fromRpm > 0) || !(p.toRpm > 0)) Fail("a profile's \"from\" and \"to\" must be above 0");
+    if (kind == "ramp") {
+      p.kind = SpeedProfile::Kind::Ramp;
+      p.rpmPerSecond = Number(pj, "rpm_per_s", 0);
+      if (!(p.rpmPerSecond > 0)) Fail("a ramp's \"rpm_per_s\" must be above 0");
+    } else if (kind == "free") {
+      p.kind = SpeedProfile::Kind::Free;
+      p.seconds = Number(pj, "seconds", 0);
+      if (!(p.seconds > 0)) Fail("a free coast-down's \"seconds\" must be above 0");
+      if (!(p.toRpm < p.fromRpm)) Fail("a free coast-down ends below where it starts");
+    } else if (kind != "none") {
+      Fail("a profile's \"kind\" is \"none\", \"ramp\" or \"free\"");
+    }
+  }
   return machineDesc;
 }
 
@@ -150,6 +188,13 @@ std::string MachineToJson(const MachineSpec& machineDesc) {
                    {"dc_volts", s.dcVolts},
                    {"noise", s.noise}};
     if (s.euPerVolt > 0) sensor["eu_per_volt"] = s.euPerVolt;
+    if (!s.modes.empty()) {
+      sensor["modes"] = json::array();
+      for (const auto& mode : s.modes)
+        sensor["modes"].push_back({{"rpm", mode.rpm},
+                                   {"damping", mode.damping},
+                                   {"participation", JsonOf(mode.participation)}});
+    }
     j["sensors"].push_back(sensor);
   }
   j["weights"] = json::array();
@@ -158,6 +203,12 @@ std::string MachineToJson(const MachineSpec& machineDesc) {
     for (const auto& w : plane) list.push_back(JsonOf(w));
     j["weights"].push_back(list);
   }
+  const auto& p = machineDesc.profile;
+  if (p.kind == SpeedProfile::Kind::Ramp)
+    j["profile"] = {
+        {"kind", "ramp"}, {"from", p.fromRpm}, {"to", p.toRpm}, {"rpm_per_s", p.rpmPerSecond}};
+  if (p.kind == SpeedProfile::Kind::Free)
+    j["profile"] = {{"kind", "free"}, {"from", p.fromRpm}, {"to", p.toRpm}, {"seconds", p.seconds}};
   return j.dump(2);
 }
 
@@ -178,6 +229,32 @@ AnalyserSetup AnalyserSetupOf(const Project& m) {
   return s;
 }
 
+double SpeedProfile::RpmAt(double t) const {
+  switch (kind) {
+    case Kind::Ramp: {
+      const double moved = rpmPerSecond * std::max(t, 0.0);
+      return toRpm >= fromRpm ? std::min(fromRpm + moved, toRpm) : std::max(fromRpm - moved, toRpm);
+    }
+    case Kind::Free:
+      return std::max(fromRpm * std::exp(-std::max(t, 0.0) / seconds), toRpm);
+    case Kind::None:
+      break;
+  }
+  return fromRpm;
+}
+
+double SpeedProfile::Duration() const {
+  switch (kind) {
+    case Kind::Ramp:
+      return std::fabs(toRpm - fromRpm) / rpmPerSecond;
+    case Kind::Free:
+      return seconds * std::log(fromRpm / toRpm);
+    case Kind::None:
+      break;
+  }
+  return 0;
+}
+
 Rotorsim::Rotorsim(MachineSpec machineDesc, AnalyserSetup setup)
     : machineDesc_(std::move(machineDesc)), setup_(std::move(setup)), random_(machineDesc_.seed) {
   if (!(setup_.sampleRate > 0) || setup_.blockSize <= 0 || setup_.blockSize > 65536)
@@ -190,6 +267,27 @@ Rotorsim::Rotorsim(MachineSpec machineDesc, AnalyserSetup setup)
       Fail("the sensor on channel " + std::to_string(s.channel) + " has no units per volt");
   }
   if (machineDesc_.weights.size() > kMaxPlanes) machineDesc_.weights.resize(kMaxPlanes);
+  // Each mode's exact transition over one sample, x' = A x + b F with
+  // A = [0 1; -wn^2 -2 zeta wn]: e^(A h) and the hold's integral of e^(A s) b.
+  const double h = 1 / setup_.sampleRate;
+  for (const auto& sensor : machineDesc_.sensors) {
+    std::vector<ModeState> states;
+    for (const auto& mode : sensor.modes) {
+      ModeState st;
+      const double wn = mode.rpm * kTwoPi / 60, z = mode.damping;
+      const double wd = wn * std::sqrt(1 - z * z);
+      const double e = std::exp(-z * wn * h), c = std::cos(wd * h), sn = std::sin(wd * h);
+      st.wn2 = wn * wn;
+      st.p00 = e * (c + z * wn / wd * sn);
+      st.p01 = e * sn / wd;
+      st.p10 = -e * wn * wn / wd * sn;
+      st.p11 = e * (c - z * wn / wd * sn);
+      st.g0 = (1 - st.p11 - 2 * z * wn * st.p01) / (wn * wn);
+      st.g1 = st.p01;
+      states.push_back(st);
+    }
+    modes_.push_back(std::move(states));
+  }
 }
 
 namespace {
@@ -212,6 +310,12 @@ void Rotorsim::NextBlock(std::span<float> out) {
     std::vector<float> block(BlockValues());
     NextBlock(block);
     std::copy_n(block.begin(), out.size(), out.begin());
+    return;
+  }
+  const bool modal = std::any_of(machineDesc_.sensors.begin(), machineDesc_.sensors.end(),
+                                 [](const SensorSpec& s) { return !s.modes.empty(); });
+  if (modal || machineDesc_.profile.kind != SpeedProfile::Kind::None) {
+    NextProfiledBlock(out);
     return;
   }
   std::lock_guard lock(mutex_);
@@ -262,6 +366,107 @@ void Rotorsim::NextBlock(std::span<float> out) {
   revs_ -= std::floor(revs_);
 }
 
+// A machine whose speed changes or whose sensors have modes: the speed,
+// the tach's edges and every mode's oscillator are worked out sample by
+// sample.
+void Rotorsim::NextProfiledBlock(std::span<float> out) {
+  std::lock_guard lock(mutex_);
+  const int n = setup_.blockSize;
+  const double h = 1 / setup_.sampleRate;
+  std::fill(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(BlockValues()), 0.0f);
+  std::normal_distribution<double> gauss(0.0, 1.0);
+  const auto& profile = machineDesc_.profile;
+  const bool held = profile.kind == SpeedProfile::Kind::None;
+  double jitter = 0;
+  if (held && machineDesc_.rpmJitter > 0) jitter = machineDesc_.rpmJitter * gauss(random_);
+  const auto rpmAt = [&](double t) {
+    return std::max((held ? machineDesc_.rpm + jitter : profile.RpmAt(t)), 1e-3);
+  };
+  const double balancing = machineDesc_.rpm;
+
+  const std::size_t sensors = machineDesc_.sensors.size();
+  std::vector<std::complex<double>> ones(sensors), twos(sensors);
+  // Per sensor and mode: conj(participation x unbalance response), the
+  // complex force's factor.
+  std::vector<std::vector<std::complex<double>>> drive(sensors);
+  for (std::size_t s = 0; s < sensors; ++s) {
+    const auto& sensor = machineDesc_.sensors[s];
+    ones[s] = std::conj(Response(s));
+    twos[s] = std::conj(Complex(sensor.second));
+    for (const auto& mode : sensor.modes)
+      drive[s].push_back(std::conj(Complex(mode.participation) * Unbalance(s)));
+  }
+  // The first block starts every mode on its steady orbit.
+  if (seconds_ == 0) {
+    const double w = rpmAt(0) * kTwoPi / 60;
+    const double angle = kTwoPi * revs_;
+    for (std::size_t s = 0; s < sensors; ++s)
+      for (std::size_t m = 0; m < modes_[s].size(); ++m) {
+        const auto& mode = machineDesc_.sensors[s].modes[m];
+        const double r = w / (mode.rpm * kTwoPi / 60);
+        const std::complex<double> q =
+            drive[s][m] * (rpmAt(0) / balancing) * (rpmAt(0) / balancing) /
+            std::complex<double>(1 - r * r, 2 * mode.damping * r) * std::polar(1.0, angle);
+        modes_[s][m].q = q.real();
+        modes_[s][m].v = (std::complex<double>(0, w) * q).real();
+      }
+  }
+
+  const auto& t = machineDesc_.tach;
+  const double width = t.widthRev * t.pulsesPerRev;
+  const bool leading = (t.pulseVolts < 0) != setup_.risingTrigger;
+  float* tach = out.data() + static_cast<std::size_t>(setup_.tachChannel - 1) * n;
+  for (int k = 0; k < n; ++k) {
+    const double time = seconds_ + k * h;
+    const double rpm = rpmAt(time + h / 2);
+    // The tach's edges and reference as for a steady machine, at this speed.
+    const double edge = t.edgeSamples * (rpm / 60) / setup_.sampleRate * t.pulsesPerRev;
+    const double level = setup_.triggerVolts + t.pulseVolts * width;
+    const double ratio = std::clamp(level / t.pulseVolts, 0.0, 1.0);
+    const double shift = leading ? ratio * edge : width + (1 - ratio) * edge;
+    double v = TachVolts(t, revs_ * t.pulsesPerRev + shift, edge, width);
+    if (t.noiseVolts > 0) v += t.noiseVolts * gauss(random_);
+    tach[k] += static_cast<float>(v);
+
+    const double step = rpm / 60 * h;
+    const std::complex<double> turn = std::polar(1.0, kTwoPi * revs_);
+    const std::complex<double> middle = std::polar(1.0, kTwoPi * (revs_ + step / 2));
+    const double squared = (rpm / balancing) * (rpm / balancing);
+    for (std::size_t s = 0; s < sensors; ++s) {
+      const auto& sensor = machineDesc_.sensors[s];
+      double eu = (ones[s] * turn).real() + (twos[s] * turn * turn).real();
+      for (std::size_t m = 0; m < modes_[s].size(); ++m) {
+        auto& st = modes_[s][m];
+        eu += st.q;
+        const double force = st.wn2 * squared * (drive[s][m] * middle).real();
+        const double q = st.p00 * st.q + st.p01 * st.v + st.g0 * force;
+        st.v = st.p10 * st.q + st.p11 * st.v + st.g1 * force;
+        st.q = q;
+      }
+      if (sensor.noise > 0) eu += sensor.noise * gauss(random_);
+      out[static_cast<std::size_t>(sensor.channel - 1) * n + k] +=
+          static_cast<float>(sensor.dcVolts + eu / sensor.euPerVolt);
+    }
+    revs_ += step;
+  }
+  seconds_ += n * h;
+  revs_ -= std::floor(revs_);
+}
+
+double Rotorsim::Rpm() const {
+  std::lock_guard lock(mutex_);
+  if (machineDesc_.profile.kind == SpeedProfile::Kind::None) return machineDesc_.rpm;
+  return machineDesc_.profile.RpmAt(seconds_);
+}
+
+std::complex<double> Rotorsim::Unbalance(std::size_t sensor) const {
+  const auto& s = machineDesc_.sensors[sensor];
+  std::complex<double> z = Complex(s.initial);
+  for (std::size_t p = 0; p < machineDesc_.weights.size() && p < s.influence.size(); ++p)
+    for (const auto& w : machineDesc_.weights[p]) z += Complex(s.influence[p]) * Complex(w);
+  return z;
+}
+
 std::complex<double> Rotorsim::Response(std::size_t sensor) const {
   const auto& s = machineDesc_.sensors[sensor];
   std::complex<double> z = Complex(s.runout) + Complex(s.initial);
@@ -307,7 +512,15 @@ int Rotorsim::Planes() const {
 Vec Rotorsim::Response1x(std::size_t sensor) const {
   std::lock_guard lock(mutex_);
   if (sensor >= machineDesc_.sensors.size()) return {};
-  const auto z = Response(sensor);
+  auto z = Response(sensor);
+  const double rpm = machineDesc_.profile.kind == SpeedProfile::Kind::None
+                         ? machineDesc_.rpm
+                         : machineDesc_.profile.RpmAt(seconds_);
+  for (const auto& mode : machineDesc_.sensors[sensor].modes) {
+    const double r = rpm / mode.rpm;
+    z += Complex(mode.participation) * Unbalance(sensor) * (rpm / machineDesc_.rpm) *
+         (rpm / machineDesc_.rpm) / std::complex<double>(1 - r * r, -2 * mode.damping * r);
+  }
   double deg = std::arg(z) * 360 / kTwoPi;
   if (deg < 0) deg += 360;
   return {std::abs(z), deg};

@@ -42,6 +42,35 @@ struct TachSpec {
   double noiseVolts = 0;   // RMS
 };
 
+// A mode of the rotor as one sensor sees it: a second-order resonance at
+// rpm with a damping ratio, driven by the rotating unbalance (a force
+// growing with the speed squared). Its steady 1x adds
+//   participation x U x (w / w_b)^2 / (1 - r^2 + 2 j damping r),  r = w / w_mode,
+// to the sensor's response, U being the sensor's unbalance response
+// (initial plus the weights' influence) and w_b the machine's "rpm".
+struct ModeSpec {
+  double rpm = 0;      // natural speed
+  double damping = 0;  // ratio, above 0 and below 1
+  Vec participation;   // [gain, phase]
+};
+
+// How the speed changes from the start: held at "rpm" (none), a run-up or
+// coast-down from fromRpm to toRpm at rpmPerSecond, or a free coast-down
+// from fromRpm decaying with a time constant until toRpm. The speed holds
+// at toRpm once there.
+struct SpeedProfile {
+  enum class Kind { None, Ramp, Free } kind = Kind::None;
+  double fromRpm = 0;
+  double toRpm = 0;
+  double rpmPerSecond = 0;  // Ramp
+  double seconds = 0;       // Free: time constant
+
+  // The speed t seconds after the start.
+  double RpmAt(double t) const;
+  // Seconds until the speed reaches toRpm.
+  double Duration() const;
+};
+
 struct SensorSpec {
   int channel = 2;  // 1..8
   Vec initial;
@@ -49,8 +78,9 @@ struct SensorSpec {
   Vec runout;
   Vec second;  // 2x component
   double dcVolts = 0;
-  double noise = 0;      // RMS, sensor unit
-  double euPerVolt = 0;  // 0: the channel's EUPerVolt in the set-up
+  double noise = 0;             // RMS, sensor unit
+  double euPerVolt = 0;         // 0: the channel's EUPerVolt in the set-up
+  std::vector<ModeSpec> modes;  // at most two
 };
 
 struct MachineSpec {
@@ -60,6 +90,7 @@ struct MachineSpec {
   TachSpec tach;
   std::vector<SensorSpec> sensors;
   std::vector<std::vector<Vec>> weights;  // per plane 1..P: installed [mass, angle]
+  SpeedProfile profile;
 };
 
 // Reads a machine description (JSON); throws std::invalid_argument with a
@@ -102,13 +133,27 @@ class Rotorsim {
   std::vector<Vec> Weights(int plane) const;
   int Planes() const;
 
-  // The 1x vibration of sensor s (0-based) now: amplitude in its unit, phase
-  // as a lag in degrees.
+  // The 1x vibration of sensor s (0-based) now, its modes at their steady
+  // state at the speed now: amplitude in its unit, phase as a lag in degrees.
   Vec Response1x(std::size_t sensor) const;
   const MachineSpec& Description() const { return machineDesc_; }
+  // The speed now: the profile's at the time reached, or "rpm".
+  double Rpm() const;
 
  private:
   std::complex<double> Response(std::size_t sensor) const;
+  std::complex<double> Unbalance(std::size_t sensor) const;
+  void NextProfiledBlock(std::span<float> out);
+
+  // One mode's oscillator, stepped exactly over a sample with the force of
+  // the sample interval's middle held (state transition of the hold).
+  struct ModeState {
+    double q = 0, v = 0;  // displacement (sensor unit) and its rate
+    double p00 = 0, p01 = 0, p10 = 0, p11 = 0, g0 = 0, g1 = 0;  // transition and hold
+    double wn2 = 0;  // natural frequency squared, (rad/s)^2
+  };
+  std::vector<std::vector<ModeState>> modes_;  // per sensor
+  double seconds_ = 0;                         // time reached, profiled machines
 
   MachineSpec machineDesc_;
   AnalyserSetup setup_;
