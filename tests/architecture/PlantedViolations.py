@@ -14,7 +14,7 @@ script = os.path.join(source, "scripts", "check-architecture.py")
 def copy_tree(dest):
     shutil.copy(os.path.join(source, "ARCHITECTURE.md"), dest)
     shutil.copy(os.path.join(source, "CMakeLists.txt"), dest)
-    for top in ("model", "balance", "sim", "acquisition", "toolkit", "auxiliary", "config",
+    for top in ("model", "balance", "sim", "acquisition", "toolkit", "auxiliary", "config", "runup",
                 "weights", "plots", "mainwindow", "cli"):
         shutil.copytree(os.path.join(source, top), os.path.join(dest, top),
                         ignore=shutil.ignore_patterns("build"))
