@@ -39,6 +39,23 @@ std::string SolverReportSection(const Project& m, const SolverOptions& options,
   return out;
 }
 
+std::string SensorWeightSection(const Project& m, const SolverOptions& options,
+                                const SolverOutcome& outcome) {
+  if (!options.Weighted()) return "";
+  std::string out = Line("") + Line("");
+  out += Line("SENSOR Weights:");
+  if (outcome.goodmanReplaced && !options.minMax && !options.Limited())
+    out += Line(kGoodmanReplacedText);
+  const std::vector<double> w = options.SensorWeightsFor(1);
+  for (int ch : ResponseChannelList(m)) {
+    const double wc = w[static_cast<std::size_t>(ch - 1)];
+    if (wc == 1) continue;
+    out += Line(Trim(m.ProjectSetup.Channels.ChannelName[ch].str()) + "\t" +
+                (wc == 0 ? std::string("left out") : Num(wc)));
+  }
+  return out;
+}
+
 std::string CoefficientSourceSection(const StoredCoefficients& k, const std::string& file) {
   std::string out = Line("") + Line("");
   out += Line("COEFFICIENTS From:  " + file);

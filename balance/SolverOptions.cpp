@@ -109,6 +109,12 @@ std::vector<Complex> SolutionReference(const Project& m, const BalanceSolution& 
   return b;
 }
 
+MinMaxProblem SolutionProblem(const Project& m, const BalanceSolution& s, const SolverOptions& o,
+                              std::vector<double>& weights) {
+  weights.clear();
+  return ProblemOf(m, s, SolutionReference(m, s), false, o.SensorWeightsFor(1), &weights);
+}
+
 std::vector<Complex> CorrectionsOf(const Project& m, const BalanceSolution& s) {
   std::vector<Complex> c;
   for (int q = 1; q <= PlaneCountOf(m); ++q) c.push_back(AsComplex(PolarToRect(s.Corrections[q])));

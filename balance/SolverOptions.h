@@ -87,6 +87,13 @@ std::vector<Complex> SolutionReference(const Project& m, const BalanceSolution& 
 SolverOutcome ApplySolverOptions(const Project& m, BalanceSolution& s,
                                  const std::vector<Complex>& reference, const SolverOptions& o);
 
+// The problem the options solve: the positions the solution uses (not
+// excluded, weighing more than 0) with their influence coefficients and
+// the solution's reference response; `weights` receives each row's weight.
+// Without limits.
+MinMaxProblem SolutionProblem(const Project& m, const BalanceSolution& s, const SolverOptions& o,
+                              std::vector<double>& weights);
+
 // The corrections as complex weights, per plane.
 std::vector<Complex> CorrectionsOf(const Project& m, const BalanceSolution& s);
 
