@@ -86,6 +86,28 @@ BalanceExtras ExtrasFromJson(const Json& doc) {
   e.iso.speedRpm = Number(iso, "service_rpm");
   e.iso.radiusMm = Numbers(iso, "radius_mm");
   e.iso.bearingDistanceMm = Numbers(iso, "bearing_distance_mm");
+  const Json pieces = doc.is_object() ? doc.value("pieces", Json()) : Json();
+  if (pieces.is_object() && pieces.contains("masses") && pieces["masses"].is_array()) {
+    PieceOptions o;
+    for (const Json& v : pieces["masses"])
+      if (v.is_number() && std::isfinite(v.get<double>()) && v.get<double>() > 0)
+        o.masses.push_back(v.get<double>());
+    const double perHole = Number(pieces, "per_hole");
+    o.perHole = std::clamp(static_cast<int>(perHole), 1, 6);
+    if (pieces.contains("holes") && pieces["holes"].is_array()) {
+      for (const Json& h : pieces["holes"]) {
+        PiecePlane plane;
+        if (h.is_array() && h.size() == 2 && h[0].is_number_integer() && h[1].is_number()) {
+          plane.holes = std::clamp(h[0].get<int>(), 0, 360);
+          const double offset = h[1].get<double>();
+          plane.offsetDegrees =
+              std::isfinite(offset) ? std::fmod(std::fmod(offset, 360) + 360, 360) : 0;
+        }
+        if (o.planes.size() < static_cast<std::size_t>(kMaxPlanes)) o.planes.push_back(plane);
+      }
+    }
+    if (!o.masses.empty()) e.pieces = o;
+  }
   const double grams = Number(iso, "grams_per_weight_unit");
   e.iso.gramsPerWeightUnit = grams > 0 ? grams : 1;
   return e;
@@ -112,6 +134,14 @@ void ExtrasToJson(const BalanceExtras& e, Json& doc) {
     solver["sensor_weight_by_speed"] = bySpeed;
   } else {
     solver.erase("sensor_weight_by_speed");
+  }
+  if (e.pieces) {
+    Json holes = Json::array();
+    for (const PiecePlane& p : e.pieces->planes) holes.push_back({p.holes, p.offsetDegrees});
+    doc["pieces"] = {
+        {"masses", e.pieces->masses}, {"per_hole", e.pieces->perHole}, {"holes", holes}};
+  } else if (doc.is_object()) {
+    doc.erase("pieces");
   }
   Json& iso = doc["iso"];
   if (!iso.is_object()) iso = Json::object();
@@ -152,6 +182,7 @@ std::string ExtrasReportSections(const Project& m, const BalanceSolution& s, con
   std::string text = SolverReportSection(m, e.solver, outcome);
   text += SensorWeightSection(m, e.solver, outcome);
   text += PlaneDependenceSection(m, s, e.solver, PlaneDependenceOf(m, s, e.solver));
+  if (e.pieces) text += PiecesReportSection(m, s, *e.pieces, PiecesOf(m, s, e.solver, *e.pieces));
   const IsoInputs iso = IsoInputsFor(m, e);
   if (m.Run().TrimMode() != 0 && CheckIsoInputs(iso, PlaneCountOf(m)).empty())
     text += IsoReportSection(iso, EvaluateIso(iso, ResidualMasses(m, s)));

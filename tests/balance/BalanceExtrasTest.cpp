@@ -177,3 +177,28 @@ TEST(BalanceExtras, SensorWeightsRoundTrip) {
 
 }  // namespace
 }  // namespace orvella
+
+namespace orvella {
+namespace {
+
+TEST(BalanceExtras, PiecesRoundTripAndLeaveWhenCleared) {
+  testing::TestProject t(2, 3);
+  BalanceExtras e;
+  e.pieces = PieceOptions{{2, 5, 10, 20}, 2, {PiecePlane{36, 5}, PiecePlane{}}};
+  ASSERT_TRUE(SaveBalanceExtras(t.m, e));
+  const BalanceExtras back = LoadBalanceExtras(t.m);
+  ASSERT_TRUE(back.pieces.has_value());
+  EXPECT_EQ(back.pieces->masses, (std::vector<double>{2, 5, 10, 20}));
+  EXPECT_EQ(back.pieces->perHole, 2);
+  ASSERT_EQ(back.pieces->planes.size(), 2u);
+  EXPECT_EQ(back.pieces->planes[0].holes, 36);
+  EXPECT_EQ(back.pieces->planes[0].offsetDegrees, 5);
+  EXPECT_EQ(back.pieces->planes[1].holes, 0);
+  e.pieces.reset();
+  ASSERT_TRUE(SaveBalanceExtras(t.m, e));
+  EXPECT_FALSE(nlohmann::json::parse(t.files.Text("/data/Fan.balx")).contains("pieces"));
+  EXPECT_FALSE(LoadBalanceExtras(t.m).pieces.has_value());
+}
+
+}  // namespace
+}  // namespace orvella
