@@ -277,17 +277,20 @@ void PrepareResponseVectors(Project& m, BalanceSolution& s) {
     return !(v.x == 0 && v.y == 0);
   };
 
+  // A channel left out of the solution may read 0: its vectors only feed
+  // the expected results shown for it.
   int j = 0;
   for (int k : ResponseChannelList(m)) {
     ++j;
+    const bool needed = !Excluded(m, k);
     for (int r = 0; r <= planes; ++r) {
-      if (!build(r, j, k)) {
+      if (!build(r, j, k) && needed) {
         m.ui().ShowMessage(ZeroVectorMessage(false, k));
         s.SolutionValid = false;
         return;
       }
     }
-    if (trim && !build(planes + 1, j, k)) {
+    if (trim && !build(planes + 1, j, k) && needed) {
       m.ui().ShowMessage(ZeroVectorMessage(true, k));
       s.SolutionValid = false;
       return;

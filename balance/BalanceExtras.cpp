@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
+#include "balance/PlaneDependence.h"
 #include "balance/ReportSections.h"
 #include "model/Units.h"
 
@@ -24,6 +26,18 @@ std::vector<double> Numbers(const Json& j, const char* key) {
     if (out.size() == static_cast<std::size_t>(kMaxPlanes)) break;
     const double d = v.is_number() ? v.get<double>() : 0.0;
     out.push_back(std::isfinite(d) && d > 0 ? d : 0.0);
+  }
+  return out;
+}
+
+// Per channel weights, 8 entries: a missing, negative or unreadable entry
+// reads as `unset` (0 is a weight: the sensor is left out).
+std::vector<double> ChannelWeights(const Json& j, double unset) {
+  std::vector<double> out(kChannels, unset);
+  if (!j.is_array()) return out;
+  for (std::size_t i = 0; i < out.size() && i < j.size(); ++i) {
+    const double d = j[i].is_number() ? j[i].get<double>() : -1.0;
+    if (std::isfinite(d) && d >= 0) out[i] = d;
   }
   return out;
 }
@@ -56,12 +70,44 @@ BalanceExtras ExtrasFromJson(const Json& doc) {
   e.solver.minMax = solver.is_object() && solver.contains("method") &&
                     solver["method"].is_string() && solver["method"] == "minmax";
   e.solver.maxWeight = Numbers(solver, "max_weight");
+  if (solver.is_object() && solver.contains("sensor_weight"))
+    e.solver.sensorWeight = ChannelWeights(solver["sensor_weight"], 1.0);
+  if (solver.is_object() && solver.contains("sensor_weight_by_speed") &&
+      solver["sensor_weight_by_speed"].is_object()) {
+    for (const auto& [key, value] : solver["sensor_weight_by_speed"].items()) {
+      const int speed = std::atoi(key.c_str());
+      if (speed >= 1 && std::to_string(speed) == key)
+        e.solver.speedSensorWeight[speed] = ChannelWeights(value, -1.0);
+    }
+  }
   const Json iso = doc.is_object() ? doc.value("iso", Json::object()) : Json::object();
   e.iso.grade = Number(iso, "grade");
   e.iso.rotorMassKg = Number(iso, "rotor_mass_kg");
   e.iso.speedRpm = Number(iso, "service_rpm");
   e.iso.radiusMm = Numbers(iso, "radius_mm");
   e.iso.bearingDistanceMm = Numbers(iso, "bearing_distance_mm");
+  const Json pieces = doc.is_object() ? doc.value("pieces", Json()) : Json();
+  if (pieces.is_object() && pieces.contains("masses") && pieces["masses"].is_array()) {
+    PieceOptions o;
+    for (const Json& v : pieces["masses"])
+      if (v.is_number() && std::isfinite(v.get<double>()) && v.get<double>() > 0)
+        o.masses.push_back(v.get<double>());
+    const double perHole = Number(pieces, "per_hole");
+    o.perHole = std::clamp(static_cast<int>(perHole), 1, 6);
+    if (pieces.contains("holes") && pieces["holes"].is_array()) {
+      for (const Json& h : pieces["holes"]) {
+        PiecePlane plane;
+        if (h.is_array() && h.size() == 2 && h[0].is_number_integer() && h[1].is_number()) {
+          plane.holes = std::clamp(h[0].get<int>(), 0, 360);
+          const double offset = h[1].get<double>();
+          plane.offsetDegrees =
+              std::isfinite(offset) ? std::fmod(std::fmod(offset, 360) + 360, 360) : 0;
+        }
+        if (o.planes.size() < static_cast<std::size_t>(kMaxPlanes)) o.planes.push_back(plane);
+      }
+    }
+    if (!o.masses.empty()) e.pieces = o;
+  }
   const double grams = Number(iso, "grams_per_weight_unit");
   e.iso.gramsPerWeightUnit = grams > 0 ? grams : 1;
   return e;
@@ -72,6 +118,31 @@ void ExtrasToJson(const BalanceExtras& e, Json& doc) {
   if (!solver.is_object()) solver = Json::object();
   solver["method"] = e.solver.minMax ? "minmax" : "least-squares";
   solver["max_weight"] = e.solver.maxWeight;
+  // Written only when set, so a companion without weights stays as it was.
+  if (!e.solver.sensorWeight.empty()) {
+    solver["sensor_weight"] = e.solver.SensorWeightsFor(0);
+  } else {
+    solver.erase("sensor_weight");
+  }
+  if (!e.solver.speedSensorWeight.empty()) {
+    Json bySpeed = Json::object();
+    for (const auto& [speed, weights] : e.solver.speedSensorWeight) {
+      std::vector<double> w(kChannels, -1.0);
+      for (std::size_t i = 0; i < w.size() && i < weights.size(); ++i) w[i] = weights[i];
+      bySpeed[std::to_string(speed)] = w;
+    }
+    solver["sensor_weight_by_speed"] = bySpeed;
+  } else {
+    solver.erase("sensor_weight_by_speed");
+  }
+  if (e.pieces) {
+    Json holes = Json::array();
+    for (const PiecePlane& p : e.pieces->planes) holes.push_back({p.holes, p.offsetDegrees});
+    doc["pieces"] = {
+        {"masses", e.pieces->masses}, {"per_hole", e.pieces->perHole}, {"holes", holes}};
+  } else if (doc.is_object()) {
+    doc.erase("pieces");
+  }
   Json& iso = doc["iso"];
   if (!iso.is_object()) iso = Json::object();
   iso["grade"] = e.iso.grade;
@@ -109,6 +180,9 @@ IsoInputs IsoInputsFor(const Project& m, const BalanceExtras& e) {
 std::string ExtrasReportSections(const Project& m, const BalanceSolution& s, const BalanceExtras& e,
                                  const SolverOutcome& outcome) {
   std::string text = SolverReportSection(m, e.solver, outcome);
+  text += SensorWeightSection(m, e.solver, outcome);
+  text += PlaneDependenceSection(m, s, e.solver, PlaneDependenceOf(m, s, e.solver));
+  if (e.pieces) text += PiecesReportSection(m, s, *e.pieces, PiecesOf(m, s, e.solver, *e.pieces));
   const IsoInputs iso = IsoInputsFor(m, e);
   if (m.Run().TrimMode() != 0 && CheckIsoInputs(iso, PlaneCountOf(m)).empty())
     text += IsoReportSection(iso, EvaluateIso(iso, ResidualMasses(m, s)));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "balance/DiscretePieces.h"
 #include "balance/IsoVerdict.h"
 #include "balance/SolverOptions.h"
 #include "model/BalxFile.h"
@@ -35,10 +36,13 @@ struct BalanceExtras {
   // ISO inputs; the verdict shows when grade, mass and every radius are
   // set. A speed of 0 means the trim run's.
   IsoInputs iso;
+  // The pieces the user has; the report lists what to fit when set.
+  std::optional<PieceOptions> pieces;
 };
 
 BalanceExtras ExtrasFromJson(const nlohmann::ordered_json& doc);
-// Writes the "solver" and "iso" keys; every other key is kept.
+// Writes the "solver", "iso" and (when set, else removes it) "pieces" keys;
+// every other key is kept.
 void ExtrasToJson(const BalanceExtras& e, nlohmann::ordered_json& doc);
 
 BalanceExtras LoadBalanceExtras(const Project& m);

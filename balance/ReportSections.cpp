@@ -20,15 +20,14 @@ std::string Num(double value) {
 
 std::string SolverReportSection(const Project& m, const SolverOptions& options,
                                 const SolverOutcome& outcome) {
-  if (!options.Used()) return "";
+  if (!options.minMax && !options.Limited()) return "";
   std::string out = Line("") + Line("");
   out += Line(options.minMax ? "CORRECTION Method:  Minimise the worst sensor"
                              : "CORRECTION Method:  Least squares within weight limits");
   if (outcome.goodmanSetAside) out += Line(kGoodmanSetAsideText);
+  if (outcome.goodmanReplaced) out += Line(kGoodmanReplacedText);
   out += Line("Largest residual:\t" + Num(outcome.worst));
   out += Line("Least squares:   \t" + Num(outcome.leastSquaresWorst));
-  if (!options.minMax && outcome.scaleFactor < 1)
-    out += Line("Scaled to:       \t" + Num(outcome.scaleFactor * 100) + " %");
   const int planes = std::clamp<int>(m.RunData.PlaneCount, 1, kMaxPlanes);
   for (int p = 1; p <= planes; ++p) {
     const auto i = static_cast<std::size_t>(p - 1);
@@ -36,6 +35,23 @@ std::string SolverReportSection(const Project& m, const SolverOptions& options,
     const bool binds = i < outcome.binding.size() && outcome.binding[i];
     out += Line("Balance Plane " + FormatStr(p) + "\tmax. weight " + Num(options.maxWeight[i]) +
                 (binds ? "\tLIMIT REACHED" : ""));
+  }
+  return out;
+}
+
+std::string SensorWeightSection(const Project& m, const SolverOptions& options,
+                                const SolverOutcome& outcome) {
+  if (!options.Weighted()) return "";
+  std::string out = Line("") + Line("");
+  out += Line("SENSOR Weights:");
+  if (outcome.goodmanReplaced && !options.minMax && !options.Limited())
+    out += Line(kGoodmanReplacedText);
+  const std::vector<double> w = options.SensorWeightsFor(1);
+  for (int ch : ResponseChannelList(m)) {
+    const double wc = w[static_cast<std::size_t>(ch - 1)];
+    if (wc == 1) continue;
+    out += Line(Trim(m.ProjectSetup.Channels.ChannelName[ch].str()) + "\t" +
+                (wc == 0 ? std::string("left out") : Num(wc)));
   }
   return out;
 }

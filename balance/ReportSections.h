@@ -14,6 +14,9 @@ namespace orvella {
 
 std::string SolverReportSection(const Project& m, const SolverOptions& options,
                                 const SolverOutcome& outcome);
+// The sensors that weigh other than 1 in the solution ("" when none does).
+std::string SensorWeightSection(const Project& m, const SolverOptions& options,
+                                const SolverOutcome& outcome);
 std::string CoefficientSourceSection(const StoredCoefficients& k, const std::string& file);
 std::string IsoReportSection(const IsoInputs& in, const IsoVerdict& v);
 

@@ -46,6 +46,7 @@ void LoadExisting(Project& m, const std::string& arg) {
   if (!m.files().ReadAll(file, &error))
     throw CommandError("cannot read " + file + ": " + std::strerror(error));
   LoadProject(m);
+  TellLoadWarnings(m);
 }
 
 std::string ReadText(const std::string& path) {

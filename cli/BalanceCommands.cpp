@@ -9,6 +9,7 @@
 
 #include "balance/BalanceExtras.h"
 #include "balance/BalanceReport.h"
+#include "balance/PlaneDependence.h"
 #include "balance/ReportSections.h"
 #include "balance/RunDataCsv.h"
 #include "balance/StoredCoefficients.h"
@@ -44,6 +45,7 @@ struct LoadedProject {
     if (!files.ReadAll(file, &error))
       throw CommandError("cannot read " + file + ": " + std::strerror(error));
     LoadProject(m);
+    TellLoadWarnings(m);
     BuildOperationNames(m);
   }
 
@@ -127,7 +129,82 @@ std::pair<int, double> ParsePlaneValue(const std::string& text, const std::strin
   }
 }
 
+std::pair<int, double> ParseChannelWeight(const std::string& text, const std::string& option) {
+  const UsageError bad(option + ": \"" + text +
+                       "\" is not CHANNEL=WEIGHT (channel 1 to 8, weight 0 or more)");
+  const auto eq = text.find('=');
+  if (eq == std::string::npos) throw bad;
+  try {
+    std::size_t used = 0;
+    const int channel = std::stoi(text.substr(0, eq), &used);
+    if (used != eq || channel < 1 || channel > kChannels) throw bad;
+    const std::string number = text.substr(eq + 1);
+    const double value = std::stod(number, &used);
+    if (used != number.size() || !std::isfinite(value) || value < 0) throw bad;
+    return {channel, value};
+  } catch (const std::logic_error&) {
+    throw bad;
+  }
+}
+
+std::vector<double> ParsePieceMasses(const std::string& text) {
+  const UsageError bad("--pieces: \"" + text + "\" is not a list of masses above 0 (2,5,10,20)");
+  std::vector<double> masses;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    const auto comma = std::min(text.find(',', at), text.size());
+    const std::string item = text.substr(at, comma - at);
+    try {
+      std::size_t used = 0;
+      const double v = std::stod(item, &used);
+      if (used != item.size() || !std::isfinite(v) || v <= 0) throw bad;
+      masses.push_back(v);
+    } catch (const std::logic_error&) {
+      throw bad;
+    }
+    at = comma + 1;
+  }
+  return masses;
+}
+
+std::pair<int, PiecePlane> ParseHoles(const std::string& text) {
+  const UsageError bad("--holes: \"" + text +
+                       "\" is not PLANE=HOLES[@OFFSET] (plane 1 to 7, 1 to 360 holes)");
+  const auto eq = text.find('=');
+  if (eq == std::string::npos) throw bad;
+  try {
+    std::size_t used = 0;
+    const int plane = std::stoi(text.substr(0, eq), &used);
+    if (used != eq || plane < 1 || plane > kMaxPlanes) throw bad;
+    const std::string rest = text.substr(eq + 1);
+    const auto atSign = rest.find('@');
+    const std::string count = rest.substr(0, atSign);
+    PiecePlane holes;
+    holes.holes = std::stoi(count, &used);
+    if (used != count.size() || holes.holes < 1 || holes.holes > 360) throw bad;
+    if (atSign != std::string::npos) {
+      const std::string offset = rest.substr(atSign + 1);
+      holes.offsetDegrees = std::stod(offset, &used);
+      if (used != offset.size() || !std::isfinite(holes.offsetDegrees)) throw bad;
+      holes.offsetDegrees = std::fmod(std::fmod(holes.offsetDegrees, 360.0) + 360.0, 360.0);
+    }
+    return {plane, holes};
+  } catch (const std::logic_error&) {
+    throw bad;
+  }
+}
+
 namespace {
+
+double ParseServiceSpeed(const std::string& text) {
+  try {
+    std::size_t used = 0;
+    const double rpm = std::stod(text, &used);
+    if (used == text.size() && std::isfinite(rpm) && rpm >= 0) return rpm;
+  } catch (const std::logic_error&) {
+  }
+  throw UsageError("--speed: \"" + text + "\" is not a speed in RPM");
+}
 
 StoredCoefficients ReadCoefficientsFile(const std::string& file) {
   RequireInputFile(file, "--coefficients");
@@ -207,12 +284,21 @@ std::string BalanceReportOfProject(const std::string& path, const ReportOptions&
   std::string text = BalanceReportText(m, solution, now);
   if (stored) text += CoefficientSourceSection(*stored, o.coefficientsFile);
   if (o.solver.Used()) text += SolverReportSection(m, o.solver, outcome);
+  text += SensorWeightSection(m, o.solver, outcome);
+  text += PlaneDependenceSection(m, solution, o.solver, PlaneDependenceOf(m, solution, o.solver));
   if (o.iso) {
     IsoInputs iso = *o.iso;
     if (!(iso.speedRpm > 0)) iso.speedRpm = m.RunData.Results[planes + 1].RPM;
     const std::string problem = CheckIsoInputs(iso, planes);
     if (!problem.empty()) throw UsageError("--iso-grade: " + problem);
     text += IsoReportSection(iso, EvaluateIso(iso, ResidualMasses(m, solution)));
+  }
+  if (o.pieces) {
+    for (std::size_t i = static_cast<std::size_t>(planes); i < o.pieces->planes.size(); ++i)
+      if (o.pieces->planes[i].holes > 0)
+        throw UsageError("--holes: the project has " + std::to_string(planes) +
+                         " balance plane(s), not " + std::to_string(i + 1));
+    text += PiecesReportSection(m, solution, *o.pieces, PiecesOf(m, solution, o.solver, *o.pieces));
   }
   if (!o.pdfFile.empty()) WritePdf(o.pdfFile, text, m, solution);
   return BalanceReportFileText(text);
@@ -242,8 +328,10 @@ void RegisterBalanceCommands(CLI::App& app) {
   struct ReportArgs {
     std::string path, date, coefficients, weightUnit = "g", pdf;
     bool trim = false, runout = false, minmax = false, yes = false;
-    std::vector<std::string> maxWeight, radius, bearing;
-    double grade = 0, rotorMass = 0, speed = 0;
+    std::vector<std::string> maxWeight, radius, bearing, sensorWeight, speed, holes;
+    std::string pieces;
+    int perHole = 1;
+    double grade = 0, rotorMass = 0;
   };
   auto args = std::make_shared<ReportArgs>();
   auto* report = app.add_subcommand(
@@ -266,8 +354,23 @@ void RegisterBalanceCommands(CLI::App& app) {
   report->add_option("--rotor-mass", args->rotorMass, "rotor mass in kg")->needs(grade);
   report->add_option("--radius", args->radius, "correction radius of a plane in mm, P=R")
       ->needs(grade);
-  report->add_option("--speed", args->speed, "service speed in RPM (default: the trim run's)")
-      ->needs(grade);
+  report->add_option("--speed", args->speed,
+                     "service speed in RPM (default: the trim run's), with --iso-grade; or "
+                     "K:C=W, channel C's sensor weight at speed K (1: the project's runs)");
+  auto* pieces = report->add_option(
+      "--pieces", args->pieces,
+      "the piece masses you have, e.g. 2,5,10,20: list the pieces nearest the corrections");
+  report->add_option("--per-hole", args->perHole, "at most K pieces in one hole (default 1)")
+      ->check(CLI::Range(1, 6))
+      ->needs(pieces);
+  report
+      ->add_option("--holes", args->holes,
+                   "plane P has N holes, the first at OFFSET degrees, P=N[@OFFSET] (default: a "
+                   "free angle)")
+      ->needs(pieces);
+  report->add_option("--sensor-weight", args->sensorWeight,
+                     "how much channel C counts in the solution, C=W (0 leaves it out, 2 counts "
+                     "it twice)");
   report
       ->add_option("--bearing-distance", args->bearing,
                    "distance from the centre of mass to plane P's bearing in mm, P=D")
@@ -276,7 +379,7 @@ void RegisterBalanceCommands(CLI::App& app) {
       ->add_option("--weight-unit", args->weightUnit, "unit of the correction masses: g, oz or kg")
       ->check(CLI::IsMember({"g", "oz", "kg"}))
       ->needs(grade);
-  report->callback([args, grade] {
+  report->callback([args, grade, pieces] {
     ReportOptions o;
     o.trim = args->trim;
     o.runout = args->runout;
@@ -294,11 +397,50 @@ void RegisterBalanceCommands(CLI::App& app) {
       o.solver.maxWeight.resize(std::max<std::size_t>(o.solver.maxWeight.size(), plane), 0.0);
       o.solver.maxWeight[static_cast<std::size_t>(plane - 1)] = w;
     }
+    if (pieces->count() > 0) {
+      PieceOptions p;
+      p.masses = ParsePieceMasses(args->pieces);
+      p.perHole = args->perHole;
+      for (const auto& text : args->holes) {
+        const auto [plane, holes] = ParseHoles(text);
+        p.planes.resize(std::max<std::size_t>(p.planes.size(), plane));
+        p.planes[static_cast<std::size_t>(plane - 1)] = holes;
+      }
+      o.pieces = p;
+    }
+    double serviceRpm = 0;
+    for (const auto& text : args->sensorWeight) {
+      const auto [channel, w] = ParseChannelWeight(text, "--sensor-weight");
+      o.solver.sensorWeight.resize(kChannels, -1.0);
+      o.solver.sensorWeight[static_cast<std::size_t>(channel - 1)] = w;
+    }
+    for (const auto& text : args->speed) {
+      const auto colon = text.find(':');
+      if (colon == std::string::npos) {
+        if (grade->count() == 0) throw UsageError("--speed RPM needs --iso-grade");
+        serviceRpm = ParseServiceSpeed(text);
+        continue;
+      }
+      int speed = 0;
+      try {
+        std::size_t used = 0;
+        speed = std::stoi(text.substr(0, colon), &used);
+        if (used != colon) speed = 0;
+      } catch (const std::logic_error&) {
+        speed = 0;
+      }
+      if (speed < 1)
+        throw UsageError("--speed: \"" + text + "\" is not K:CHANNEL=WEIGHT (K from 1)");
+      const auto [channel, w] = ParseChannelWeight(text.substr(colon + 1), "--speed");
+      auto& weights = o.solver.speedSensorWeight[speed];
+      weights.resize(kChannels, -1.0);
+      weights[static_cast<std::size_t>(channel - 1)] = w;
+    }
     if (grade->count() > 0) {
       IsoInputs iso;
       iso.grade = args->grade;
       iso.rotorMassKg = args->rotorMass;
-      iso.speedRpm = args->speed;
+      iso.speedRpm = serviceRpm;
       iso.gramsPerWeightUnit = WeightUnitNamed(args->weightUnit).grams;
       auto perPlane = [](const std::vector<std::string>& texts, const char* option, bool zero) {
         std::vector<double> values;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "balance/DiscretePieces.h"
 #include "balance/IsoVerdict.h"
 #include "balance/SolverOptions.h"
 #include "model/Types.h"
@@ -30,10 +31,11 @@ struct ReportOptions {
   bool trim = false, runout = false;
   std::optional<Date> date;
   SolverOptions solver;
-  std::string coefficientsFile;  // "": the project's own trial runs
-  bool acceptSpeed = false;      // use coefficients measured at another speed
-  std::optional<IsoInputs> iso;  // needs trim
-  std::string pdfFile;           // also write the report with its polar plot as PDF
+  std::string coefficientsFile;        // "": the project's own trial runs
+  bool acceptSpeed = false;            // use coefficients measured at another speed
+  std::optional<IsoInputs> iso;        // needs trim
+  std::string pdfFile;                 // also write the report with its polar plot as PDF
+  std::optional<PieceOptions> pieces;  // the pieces nearest the corrections
 };
 std::string BalanceReportOfProject(const std::string& path, const ReportOptions& options);
 
@@ -45,6 +47,16 @@ std::string CoefficientsOfProject(const std::string& path, bool runout, std::opt
 // allowZero); throws UsageError naming the option otherwise.
 std::pair<int, double> ParsePlaneValue(const std::string& text, const std::string& option,
                                        bool allowZero = false);
+
+// "2,5,10,20": piece masses above 0; throws UsageError otherwise.
+std::vector<double> ParsePieceMasses(const std::string& text);
+// "P=N" or "P=N@OFFSET": plane P has N holes (1 to 360), the first at
+// OFFSET degrees; throws UsageError otherwise.
+std::pair<int, PiecePlane> ParseHoles(const std::string& text);
+
+// "C=W" with a channel 1..8 and a weight of 0 or more; throws UsageError
+// naming the option otherwise.
+std::pair<int, double> ParseChannelWeight(const std::string& text, const std::string& option);
 
 // The configuration report of a stored project. Changes no file.
 std::string ConfigReportOfProject(const std::string& path, std::optional<Date> date);

@@ -70,4 +70,9 @@ void RefuseOutputOverInput(const std::string& out, const std::string& option,
   }
 }
 
+void TellLoadWarnings(const Project& m) {
+  for (const std::string& warning : m.LoadWarnings)
+    std::cerr << "orvella-cli: warning: " << warning << '\n';
+}
+
 }  // namespace orvella::cli

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/Project.h"
 #include "model/Services.h"
 
 namespace orvella::cli {
@@ -51,5 +52,9 @@ void RequireInputFile(const std::string& path, const std::string& option);
 // name. Inputs that do not exist are skipped.
 void RefuseOutputOverInput(const std::string& out, const std::string& option,
                            const std::vector<std::pair<std::string, std::string>>& inputs);
+
+// Prints each of the project's load warnings on stderr as
+// "orvella-cli: warning: " and its text.
+void TellLoadWarnings(const Project& m);
 
 }  // namespace orvella::cli

@@ -103,6 +103,7 @@ void Acquire(const AcquireArgs& args, const BlockTaken& taken_block) {
   if (!files.ReadAll(file, &error))
     throw CommandError("cannot read " + file + ": " + std::strerror(error));
   LoadProject(m);
+  TellLoadWarnings(m);
   if (args.step >= 0) {
     const int last = 2 * m.RunData.PlaneCount + 3;
     if (args.step > last)

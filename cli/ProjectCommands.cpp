@@ -46,6 +46,7 @@ void DumpProject(const std::string& arg) {
   else
     throw CommandError("cannot read " + file + ": " + std::strerror(errno));
   LoadProject(m);
+  TellLoadWarnings(m);
   // Paths are bytes: one that is not UTF-8 is shown with replacement
   // characters rather than failing the dump.
   std::cout << ProjectToJson(m).dump(2, ' ', false, nlohmann::json::error_handler_t::replace)

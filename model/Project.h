@@ -242,6 +242,11 @@ class Project {
   // Where the recent-projects file and the default project live.
   std::string ProgramFolder;
 
+  // What the last load of the run data repaired that the operator should
+  // hear of (a file of 8 planes read as 7); the window shows it when the
+  // project opens, orvella-cli on stderr.
+  std::vector<std::string> LoadWarnings;
+
   // What the program is doing now (acquiring, averages, procedure mode), as
   // kept by the owner of the acquisition; an idle state until one is
   // attached. The owner outlives the model or detaches with nullptr.

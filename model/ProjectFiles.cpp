@@ -95,6 +95,12 @@ void DecodePart(Project& m, const Image* image, int part) {
         break;
       case 2:
         DecodeRunData(Slice(*image, kRunDataOffset, kRunDataSize), m.RunData);
+        m.LoadWarnings.clear();
+        if (m.RunData.PlaneCount > kMaxPlanes)
+          m.LoadWarnings.push_back(
+              "The project file holds " + std::to_string(m.RunData.PlaneCount) +
+              " balance planes; at most " + std::to_string(kMaxPlanes) +
+              " can be balanced, so it is read as " + std::to_string(kMaxPlanes) + " planes.");
         break;
       case 3: {
         RedimBlocks(m, StoredBlockGeometry(m.ProjectSetup.Analyzer));
@@ -464,6 +470,8 @@ void OpenProject(Project& m, bool copyFrom, const std::string& source) {
   ui.Repaint();
   if (copyFrom && !source.empty() && m.files().Exists(source + ".orv")) CopyProjectFiles(m, source);
   LoadProject(m);
+  for (const std::string& warning : m.LoadWarnings)
+    ui.ShowMessage(warning, MessageIcon::Exclamation);
   UpdateRecentProjects(m);
   ui.ShowRecentProjects();
   ui.RefreshOperationDisplay();

@@ -16,7 +16,10 @@ bool CheckSolutionData(Project& m) {
     bool absent = result.RPM <= 0;
     for (int ch = 1; ch <= kChannels && !absent; ++ch) {
       const int type = c.ChannelType[ch];
-      if (type != kTach && type != kUnused && result.Amp1x[ch] <= 0) absent = true;
+      // A channel left out of the solution needs no reading.
+      if (type != kTach && type != kUnused && c.ExcludeFromSolution[ch] == 0 &&
+          result.Amp1x[ch] <= 0)
+        absent = true;
     }
     if (absent) missing += "\n  " + m.OpName[static_cast<std::size_t>(2 * r)];
   }

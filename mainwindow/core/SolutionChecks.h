@@ -7,7 +7,9 @@
 namespace orvella {
 
 // True when the runs of slots 0..P (and the trim run, slot P + 1, when
-// TrimMode is set) and every plane's trial weights are present; otherwise
+// TrimMode is set), with a reading on every response channel the solution
+// uses (not excluded from it), and every plane's trial weights are present;
+// otherwise
 // shows the missing-data message, listing the missing operations by their
 // captions (OpName), and returns false.
 bool CheckSolutionData(Project& m);

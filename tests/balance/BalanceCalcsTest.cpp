@@ -463,6 +463,21 @@ TEST(CalcBalanceSolution, RefusesDataThatCannotGiveASolution) {
          t.Keep(1, false);
        },
        {" 11 Division by zero"}},
+      {"a channel left out of the solution reads 0 in the trial run",
+       1,
+       [](TestProject& t) {
+         t.m.ProjectSetup.Channels.ExcludeFromSolution[3] = 1;
+         t.m.RunData.Results[1].Amp1x[3] = 0;
+       },
+       {}},
+      {"a channel left out of the solution has no trim reading",
+       1,
+       [](TestProject& t) {
+         t.m.ProjectSetup.Channels.ExcludeFromSolution[3] = 1;
+         t.SetReading(2, 2, Polar(0.4, 20));
+         t.run.SetTrimMode(true);
+       },
+       {}},
       {"plane 2 trial run equal to plane 1's kept run",
        2,
        [](TestProject& t) {

@@ -144,3 +144,61 @@ TEST(BalanceExtras, MinMaxSetsGoodmanAsideAndSaysSo) {
 
 }  // namespace
 }  // namespace orvella
+
+namespace orvella {
+namespace {
+
+// Sensor weights, general and per speed, go to the companion and back; a
+// companion without them gains no keys, and unreadable entries weigh 1.
+TEST(BalanceExtras, SensorWeightsRoundTrip) {
+  testing::TestProject t(2, 3);
+  BalanceExtras e;
+  ASSERT_TRUE(SaveBalanceExtras(t.m, e));
+  EXPECT_FALSE(
+      nlohmann::json::parse(t.files.Text("/data/Fan.balx"))["solver"].contains("sensor_weight"));
+  e.solver.sensorWeight = {-1, 2, 0};
+  e.solver.speedSensorWeight[2] = {-1, -1, 1, 0.5};
+  ASSERT_TRUE(SaveBalanceExtras(t.m, e));
+  const BalanceExtras back = LoadBalanceExtras(t.m);
+  EXPECT_EQ(back.solver.SensorWeightsFor(1), (std::vector<double>{1, 2, 0, 1, 1, 1, 1, 1}));
+  EXPECT_EQ(back.solver.SensorWeightsFor(2), (std::vector<double>{1, 2, 1, 0.5, 1, 1, 1, 1}));
+  EXPECT_TRUE(back.solver.Weighted());
+
+  t.files.files["/data/Fan.balx"].clear();
+  const std::string text =
+      R"({"format": "orvella-balx", "version": 1, "solver": {"sensor_weight": [3, -2, "x"],)"
+      R"( "sensor_weight_by_speed": {"one": [0], "01": [0], "3": [0]}}})";
+  t.files.files["/data/Fan.balx"] = std::vector<std::uint8_t>(text.begin(), text.end());
+  const BalanceExtras odd = LoadBalanceExtras(t.m);
+  EXPECT_EQ(odd.solver.SensorWeightsFor(1), (std::vector<double>{3, 1, 1, 1, 1, 1, 1, 1}));
+  EXPECT_EQ(odd.solver.speedSensorWeight.size(), 1u);
+  EXPECT_EQ(odd.solver.SensorWeightsFor(3)[0], 0);
+}
+
+}  // namespace
+}  // namespace orvella
+
+namespace orvella {
+namespace {
+
+TEST(BalanceExtras, PiecesRoundTripAndLeaveWhenCleared) {
+  testing::TestProject t(2, 3);
+  BalanceExtras e;
+  e.pieces = PieceOptions{{2, 5, 10, 20}, 2, {PiecePlane{36, 5}, PiecePlane{}}};
+  ASSERT_TRUE(SaveBalanceExtras(t.m, e));
+  const BalanceExtras back = LoadBalanceExtras(t.m);
+  ASSERT_TRUE(back.pieces.has_value());
+  EXPECT_EQ(back.pieces->masses, (std::vector<double>{2, 5, 10, 20}));
+  EXPECT_EQ(back.pieces->perHole, 2);
+  ASSERT_EQ(back.pieces->planes.size(), 2u);
+  EXPECT_EQ(back.pieces->planes[0].holes, 36);
+  EXPECT_EQ(back.pieces->planes[0].offsetDegrees, 5);
+  EXPECT_EQ(back.pieces->planes[1].holes, 0);
+  e.pieces.reset();
+  ASSERT_TRUE(SaveBalanceExtras(t.m, e));
+  EXPECT_FALSE(nlohmann::json::parse(t.files.Text("/data/Fan.balx")).contains("pieces"));
+  EXPECT_FALSE(LoadBalanceExtras(t.m).pieces.has_value());
+}
+
+}  // namespace
+}  // namespace orvella

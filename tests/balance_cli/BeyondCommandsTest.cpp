@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 
 #include "balance/BalanceReport.h"
@@ -319,6 +321,132 @@ TEST_F(BeyondCommands, ReportAsPdfWithThePolarPlot) {
   EXPECT_EQ(Error(o), "cannot write " + o.pdfFile);
 }
 #endif
+
+}  // namespace
+}  // namespace orvella
+
+namespace orvella {
+namespace {
+
+// A file of 8 planes is read as 7; orvella-cli says so on stderr.
+TEST_F(BeyondCommands, AFileOfEightPlanesIsToldWhenLoaded) {
+  project_.m.RunData.PlaneCount = 8;
+  Store(project_.m);
+  ::testing::internal::CaptureStderr();
+  EXPECT_NE(Error({}), "(no error)");  // the runs of planes 3 to 7 are missing
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "orvella-cli: warning: The project file holds 8 balance planes; at most 7 can be "
+            "balanced, so it is read as 7 planes.\n");
+}
+
+}  // namespace
+}  // namespace orvella
+
+namespace orvella {
+namespace {
+
+// The corrections of the report's solution, per plane.
+std::vector<double> Adds(const std::string& report) {
+  std::vector<double> out;
+  for (auto at = report.find("ADD:\t"); at != std::string::npos; at = report.find("ADD:\t", at + 1))
+    out.push_back(std::stod(report.substr(at + 5)));
+  return out;
+}
+
+TEST_F(BeyondCommands, SensorWeightsLeaveOutOrCountASensorAndSaySo) {
+  const std::string plain = Report({});
+  EXPECT_EQ(plain.find("SENSOR Weights"), std::string::npos);
+  // Weight 0 gives the solution with the channel excluded.
+  cli::ReportOptions zero;
+  zero.solver.sensorWeight = {-1, -1, 0};
+  const std::string weighted = Report(zero);
+  EXPECT_NE(weighted.find("SENSOR Weights:\r\nBrg 3\tleft out\r\n"), std::string::npos) << weighted;
+  project_.m.ProjectSetup.Channels.ExcludeFromSolution[3] = 1;
+  Store(project_.m);
+  const std::string excluded = Report({});
+  ASSERT_EQ(Adds(weighted).size(), 2u);
+  for (std::size_t q = 0; q < 2; ++q)
+    EXPECT_NEAR(Adds(weighted)[q], Adds(excluded)[q], 0.002 * Adds(excluded)[q]);
+  project_.m.ProjectSetup.Channels.ExcludeFromSolution[3] = 0;
+  Store(project_.m);
+
+  // Speed 1's own weights replace the general ones; weight 2 moves the
+  // answer and is listed.
+  struct Row {
+    std::vector<double> general;
+    std::map<int, std::vector<double>> bySpeed;
+    const char* listed;  // nullptr: no section
+  } rows[] = {
+      {{-1, -1, 0}, {{1, {-1, -1, 1}}}, nullptr},
+      {{}, {{1, {-1, 2}}}, "Brg 2\t2.000\r\n"},
+      {{-1, -1, 1}, {{2, {-1, -1, 0}}}, nullptr},  // another speed's weights
+  };
+  for (const Row& r : rows) {
+    cli::ReportOptions o;
+    o.solver.sensorWeight = r.general;
+    o.solver.speedSensorWeight = r.bySpeed;
+    const std::string text = Report(o);
+    if (r.listed == nullptr) {
+      EXPECT_EQ(text, plain);
+    } else {
+      EXPECT_NE(text.find(r.listed), std::string::npos) << text;
+      EXPECT_NE(Adds(text), Adds(plain));
+    }
+  }
+}
+
+TEST_F(BeyondCommands, PiecesListWhatToFitAndTheirPredictedResiduals) {
+  cli::ReportOptions o;
+  o.pieces = PieceOptions{{2, 5, 10}, 2, {PiecePlane{12, 15}}};
+  const std::string text = Report(o);
+  const std::string plain = Report({});
+  EXPECT_EQ(text.substr(0, plain.size()), plain);
+  ASSERT_NE(text.find("PIECES To Fit:   (2.000, 5.000, 10.00; at most 2 in a hole)"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Balance Plane  1\thole "), std::string::npos);
+  EXPECT_NE(text.find("Balance Plane  2\tat "), std::string::npos);  // a free angle
+  const auto sums = text.find("Sum of squares:\t", text.find("PIECES"));
+  ASSERT_NE(sums, std::string::npos);
+  const double pieces = std::stod(text.substr(sums + 16));
+  const double ideal = std::stod(text.substr(text.find('\t', sums + 16) + 1));
+  EXPECT_GE(pieces, ideal * 0.999);
+
+  cli::ReportOptions beyond;
+  beyond.pieces = PieceOptions{{2}, 1, {{}, {}, PiecePlane{4, 0}}};
+  EXPECT_EQ(Error(beyond), "--holes: the project has 2 balance plane(s), not 3");
+}
+
+TEST(ReportOptionParsers, RefuseWhatTheyCannotRead) {
+  struct Row {
+    std::function<void()> parse;
+    const char* error;  // nullptr: accepted
+  } rows[] = {
+      {[] { cli::ParseChannelWeight("8=0", "--sensor-weight"); }, nullptr},
+      {[] { cli::ParseChannelWeight("9=1", "--sensor-weight"); },
+       "--sensor-weight: \"9=1\" is not CHANNEL=WEIGHT (channel 1 to 8, weight 0 or more)"},
+      {[] { cli::ParseChannelWeight("2=-1", "--speed"); },
+       "--speed: \"2=-1\" is not CHANNEL=WEIGHT (channel 1 to 8, weight 0 or more)"},
+      {[] { cli::ParsePieceMasses("2,5,10,20"); }, nullptr},
+      {[] { cli::ParsePieceMasses("2,,5"); },
+       "--pieces: \"2,,5\" is not a list of masses above 0 (2,5,10,20)"},
+      {[] { cli::ParseHoles("2=36@7.5"); }, nullptr},
+      {[] { cli::ParseHoles("2=0"); },
+       "--holes: \"2=0\" is not PLANE=HOLES[@OFFSET] (plane 1 to 7, 1 to 360 holes)"},
+      {[] { cli::ParseHoles("1=6@x"); },
+       "--holes: \"1=6@x\" is not PLANE=HOLES[@OFFSET] (plane 1 to 7, 1 to 360 holes)"},
+  };
+  for (const Row& r : rows) {
+    std::string error;
+    try {
+      r.parse();
+    } catch (const cli::UsageError& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error, r.error ? r.error : "");
+  }
+  EXPECT_EQ(cli::ParseHoles("2=36@-90").second.offsetDegrees, 270);
+}
 
 }  // namespace
 }  // namespace orvella

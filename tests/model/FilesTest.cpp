@@ -76,6 +76,24 @@ TEST(ProjectFiles, MissingFileLeavesRecordsAndLoadRepairsStepAndPlanes) {
   EXPECT_EQ(f.model.RunData.PlaneCount, 7);
   EXPECT_EQ(f.model.RunData.CurrentStep, 17);
 
+  // A file of 8 planes is read as 7, and loading it says so (the window
+  // shows it when the project opens); a later good load clears the word.
+  const Integer eight = 8, seven = 7;
+  std::memcpy(bytes.data() + 8192 + 10, &eight, 2);
+  f.Write("p.orv", bytes);
+  LoadProject(f.model);
+  EXPECT_EQ(f.model.RunData.PlaneCount, 7);
+  EXPECT_EQ(f.model.LoadWarnings,
+            std::vector<std::string>{"The project file holds 8 balance planes; at most 7 can be "
+                                     "balanced, so it is read as 7 planes."});
+  f.ui.messages.clear();
+  OpenProject(f.model, false, "");
+  EXPECT_EQ(f.ui.messages, f.model.LoadWarnings);
+  std::memcpy(bytes.data() + 8192 + 10, &seven, 2);
+  f.Write("p.orv", bytes);
+  LoadProject(f.model);
+  EXPECT_TRUE(f.model.LoadWarnings.empty());
+
   ModelFixture g;
   g.model.ProjectPath = g.Path("absent");
   g.model.RunData.CurrentStep = 2;

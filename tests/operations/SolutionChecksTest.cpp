@@ -44,6 +44,18 @@ TEST(CheckSolutionData, ListsEveryMissingRunAndTrialWeight) {
       {"trim run never recorded", true, [](TestProject&) {}, trimHeader + "\n  Trim Run"},
       {"unused channel reading 0 is not needed", false,
        [](TestProject& t) { t.m.RunData.Results[1].Amp1x[5] = 0; }, ""},
+      {"a channel left out of the solution may read 0", false,
+       [](TestProject& t) {
+         t.m.ProjectSetup.Channels.ExcludeFromSolution[3] = 1;
+         t.m.RunData.Results[1].Amp1x[3] = 0;
+       },
+       ""},
+      {"a channel used by the solution still needs its reading", false,
+       [](TestProject& t) {
+         t.m.ProjectSetup.Channels.ExcludeFromSolution[3] = 1;
+         t.m.RunData.Results[1].Amp1x[2] = 0;
+       },
+       trialHeader + "\n  Trial Run 1"},
   };
   for (const auto& c : cases) {
     TestProject t(2, 2);
