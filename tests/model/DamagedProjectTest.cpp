@@ -125,16 +125,14 @@ TEST(DamagedProject, EmptyFileAndEarlierLayoutAreStillOpened) {
   // An earlier file whose bytes read as a block size below 1 is converted,
   // not replaced by a new project.
   OldProjectRecord old;
-  old.ResponseChannels = 1;
-  old.PlaneCount = 1;
-  old.Runs[0].RPM = 1500;
-  old.Runs[0].Amp1x[0] = 2.5f;
-  auto bytes = EncodeOldProject(old);
-  f.Write("old.orv", bytes);
+  old.Weight[0][0] = 3;
+  old.Angle[0][0] = 45;
+  f.Write("old.orv", EncodeOldProject(old));
   f.model.ProjectPath = f.Path("old");
   EXPECT_TRUE(LoadProject(f.model, &refusal)) << refusal;
   EXPECT_EQ(f.model.ProjectSetup.Analyzer.BlockSize, 2048);
-  EXPECT_EQ(f.model.RunData.Results[0].RPM, 1500.0f);
+  EXPECT_EQ(f.model.RunData.TrialWeights[1].Weight[0], 3.0f);
+  EXPECT_EQ(f.model.RunData.TrialWeights[1].Angle[0], 45.0f);
 }
 
 TEST(DamagedProject, ACopyKeepsWhatCanBeRead) {
