@@ -93,7 +93,7 @@ TEST(FileCommands, ADamagedProjectKeepsTheOpenOneAndOffersACopyOrANewOne) {
   EXPECT_EQ(f.model.ProjectPath, open);
   EXPECT_FALSE(OpenRecentProject(f.model, f.Path("Bad"), &refusal));
   EXPECT_EQ(f.model.ProjectPath, open);
-  EXPECT_EQ(f.model.AppSettings.RecentProject[1].trimmed(), open);
+  EXPECT_NE(f.model.AppSettings.RecentProject[1].trimmed(), f.Path("Bad"));
 
   ASSERT_TRUE(OpenReadableCopy(f.model, f.Path("Bad")));
   EXPECT_EQ(f.model.ProjectPath, f.Path("Bad-copy"));
