@@ -38,17 +38,6 @@ std::string FirstLine(const std::string& text) {
   return text.substr(0, text.find('\n'));
 }
 
-// Loads the project at arg into m; the file must exist.
-void LoadExisting(Project& m, const std::string& arg) {
-  m.ProjectPath = ProjectPathFromArgument(arg);
-  const std::string file = ProjectFileName(m);
-  int error = 0;
-  if (!m.files().ReadAll(file, &error))
-    throw CommandError("cannot read " + file + ": " + std::strerror(error));
-  LoadProject(m);
-  TellLoadWarnings(m);
-}
-
 std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw CommandError("cannot read " + path);
@@ -127,13 +116,9 @@ void Simulate(const std::string& machinePath, const std::string& project, long b
   ReadOnlyFileStore files;
   SystemClock clock;
   Project m(ui, files, clock, DefaultProgramFolder());
-  LoadExisting(m, project);
+  LoadProjectArgument(m, project);
   RequireInputFile(machinePath, "MACHINE");
-  RefuseOutputOverInput(out, "--out",
-                        {{"MACHINE", machinePath},
-                         {"the project", ProjectFileName(m)},
-                         {"the project's layout", m.ProjectPath + ".pset"},
-                         {"the project's display preferences", m.ProjectPath + ".dpref"}});
+  RefuseOutputOverProject(out, "--out", m.ProjectPath, {{"MACHINE", machinePath}});
   const std::string invalid = InvalidAcquisitionSetup(m);
   if (!invalid.empty()) throw CommandError(FirstLine(invalid));
 
@@ -184,7 +169,7 @@ void Process(const std::string& project, const std::string& rawPath, int step, b
   }
   SystemClock clock;
   Project m(ui, *files, clock, DefaultProgramFolder());
-  LoadExisting(m, project);
+  LoadProjectArgument(m, project);
   RequireInputFile(rawPath, "--raw");
   auto& rd = m.RunData;
   if (step >= 0) {
@@ -209,9 +194,18 @@ void Process(const std::string& project, const std::string& rawPath, int step, b
   const auto& types = m.ProjectSetup.Channels.ChannelType;
   for (;;) {
     const std::size_t before = reader.blocks();
+    const long droppedBefore = cycle.DroppedBlocks();
     cycle.Step();
     if (reader.blocks() == before) break;
     const std::size_t next = reader.blocks();
+    // A block left out measured nothing: the run's numbers are still those
+    // of earlier blocks (or of the stored run) and must not be shown as its.
+    if (cycle.DroppedBlocks() != droppedBefore) {
+      const nlohmann::ordered_json line = {{"block", next},
+                                           {"skipped", "samples that are not numbers"}};
+      std::cout << line.dump() << '\n';
+      continue;
+    }
     const int slot = cycle.RunSlot();
     const auto& r = rd.Results[slot];
     nlohmann::ordered_json channels = nlohmann::ordered_json::array();
@@ -233,6 +227,9 @@ void Process(const std::string& project, const std::string& rawPath, int step, b
   const SignalQuality quality = cycle.Quality();
   if (const std::string clipped = ClippedText(quality); !clipped.empty())
     std::cerr << clipped << '\n';
+  if (m.Run().AvgCount() == 0 && cycle.DroppedBlocks() > 0)
+    throw CommandError("no block could be measured: all " + std::to_string(cycle.DroppedBlocks()) +
+                       " hold samples that are not numbers");
 
   if (!save) return;
   const Long averages = m.ProjectSetup.Analyzer.Averages;

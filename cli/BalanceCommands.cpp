@@ -39,13 +39,7 @@ struct LoadedProject {
   Project m{ui, files, clock, DefaultProgramFolder()};
 
   explicit LoadedProject(const std::string& arg) {
-    m.ProjectPath = ProjectPathFromArgument(arg);
-    const std::string file = ProjectFileName(m);
-    int error = 0;
-    if (!files.ReadAll(file, &error))
-      throw CommandError("cannot read " + file + ": " + std::strerror(error));
-    LoadProject(m);
-    TellLoadWarnings(m);
+    LoadProjectArgument(m, arg);
     BuildOperationNames(m);
   }
 
@@ -387,8 +381,7 @@ void RegisterBalanceCommands(CLI::App& app) {
     o.coefficientsFile = args->coefficients;
     o.pdfFile = args->pdf;
     if (!o.pdfFile.empty()) {
-      const std::string project = ProjectPathFromArgument(args->path) + ".orv";
-      RefuseOutputOverInput(o.pdfFile, "--pdf", {{"PATH", project}});
+      RefuseOutputOverProject(o.pdfFile, "--pdf", ProjectPathFromArgument(args->path));
     }
     o.acceptSpeed = args->yes;
     o.solver.minMax = args->minmax;
@@ -471,8 +464,7 @@ void RegisterBalanceCommands(CLI::App& app) {
   coefficients->add_flag("--runout", coeffArgs->runout, "with runout compensation");
   AddDateOption(coefficients, std::shared_ptr<std::string>(coeffArgs, &coeffArgs->date));
   coefficients->callback([coeffArgs] {
-    const std::string project = ProjectPathFromArgument(coeffArgs->path) + ".orv";
-    RefuseOutputOverInput(coeffArgs->out, "--out", {{"PATH", project}});
+    RefuseOutputOverProject(coeffArgs->out, "--out", ProjectPathFromArgument(coeffArgs->path));
     WriteOutput(coeffArgs->out, CoefficientsOfProject(coeffArgs->path, coeffArgs->runout,
                                                       DateOption(coeffArgs->date)));
   });
@@ -486,8 +478,7 @@ void RegisterBalanceCommands(CLI::App& app) {
   exportCommand->add_option("PATH", exportArgs->path, "project path")->required();
   exportCommand->add_option("--csv", exportArgs->csv, "CSV file to write")->required();
   exportCommand->callback([exportArgs] {
-    const std::string project = ProjectPathFromArgument(exportArgs->path) + ".orv";
-    RefuseOutputOverInput(exportArgs->csv, "--csv", {{"PATH", project}});
+    RefuseOutputOverProject(exportArgs->csv, "--csv", ProjectPathFromArgument(exportArgs->path));
     LoadedProject loaded(exportArgs->path);
     WriteOutput(exportArgs->csv, RunDataCsv(loaded.m));
   });

@@ -1,8 +1,12 @@
 #include "cli/CliSupport.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
+
+#include "model/ProjectFiles.h"
 
 namespace orvella::cli {
 
@@ -73,6 +77,42 @@ void RefuseOutputOverInput(const std::string& out, const std::string& option,
 void TellLoadWarnings(const Project& m) {
   for (const std::string& warning : m.LoadWarnings)
     std::cerr << "orvella-cli: warning: " << warning << '\n';
+}
+
+void RefuseOutputOverProject(const std::string& out, const std::string& option,
+                             const std::string& projectBase,
+                             std::vector<std::pair<std::string, std::string>> inputs) {
+  const std::vector<std::pair<std::string, std::string>> own = {
+      {"the project", projectBase + ".orv"},
+      {"the project's window layout", projectBase + ".pset"},
+      {"the project's display preferences", projectBase + ".dpref"},
+      {"the project's balancing options", projectBase + ".balx"}};
+  // By name first: a companion file that does not exist yet would be read
+  // as the project's own the next time it is opened.
+  const fs::path target = fs::absolute(out).lexically_normal();
+  for (const auto& [what, file] : own) {
+    if (target == fs::absolute(file).lexically_normal())
+      throw UsageError(option + ": " + out + " is " + what + " " + file +
+                       "; refusing to overwrite it");
+  }
+  inputs.insert(inputs.end(), own.begin(), own.end());
+  RefuseOutputOverInput(out, option, inputs);
+}
+
+void LoadProjectArgument(Project& m, const std::string& arg) {
+  m.ProjectPath = ProjectPathFromArgument(arg);
+  const std::string file = ProjectFileName(m);
+  auto& files = m.files();
+  if (!files.Exists(file) && files.NonFileKind(file).empty())
+    throw CommandError("cannot read " + file + ": " + std::strerror(ENOENT));
+  // An empty file would be loaded as a new project: there is nothing in it
+  // to report on, export or add a run to.
+  std::error_code ec;
+  if (files.Exists(file) && fs::file_size(file, ec) == 0 && !ec)
+    throw CommandError("cannot open " + file + ": it is empty, not a project");
+  std::string refusal;
+  if (!LoadProject(m, &refusal) && !refusal.empty()) throw CommandError(refusal);
+  TellLoadWarnings(m);
 }
 
 }  // namespace orvella::cli

@@ -57,4 +57,16 @@ void RefuseOutputOverInput(const std::string& out, const std::string& option,
 // "orvella-cli: warning: " and its text.
 void TellLoadWarnings(const Project& m);
 
+// Throws UsageError when the output file `out` (the value of `option`) is
+// one of the files of the project at `projectBase` (".orv", ".pset",
+// ".dpref", ".balx"), whether it exists yet or not, or one of `inputs`.
+void RefuseOutputOverProject(const std::string& out, const std::string& option,
+                             const std::string& projectBase,
+                             std::vector<std::pair<std::string, std::string>> inputs = {});
+
+// Loads the project named by `arg` into m (ProjectPath set from it). Throws
+// CommandError when its file is missing or empty, or when the load refuses
+// it: nothing is then written.
+void LoadProjectArgument(Project& m, const std::string& arg);
+
 }  // namespace orvella::cli

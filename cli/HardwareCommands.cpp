@@ -97,13 +97,7 @@ void Acquire(const AcquireArgs& args, const BlockTaken& taken_block) {
   FileStore& files = *store;
   SystemClock clock;
   Project m(ui, files, clock, DefaultProgramFolder());
-  m.ProjectPath = ProjectPathFromArgument(args.project);
-  const std::string file = ProjectFileName(m);
-  int error = 0;
-  if (!files.ReadAll(file, &error))
-    throw CommandError("cannot read " + file + ": " + std::strerror(error));
-  LoadProject(m);
-  TellLoadWarnings(m);
+  LoadProjectArgument(m, args.project);
   if (args.step >= 0) {
     const int last = 2 * m.RunData.PlaneCount + 3;
     if (args.step > last)
@@ -250,7 +244,9 @@ namespace {
 void Record(const AcquireArgs& args) {
   if (std::filesystem::exists(args.out) && std::filesystem::is_directory(args.out))
     throw UsageError("--out names a folder: " + args.out);
+  RefuseOutputOverProject(args.out, "--out", ProjectPathFromArgument(args.project));
   std::unique_ptr<acqlink::WavWriter> wav;
+  bool opened = false;  // the writer was asked to create the file
   std::vector<float> frames;
   const auto write = [&](const Project& m, std::span<const float> raw) {
     const long n = m.ProjectSetup.Analyzer.BlockSize;
@@ -260,6 +256,7 @@ void Record(const AcquireArgs& args) {
         throw CommandError("a recording needs a whole sample rate: 2.56 x " +
                            std::to_string(static_cast<long>(m.ProjectSetup.Analyzer.AnalysisRate)) +
                            " Hz is not (choose an analysis span of 50 Hz or more)");
+      opened = true;
       wav = std::make_unique<acqlink::WavWriter>(args.out, static_cast<int>(std::lround(rate)),
                                                  kChannels);
     }
@@ -271,11 +268,15 @@ void Record(const AcquireArgs& args) {
     wav->Write(frames);
   };
   // A recording that did not complete is removed.
+  // A writer that failed to open (a full disk refuses even the header) may
+  // have left an empty file; only a regular file is removed, never a device
+  // named as the output.
   const auto removePartial = [&] {
-    if (!wav) return;
+    if (!opened) return;
     wav.reset();
     std::error_code ec;
-    std::filesystem::remove(args.out, ec);
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(args.out, ec)))
+      std::filesystem::remove(args.out, ec);
   };
   try {
     Acquire(args, write);

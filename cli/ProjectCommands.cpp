@@ -37,16 +37,7 @@ void DumpProject(const std::string& arg) {
   ReadOnlyFileStore files;  // loading repairs in memory; nothing is written
   SystemClock clock;
   Project m(ui, files, clock, DefaultProgramFolder());
-  m.ProjectPath = ProjectPathFromArgument(arg);
-  const std::string file = ProjectFileName(m);
-  // Opening is enough to tell a missing or unreadable project from one the
-  // load can read; reading it here as well would read the whole file twice.
-  if (std::FILE* f = std::fopen(file.c_str(), "rb"))
-    std::fclose(f);
-  else
-    throw CommandError("cannot read " + file + ": " + std::strerror(errno));
-  LoadProject(m);
-  TellLoadWarnings(m);
+  LoadProjectArgument(m, arg);
   // Paths are bytes: one that is not UTF-8 is shown with replacement
   // characters rather than failing the dump.
   std::cout << ProjectToJson(m).dump(2, ' ', false, nlohmann::json::error_handler_t::replace)

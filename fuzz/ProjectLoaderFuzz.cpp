@@ -1,8 +1,9 @@
 // Feeds arbitrary bytes to the project loader as the project file, window
 // layout, display preferences and recent-projects file of one project.
-// Every input must load without a crash, leak or hang, and leave a project
-// whose sizes stay inside the stored layout. (Saving is left to the
-// companion-file targets: a whole project is megabytes per input.)
+// Every input must load without a crash, leak or hang and leave a project
+// whose sizes stay inside the stored layout, or be refused without a write.
+// (Saving is left to the companion-file targets: a whole project is
+// megabytes per input.)
 #include <cstdlib>
 
 #include "fuzz/FuzzSupport.h"
@@ -19,7 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   f.store.files["/data/ORVEL.ini"] = bytes;
   LoadAppSettings(m);
   UpdateRecentProjects(m);
-  LoadProject(m);
+  std::string refusal;
+  if (!LoadProject(m, &refusal) && !refusal.empty()) {
+    // A refused project file is never written.
+    if (f.store.files["/data/p.orv"] != bytes) std::abort();
+    return 0;
+  }
   BuildOperationNames(m);
   if (m.WaveBlock.rows() > 8192 || m.RunData.PlaneCount < 1 || m.RunData.PlaneCount > 7)
     std::abort();

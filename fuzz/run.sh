@@ -17,7 +17,7 @@ shift || true
 bin=build/fuzz/bin
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(project_loader window_layout display_prefs ini devices_xml rotorsim_machine
+  targets=(project_loader window_layout display_prefs ini balx coefficients devices_xml rotorsim_machine
            raw_blocks kvrdsp_machine kvrdsp_script)
 fi
 declare -A max_len=([project_loader]=20000 [raw_blocks]=16384)

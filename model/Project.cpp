@@ -91,7 +91,7 @@ void SetProjectDefaults(Project& m) {
 
   auto& a = m.ProjectSetup.Analyzer;
   a.Averages = 5;
-  a.BlockSize = 2048;
+  a.BlockSize = kDefaultBlockSize;
   a.AnalysisRate = 1000;
   a.FFTWindow = 1;
   a.Reserved1 = 100000.0f;
@@ -238,7 +238,7 @@ void RepairLoadedProject(Project& m) {
   // The stored block areas hold at most kMaxBlockSamples per channel; a
   // larger block size would overwrite the next run's data and cannot be
   // acquired.
-  if (a.BlockSize > kMaxBlockSamples) a.BlockSize = 2048;
+  if (a.BlockSize > kMaxBlockSamples) a.BlockSize = kDefaultBlockSize;
 }
 
 void CheckOneTach(Project& m) {

@@ -270,6 +270,8 @@ std::string DefaultProgramFolder();
 // Run slot of an operation step: step / 2 rounded with halves to even.
 int SlotOfStep(int step);
 
+// The block size of a new project (800 lines).
+constexpr Long kDefaultBlockSize = 2048;
 void SetProjectDefaults(Project& m);
 void RepairLoadedProject(Project& m);
 void CheckOneTach(Project& m);

@@ -55,6 +55,38 @@ std::optional<Image> ReadProjectImage(Project& m) {
   return m.files().ReadAll(path);
 }
 
+// The project file for a load: nullopt when there is none. `fault` says why
+// what is there cannot be loaded (not a regular file, unreadable, not a
+// project's bytes); "" when it can.
+std::optional<Image> ReadProjectForLoad(Project& m, std::string& fault) {
+  const std::string path = ProjectFileName(m);
+  auto& files = m.files();
+  if (!files.Exists(path)) {
+    const std::string kind = files.NonFileKind(path);
+    if (!kind.empty()) fault = "it is " + kind + ", not a project file";
+    return std::nullopt;
+  }
+  int error = 0;
+  auto image = files.ReadAll(path, &error);
+  if (!image) {
+    fault = "it cannot be read (" + FileErrorText(error) + ")";
+    return std::nullopt;
+  }
+  fault = ProjectImageFault(*image);
+  return image;
+}
+
+std::int16_t WordAt(const Image& image, std::size_t at) {
+  std::int16_t v = 0;
+  if (at + 2 <= image.size()) std::memcpy(&v, image.data() + at, 2);
+  return v;
+}
+
+// Files of earlier versions start with two zero integers.
+bool OlderLayout(const Image& image) {
+  return WordAt(image, 0) == 0 && WordAt(image, 2) == 0;
+}
+
 // Stamps a part and writes it into the image of the file. False when the
 // part has nothing to write (the blocks at a step without a run).
 bool PatchPart(Project& m, Image& image, int part) {
@@ -313,12 +345,21 @@ bool LoadDisplayPrefs(Project& m) {
   }
   auto& d = m.DisplayPrefs;
   DecodeDisplayPrefs(*bytes, d);
-  bool stored = true;
-  if (d.VersionMajor < 3 || d.VersionMajor > 20 || (d.VersionMajor == 3 && d.VersionMinor < 2))
-    stored = StoreDefaultDisplayPrefs(m);
+  if (d.VersionMajor < 3 || d.VersionMajor > 20 || (d.VersionMajor == 3 && d.VersionMinor < 2)) {
+    // Not written by a version that reads it: the file stays the user's (a
+    // later version's, or damaged) and the defaults are used in memory.
+    const std::string version =
+        std::to_string(d.VersionMajor) + "." + std::to_string(d.VersionMinor);
+    DisplayPrefsDefaults(m);
+    m.ui().ShowMessage("Error Reading Display Preference File\n" + path + "\nIts version " +
+                           version +
+                           " is not one Orvella reads: the default preferences are used and the "
+                           "file is left as it is.",
+                       MessageIcon::Exclamation);
+  }
   if (d.FrequencyUnits < 0 || d.FrequencyUnits > 2) d.FrequencyUnits = 0;
   if (d.ReportViewer < 0 || d.ReportViewer > 2) d.ReportViewer = 0;
-  return stored;
+  return true;
 }
 
 void LoadAppSettings(Project& m) {
@@ -417,14 +458,65 @@ void ConvertOldLayout(Project& m, const Image* image) {
 
 }  // namespace
 
-bool LoadProject(Project& m) {
+std::string ProjectImageFault(const std::vector<std::uint8_t>& image) {
+  if (image.empty()) return {};
+  const auto length = [&image] { return "it is " + std::to_string(image.size()) + " bytes long"; };
+  constexpr std::size_t kRecordsEnd = kRunDataOffset + kRunDataSize;
+  if (OlderLayout(image)) {
+    // A current file whose version bytes were lost would be converted as an
+    // earlier one, its runs replaced by what that layout holds there: the
+    // run data's own version tells it apart.
+    const int major = WordAt(image, kRunDataOffset), minor = WordAt(image, kRunDataOffset + 2);
+    if (image.size() >= kRecordsEnd && major >= 3 && major <= 9 && major * 100 + minor <= 1000)
+      return "its version reads 0.0, the layout of earlier versions, but its run data were saved "
+             "by version " +
+             std::to_string(major) + "." + std::to_string(minor) + ": the file is damaged";
+    if (image.size() < kOldProjectSize)
+      return length() + ", too short for a project file of an earlier version (" +
+             std::to_string(kOldProjectSize) + " bytes at least)";
+    return {};
+  }
+  // Every save writes the set-up and the run data.
+  if (image.size() < kRecordsEnd)
+    return length() + ", too short for a project file (" + std::to_string(kRecordsEnd) +
+           " bytes at least)";
+  ProjectSetupRecord setup;
+  if (DecodeProjectSetup(image, setup) > kRunDataOffset)
+    return "its unit names run past the set-up into the run data: the file is damaged";
+  // A new project is made only where there is no file: a block size below 1
+  // in a file is damage (a shifted field, a cleared value), not a new project.
+  if (setup.Analyzer.BlockSize < 1)
+    return "its block size reads " + std::to_string(setup.Analyzer.BlockSize) +
+           ", which no analyser set-up has: the file is damaged";
+  return {};
+}
+
+std::string ProjectRefusalText(const std::string& file, const std::string& fault) {
+  return "Cannot open " + file + ": " + fault + ". The file was left as it is.";
+}
+
+bool LoadProject(Project& m, std::string* refusal) {
   auto& files = m.files();
   for (const char* ext : {".orv", ".pset", ".dpref"})
     files.RemoveStaleTemporaries(m.ProjectPath + ext);
   // The project file is read once for all its parts.
-  const auto image = ReadProjectImage(m);
+  std::string fault;
+  const auto image = ReadProjectForLoad(m, fault);
+  if (!fault.empty()) {
+    const std::string text = ProjectRefusalText(ProjectFileName(m), fault);
+    if (refusal != nullptr)
+      *refusal = text;
+    else
+      m.ui().ShowMessage(text, MessageIcon::Critical);
+    return false;
+  }
   const Image* bytes = image ? &*image : nullptr;
   for (int part = 1; part <= 3; ++part) DecodePart(m, bytes, part);
+  // An earlier layout has no block size of its own: the bytes read as one
+  // may hold anything, and a conversion must not become a new project.
+  if (bytes != nullptr && !bytes->empty() && OlderLayout(*bytes) &&
+      m.ProjectSetup.Analyzer.BlockSize < 1)
+    m.ProjectSetup.Analyzer.BlockSize = kDefaultBlockSize;
   LoadWindowLayout(m);
   bool stored = LoadDisplayPrefs(m);
   if (m.ProjectSetup.Analyzer.BlockSize < 1) {
@@ -447,6 +539,55 @@ bool LoadProject(Project& m) {
   return stored;
 }
 
+bool WriteReadableCopy(Project& m, const std::string& damagedBase, const std::string& copyBase) {
+  auto& files = m.files();
+  // Built aside, so the open project's records stay as they are whatever
+  // happens to the copy.
+  FixedClock now(m.clock().Now());
+  Project copy(m.ui(), files, now, m.ProgramFolder);
+  copy.ProjectPath = copyBase;
+  Image image;
+  if (files.Exists(damagedBase + ".orv")) {
+    if (auto bytes = files.ReadAll(damagedBase + ".orv")) image = std::move(*bytes);
+  }
+  if (image.empty()) {
+    SetProjectDefaults(copy);
+    SetStep(copy, 0);
+  } else {
+    // Read as the current layout: the refusals this answers are of files
+    // this version wrote.
+    for (int part = 1; part <= 2; ++part) DecodePart(copy, &image, part);
+    if (copy.ProjectSetup.Analyzer.BlockSize < 1)
+      copy.ProjectSetup.Analyzer.BlockSize = kDefaultBlockSize;
+  }
+  // The set-up is written anew (unit names cut to fit), the run data with
+  // the step and planes kept within the procedure; the blocks stay in place.
+  PatchPart(copy, image, 1);
+  PatchPart(copy, image, 2);
+  if (!files.WriteAll(ProjectFileName(copy), image)) {
+    ShowProjectSaveFailure(copy);
+    return false;
+  }
+  for (const char* ext : {".pset", ".dpref", ".balx"}) {
+    if (files.Exists(damagedBase + ext) && !files.Copy(damagedBase + ext, copyBase + ext)) {
+      m.ui().ShowMessage(
+          SaveFailureText("a copy of " + damagedBase + ext, copyBase + ext, files.WriteError()),
+          MessageIcon::Exclamation);
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string FreeCopyBase(const Project& m, const std::string& base) {
+  for (int n = 1;; ++n) {
+    const std::string name = base + "-copy" + (n == 1 ? "" : std::to_string(n));
+    const bool taken =
+        m.files().Exists(name + ".orv") || !m.files().NonFileKind(name + ".orv").empty();
+    if (!taken) return name;
+  }
+}
+
 void CopyProjectFiles(Project& m, const std::string& source) {
   auto& files = m.files();
   for (const char* ext : {".orv", ".dpref", ".pset", ".balx"}) {
@@ -463,13 +604,17 @@ void CopyProjectFiles(Project& m, const std::string& source) {
   if (!StoreProjectParts(m, {1, 2})) ShowProjectSaveFailure(m);
 }
 
-void OpenProject(Project& m, bool copyFrom, const std::string& source) {
+std::string OpenProject(Project& m, bool copyFrom, const std::string& source) {
   auto& ui = m.ui();
   ui.SetCaption("Orvella  v" + VersionCaptionText());
   ui.SetStatus("Loading " + m.ProjectPath + " ...");
   ui.Repaint();
   if (copyFrom && !source.empty() && m.files().Exists(source + ".orv")) CopyProjectFiles(m, source);
-  LoadProject(m);
+  std::string refusal;
+  if (!LoadProject(m, &refusal) && !refusal.empty()) {
+    ui.SetStatus("");
+    return refusal;
+  }
   for (const std::string& warning : m.LoadWarnings)
     ui.ShowMessage(warning, MessageIcon::Exclamation);
   UpdateRecentProjects(m);
@@ -479,9 +624,27 @@ void OpenProject(Project& m, bool copyFrom, const std::string& source) {
   ui.SetCaption("Orvella v" + VersionCaptionText() + m.ProjectPath);
   ui.SetStatus("");
   ui.Repaint();
+  return {};
 }
 
-void OpenLastProject(Project& m) {
+bool CreateNewProject(Project& m) {
+  SetProjectDefaults(m);
+  WindowLayoutDefaults(m);
+  DisplayPrefsDefaults(m);
+  StampVersion(m.RunData.VersionMajor, m.RunData.VersionMinor, m.RunData.VersionRevision);
+  SetStep(m, 0);
+  // A fresh file: nothing of one that was there before survives.
+  Image image;
+  PatchPart(m, image, 1);
+  PatchPart(m, image, 2);
+  if (!m.files().WriteAll(ProjectFileName(m), image)) {
+    ShowProjectSaveFailure(m);
+    return false;
+  }
+  return SaveWindowLayout(m) && SaveDisplayPrefs(m);
+}
+
+std::string OpenLastProject(Project& m) {
   LoadAppSettings(m);
   std::string name = RightTrim(m.AppSettings.RecentProject[1].str());
   if (!name.empty()) {
@@ -497,7 +660,7 @@ void OpenLastProject(Project& m) {
     m.ui().ShowMessage(FolderFailureText(m.ProgramFolder, m.files().WriteError()),
                        MessageIcon::Exclamation);
   }
-  OpenProject(m, !m.files().Exists(ProjectFileName(m)), "");
+  return OpenProject(m, !m.files().Exists(ProjectFileName(m)), "");
 }
 
 }  // namespace orvella

@@ -60,14 +60,40 @@ void LoadAppSettings(Project& m);
 bool SaveAppSettings(Project& m);
 void UpdateRecentProjects(Project& m);
 
+// What keeps the bytes of a project file from being loaded, in the
+// operator's words ("it is 900 bytes long, too short for a project file
+// ..."); "" when they can be. An empty file is a new project's.
+std::string ProjectImageFault(const std::vector<std::uint8_t>& image);
+// "Cannot open <file>: <fault>. The file was left as it is."
+std::string ProjectRefusalText(const std::string& file, const std::string& fault);
+
 // Loads the project (reading its file once) and creates it when it does not
-// exist; false when a file it had to write could not be written (the
-// operator is told why).
-bool LoadProject(Project& m);
-void OpenProject(Project& m, bool copyFrom, const std::string& source);
+// exist or is empty; false when a file it had to write could not be
+// written (the operator is told why). A project file that cannot be read,
+// is not a regular file or is not a project's file is refused: nothing is
+// read into the records and nothing is written, the refusal text goes to
+// `refusal` (or, without one, to the operator) and the result is false.
+bool LoadProject(Project& m, std::string* refusal = nullptr);
+// Writes what can be read of a refused project file as a new project at
+// `copyBase` + ".orv": its set-up after the repair rules (a block size
+// below 1 becomes a new project's), its run data and blocks as they are, and
+// beside it copies of its companion files; a file with nothing readable
+// gives a new project. The refused file is only read. False when the copy
+// could not be written (the operator is told why).
+bool WriteReadableCopy(Project& m, const std::string& damagedBase, const std::string& copyBase);
+// The first of BASE-copy, BASE-copy2, ... that names no file.
+std::string FreeCopyBase(const Project& m, const std::string& base);
+// "" when the project was opened; otherwise the refusal of its file
+// (LoadProject): nothing was read or written, the caption is the loading
+// one and the status line empty.
+std::string OpenProject(Project& m, bool copyFrom, const std::string& source);
 void CopyProjectFiles(Project& m, const std::string& source);
 // Creates the data folder (telling the operator when it cannot) and opens
-// the last project.
-void OpenLastProject(Project& m);
+// the last project; returns as OpenProject.
+std::string OpenLastProject(Project& m);
+// Writes a new project (new-project values, no runs, default window layout
+// and display preferences) at ProjectPath, over whatever file was there;
+// false when a file could not be written (the operator is told why).
+bool CreateNewProject(Project& m);
 
 }  // namespace orvella

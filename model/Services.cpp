@@ -136,6 +136,21 @@ bool DiskFileStore::Exists(const std::string& path) const {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+std::string DiskFileStore::NonFileKind(const std::string& path) const {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    // A link whose target is missing.
+    struct stat link {};
+    return ::lstat(path.c_str(), &link) == 0 ? "a link to a missing file" : "";
+  }
+  if (S_ISREG(st.st_mode)) return {};
+  if (S_ISDIR(st.st_mode)) return "a folder";
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
+  if (S_ISFIFO(st.st_mode)) return "a pipe";
+  if (S_ISSOCK(st.st_mode)) return "a socket";
+  return "something other than a file";
+}
+
 std::optional<std::vector<std::uint8_t>> DiskFileStore::ReadAll(const std::string& path,
                                                                 int* error) const {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -73,6 +73,13 @@ class FileStore {
   virtual bool CreateFolder(const std::string& folder) = 0;
   // Removes the temporary files that killed saves of `path` left behind.
   virtual void RemoveStaleTemporaries(const std::string& path) { (void)path; }
+  // What stands at `path` when it is not a regular file ("a folder", "a
+  // device" ...): a load must not take it for a missing file and create a
+  // project over it. "" when there is nothing there or a regular file.
+  virtual std::string NonFileKind(const std::string& path) const {
+    (void)path;
+    return {};
+  }
 
   // The cause of the last failed write, removal or folder creation, as an
   // errno value; 0 when the store does not know it.
@@ -110,6 +117,7 @@ class DiskFileStore : public FileStore {
   std::vector<std::string> List(const std::string& folder) const override;
   bool CreateFolder(const std::string& folder) override;
   void RemoveStaleTemporaries(const std::string& path) override;
+  std::string NonFileKind(const std::string& path) const override;
 
   // What a temporary file's name for `fileName` starts with: the name, cut
   // at a character boundary so that the whole temporary name fits in 255

@@ -144,9 +144,15 @@ std::vector<BrowserRow> ListProjects(const FolderReader& reader, const std::stri
 BrowserOpen OpenBrowserProject(Project& m, const std::string& path) {
   if (m.Run().AcquisitionOn()) return BrowserOpen::Ignored;
   if (!IsOpenableProjectPath(path)) return BrowserOpen::NotOpenable;
+  const std::string previous = m.ProjectPath;
   m.ProjectPath = path.substr(0, path.size() - 4);
-  OpenProject(m, false, "");
-  return BrowserOpen::Opened;
+  const std::string refusal = OpenProject(m, false, "");
+  if (refusal.empty()) return BrowserOpen::Opened;
+  // Nothing of the refused file was read: the open project stays open.
+  m.ProjectPath = previous;
+  m.ui().SetCaption("Orvella v" + VersionCaptionText() + previous);
+  m.ui().ShowMessage(refusal, MessageIcon::Critical);
+  return BrowserOpen::Refused;
 }
 
 bool IsOpenableProjectPath(const std::string& path) {

@@ -94,6 +94,7 @@ enum class BrowserOpen {
   Ignored,      // acquisition is on: nothing happens
   NotOpenable,  // the file's extension is not ".orv" exactly (see below)
   Opened,
+  Refused,  // its file is not a project's: the operator was told, the open project stays
 };
 
 // Opens the project file at path as the current project: ProjectPath = path

@@ -89,7 +89,10 @@ void frmListView::LView_DblClick(int row) {
     return;
   }
   emit projectAboutToOpen(QString::fromStdString(path));
-  if (OpenBrowserProject(m_, path) != BrowserOpen::Opened) return;
+  const BrowserOpen opened = OpenBrowserProject(m_, path);
+  if (opened != BrowserOpen::Opened && opened != BrowserOpen::Refused) return;
+  // A refused file leaves the open project: it is shown again all the same,
+  // its child windows having been closed.
   emit projectOpened();
   Refresh_LView();
 }

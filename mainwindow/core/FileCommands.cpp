@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "model/ProjectFiles.h"
+#include "model/Units.h"
 
 namespace orvella {
 
@@ -27,7 +28,23 @@ bool MayCreateProject(Project& m) {
   return false;
 }
 
-AskResult OpenChosenProject(Project& m, bool isNew, const std::string& chosen) {
+namespace {
+
+// Back to the project that was open before a refused one.
+void KeepOpenProject(Project& m, const std::string& previous, const std::string& refusal,
+                     std::string* out) {
+  m.ProjectPath = previous;
+  m.ui().SetCaption("Orvella v" + VersionCaptionText() + previous);
+  if (out != nullptr)
+    *out = refusal;
+  else
+    m.ui().ShowMessage(refusal, MessageIcon::Critical);
+}
+
+}  // namespace
+
+AskResult OpenChosenProject(Project& m, bool isNew, const std::string& chosen,
+                            std::string* refusal) {
   if (chosen.empty()) return AskResult::Cancelled;
   const std::string source = m.ProjectPath;
   if (!HasProjectExtension(chosen)) {
@@ -36,9 +53,60 @@ AskResult OpenChosenProject(Project& m, bool isNew, const std::string& chosen) {
   }
   const std::string name = RightTrim(chosen);
   m.ProjectPath = name.substr(0, name.size() - 4);
-  OpenProject(m, isNew, source);
+  const std::string refused = OpenProject(m, isNew, source);
+  if (!refused.empty()) {
+    KeepOpenProject(m, source, refused, refusal);
+    return AskResult::Damaged;
+  }
   if (isNew && !ClearRunBlocks(m)) ShowProjectSaveFailure(m);
   return AskResult::Opened;
+}
+
+std::string RefusedProjectQuestion(const std::string& refusal) {
+  return refusal +
+         "\n\nOpen a copy of what can be read, or start a new project under another name?";
+}
+
+bool OpenReadableCopy(Project& m, const std::string& damagedBase) {
+  const std::string copy = FreeCopyBase(m, damagedBase);
+  if (!WriteReadableCopy(m, damagedBase, copy)) return false;
+  const std::string previous = m.ProjectPath;
+  m.ProjectPath = copy;
+  const std::string refused = OpenProject(m, false, "");
+  if (!refused.empty()) {
+    KeepOpenProject(m, previous, refused, nullptr);
+    return false;
+  }
+  m.ui().SetStatus("Opened " + copy + ".orv, a copy of what could be read of " + damagedBase +
+                   ".orv");
+  return true;
+}
+
+bool StartNewProjectAs(Project& m, const std::string& chosen, const std::string& damagedBase) {
+  if (!HasProjectExtension(chosen)) {
+    m.ui().ShowMessage("Project name must have '.orv' extension.");
+    return false;
+  }
+  const std::string name = RightTrim(chosen);
+  const std::string base = name.substr(0, name.size() - 4);
+  if (base == damagedBase) {
+    m.ui().ShowMessage(
+        "Choose another name: " + damagedBase + ".orv is the file that could not be opened.",
+        MessageIcon::Exclamation);
+    return false;
+  }
+  const std::string previous = m.ProjectPath;
+  m.ProjectPath = base;
+  if (!CreateNewProject(m)) {
+    m.ProjectPath = previous;
+    return false;
+  }
+  const std::string refused = OpenProject(m, false, "");
+  if (!refused.empty()) {
+    KeepOpenProject(m, previous, refused, nullptr);
+    return false;
+  }
+  return true;
 }
 
 bool ClearRunBlocks(Project& m) {
@@ -55,15 +123,18 @@ bool ClearRunBlocks(Project& m) {
   return stored;
 }
 
-bool OpenRecentProject(Project& m, const std::string& caption) {
+bool OpenRecentProject(Project& m, const std::string& caption, std::string* refusal) {
   if (m.Run().AcquisitionOn()) {
     m.ui().ShowMessage("Data Acquisition Must Be Turned Off Before Opening A Project.");
     return false;
   }
   if (Trim(caption).empty()) return false;
+  const std::string previous = m.ProjectPath;
   m.ProjectPath = Trim(caption);
-  OpenProject(m, false, "");
-  return true;
+  const std::string refused = OpenProject(m, false, "");
+  if (refused.empty()) return true;
+  KeepOpenProject(m, previous, refused, refusal);
+  return false;
 }
 
 bool CopyProjectAs(Project& m, const std::string& chosen) {

@@ -21,6 +21,7 @@ enum class AskResult {
   Cancelled,  // the dialog was cancelled
   Opened,     // the project was opened (New: created from the open one)
   Retry,      // the name had no ".orv" extension: ask again
+  Damaged,    // the chosen project's file was refused: the open project stays
 };
 
 // The refusal of AskProjectFile and SaveProjectAs while acquiring; true when
@@ -31,15 +32,39 @@ bool MayCreateProject(Project& m);
 // copies the open project's files to the new name and clears its runs, their
 // waveforms and spectra included (ClearRunBlocks); Open loads the chosen
 // project.
-AskResult OpenChosenProject(Project& m, bool isNew, const std::string& chosen);
+// A refused file (Damaged) leaves ProjectPath and the records as they were;
+// `refusal` receives why.
+AskResult OpenChosenProject(Project& m, bool isNew, const std::string& chosen,
+                            std::string* refusal = nullptr);
+
+// What the operator may do about a project file that was refused on
+// opening; the refused file itself is never written.
+enum class RefusedChoice {
+  OpenCopy,    // open a copy of what can be read (WriteReadableCopy)
+  NewProject,  // start a new project under another name
+  Cancel,      // keep the project that was open
+};
+
+// The question shown with a refusal.
+std::string RefusedProjectQuestion(const std::string& refusal);
+
+// Writes what can be read of the refused project `damagedBase` under the
+// first free name BASE-copy, BASE-copy2 ... and opens it; true when opened.
+bool OpenReadableCopy(Project& m, const std::string& damagedBase);
+
+// Starts a new project at `chosen` (a name ending in ".orv") and opens it.
+// Refused, with a message, for the refused project's own name or a name
+// without the extension; true when opened.
+bool StartNewProjectAs(Project& m, const std::string& chosen, const std::string& damagedBase);
 
 // Zeroes the waveform and spectrum blocks in memory and those of every run
 // slot in the project file; false when the file could not be written.
 bool ClearRunBlocks(Project& m);
 
 // OpenRecentProject with the item's caption; refused while acquiring.
-// True when a project was opened.
-bool OpenRecentProject(Project& m, const std::string& caption);
+// True when a project was opened; a refused file leaves the open project
+// and sets `refusal`.
+bool OpenRecentProject(Project& m, const std::string& caption, std::string* refusal = nullptr);
 
 // SaveProjectAs after the dialog returned `chosen`: the stored ".orv",
 // ".dpref" and ".pset" files of the open project are copied to the new name

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QUrl>
 
 namespace orvella {
@@ -45,6 +46,20 @@ bool QtDesktop::OpenDocument(const QString& file) {
 
 void QtClipboard::SetText(const std::string& text) {
   QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+}
+
+RefusedChoice QtDesktop::AskRefusedProject(QWidget* parent, const QString& text, bool canCancel) {
+  QMessageBox box(QMessageBox::Critical, "Orvella", text, QMessageBox::NoButton, parent);
+  QPushButton* copy = box.addButton("Open a Copy", QMessageBox::AcceptRole);
+  QPushButton* fresh = box.addButton("New Project...", QMessageBox::ActionRole);
+  QPushButton* cancel = canCancel ? box.addButton(QMessageBox::Cancel) : nullptr;
+  box.setDefaultButton(copy);
+  // Closing the box never leaves the program without a project.
+  box.setEscapeButton(canCancel ? static_cast<QAbstractButton*>(cancel) : copy);
+  box.exec();
+  if (box.clickedButton() == fresh) return RefusedChoice::NewProject;
+  if (cancel != nullptr && box.clickedButton() == cancel) return RefusedChoice::Cancel;
+  return RefusedChoice::OpenCopy;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "balance/Clipboard.h"
+#include "mainwindow/core/FileCommands.h"
 #include "model/Services.h"
 
 class QPrinter;
@@ -32,6 +33,10 @@ class DesktopServices {
   virtual bool AskPrinter(QWidget* parent, QPrinter& printer, int& copies) = 0;
   // Opens a file with the program the desktop associates with it.
   virtual bool OpenDocument(const QString& file) = 0;
+  // What to do about a project file refused on opening (`text` says why and
+  // asks): a copy of what can be read, a new project, or, when `canCancel`,
+  // the project that was open.
+  virtual RefusedChoice AskRefusedProject(QWidget* parent, const QString& text, bool canCancel) = 0;
 };
 
 // Qt's dialogs and QDesktopServices.
@@ -42,6 +47,7 @@ class QtDesktop : public DesktopServices {
   QString AskCoefficientsFile(QWidget* parent, const QString& folder) override;
   bool AskPrinter(QWidget* parent, QPrinter& printer, int& copies) override;
   bool OpenDocument(const QString& file) override;
+  RefusedChoice AskRefusedProject(QWidget* parent, const QString& text, bool canCancel) override;
 };
 
 // The system clipboard, for the balance report's text.

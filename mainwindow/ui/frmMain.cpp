@@ -296,7 +296,10 @@ void frmMain::Form_Load() {
   control_->State().SetMeasureOnly(false);
   // No recent-projects file yet: this is the user's first start.
   const bool firstStart = !m.files().Exists(IniFileName(m));
-  OpenLastProject(m);
+  const std::string refusal = OpenLastProject(m);
+  // The last project's file is not a project's: it is left as it is and a
+  // copy or a new project is opened in its place.
+  if (!refusal.empty()) OfferRefusedProject(refusal, m.ProjectPath, false);
   LoadSimulatedMachine();
   SetToolTips();
   Timer1_->setInterval(kDisplayTickMs);

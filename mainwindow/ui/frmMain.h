@@ -227,6 +227,11 @@ class frmMain : public QMainWindow, private StepWindows, private HubOwner {
   // switch shows off, as if the operator had switched it off.
   void ShowAcquisitionEnded();
   void AskProjectFile(bool isNew);
+  // Offers a copy of what can be read of the refused project `damagedBase`
+  // or a new project under another name until one is open; with
+  // `canCancel` the operator may keep the project that is open instead.
+  void OfferRefusedProject(const std::string& refusal, const std::string& damagedBase,
+                           bool canCancel);
   void AfterProjectCommand();
   void ShowProjectNowOpen();
   // The list, the Operations menu and the mode button after the mode changed;

@@ -314,7 +314,10 @@ void frmMain::NewOrOpenProject(bool isNew) {
 void frmMain::OpenRecent(int index) {
   auto& m = *model_;
   CloseChildWindows();
-  OpenRecentProject(m, Item(MenuId::File, index)->text().toStdString());
+  const std::string caption = Item(MenuId::File, index)->text().toStdString();
+  std::string refusal;
+  if (!OpenRecentProject(m, caption, &refusal) && !refusal.empty())
+    OfferRefusedProject(refusal, Trim(caption), true);
   AfterProjectCommand();
 }
 
@@ -334,9 +337,31 @@ void frmMain::AskProjectFile(bool isNew) {
     const QString folder = QString::fromStdString(FolderOfPath(m.ProjectPath));
     const QString chosen = isNew ? services_.desktop->AskSaveFileName(this, folder, kProjectFilter)
                                  : services_.desktop->AskOpenFileName(this, folder, kProjectFilter);
-    const AskResult result = OpenChosenProject(m, isNew, chosen.toStdString());
+    std::string refusal;
+    const AskResult result = OpenChosenProject(m, isNew, chosen.toStdString(), &refusal);
+    if (result == AskResult::Damaged) {
+      const std::string name = RightTrim(chosen.toStdString());
+      OfferRefusedProject(refusal, name.substr(0, name.size() - 4), true);
+    }
     AfterProjectCommand();
     if (result != AskResult::Retry) return;
+  }
+}
+
+void frmMain::OfferRefusedProject(const std::string& refusal, const std::string& damagedBase,
+                                  bool canCancel) {
+  auto& m = *model_;
+  const QString text = QString::fromStdString(RefusedProjectQuestion(refusal));
+  for (;;) {
+    const RefusedChoice choice = services_.desktop->AskRefusedProject(this, text, canCancel);
+    if (choice == RefusedChoice::Cancel && canCancel) return;
+    if (choice == RefusedChoice::NewProject) {
+      const QString folder = QString::fromStdString(FolderOfPath(damagedBase));
+      const QString chosen = services_.desktop->AskSaveFileName(this, folder, kProjectFilter);
+      if (!chosen.isEmpty() && StartNewProjectAs(m, chosen.toStdString(), damagedBase)) return;
+    } else if (OpenReadableCopy(m, damagedBase)) {
+      return;
+    }
   }
 }
 

@@ -333,6 +333,16 @@ std::unique_ptr<LiveInput> MakeAudioInput(const DeviceConfig& config, const Live
 
 std::unique_ptr<LiveInput> MakeRecordingInput(const DeviceConfig& config, const LiveSetup& setup,
                                               std::shared_ptr<Environment> env) {
+  // The header's rate is checked before the resampler is made: a rate far
+  // below the analyser's (a damaged header saying 1 Hz) would have it size
+  // buffers for thousands of scans per frame.
+  const double span = setup.scanRate / orvella::kRateRatio;
+  const double rate = ProbeWav(config.file).rate;
+  if (rate != setup.scanRate && span > MaxAnalysisSpan(rate) + 1e-9)
+    throw Error(kErrRateUnsupported, "the recording " + config.file + " is at " + Hz(rate) +
+                                         " Hz: it cannot deliver an analysis span of " + Hz(span) +
+                                         " Hz (at most " + Hz(std::floor(MaxAnalysisSpan(rate))) +
+                                         " Hz)");
   return std::make_unique<RecordingInput>(config, setup, std::move(env));
 }
 

@@ -372,6 +372,76 @@ class frmMainTest : public QObject {
     QCOMPARE(other.Weights(1).size(), std::size_t{1});
     QCOMPARE(other.Weights(1)[0].deg, 45.0);
   }
+  // A project file that is not a project's (here a block size of 0) is
+  // never taken for a new project: Open offers a copy of what can be read
+  // or a new project under another name, or keeps the open project; the
+  // damaged file is left as it is.
+  void aDamagedProjectIsOfferedAsACopyOrANewProject() {
+    const std::string open = m().ProjectPath;
+    m().RunData.Results[0].RPM = 1795;
+    QVERIFY(SaveProjectPart(m(), 2));
+    auto bytes = files_->ReadAll(open + ".orv").value();
+    std::size_t e = 382;
+    for (int i = 0; i < 8; ++i) e += 2 + bytes[e] + 256 * bytes[e + 1];
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(e + 594), 4, 0);
+    QVERIFY(files_->WriteAll(Path("bad.orv").toStdString(), bytes));
+    const QString reason = "Cannot open " + Path("bad.orv") + ": its block size reads 0";
+
+    const auto openBad = [&](std::initializer_list<RefusedChoice> choices) {
+      desktop_->names = {Path("bad.orv")};
+      desktop_->refusedChoices = choices;
+      desktop_->refusals.clear();
+      Item("mnuFile", 2)->trigger();
+      QCOMPARE(desktop_->refusals.size(), 1);
+      QVERIFY2(desktop_->refusals[0].startsWith(reason), qPrintable(desktop_->refusals[0]));
+      QCOMPARE(files_->ReadAll(Path("bad.orv").toStdString()).value(), bytes);
+    };
+    openBad({RefusedChoice::Cancel});
+    QCOMPARE(m().ProjectPath, open);
+    QCOMPARE(m().RunData.Results[0].RPM, 1795.0f);
+    QVERIFY(w_->windowTitle().endsWith(QString::fromStdString(open)));
+
+    openBad({RefusedChoice::OpenCopy});
+    QCOMPARE(QString::fromStdString(m().ProjectPath), Path("bad-copy"));
+    QCOMPARE(m().RunData.Results[0].RPM, 1795.0f);
+    QCOMPARE(m().ProjectSetup.Analyzer.BlockSize, 2048);
+
+    // The new project's name is asked; the damaged file's own is refused.
+    desktop_->names = {Path("bad.orv"), Path("bad.orv"), Path("fresh.orv")};
+    desktop_->refusedChoices = {RefusedChoice::NewProject, RefusedChoice::NewProject};
+    desktop_->refusals.clear();
+    ui_->messages.clear();
+    Item("mnuFile", 2)->trigger();
+    QCOMPARE(desktop_->refusals.size(), 2);
+    QCOMPARE(ui_->messages.back(), "Choose another name: " + Path("bad").toStdString() +
+                                       ".orv is the file that could not be opened.");
+    QCOMPARE(QString::fromStdString(m().ProjectPath), Path("fresh"));
+    QCOMPARE(m().RunData.Results[0].RPM, 0.0f);
+    QCOMPARE(files_->ReadAll(Path("bad.orv").toStdString()).value(), bytes);
+  }
+  // At start-up a damaged last project cannot be kept: the window opens a
+  // copy of what can be read and leaves the file as it is.
+  void aDamagedLastProjectOpensAsACopyAtStartUp() {
+    const std::string last = m().ProjectPath;
+    m().RunData.Results[0].RPM = 1795;
+    QVERIFY(SaveProjectPart(m(), 2));
+    w_.reset();
+    auto bytes = files_->ReadAll(last + ".orv").value();
+    bytes.resize(9000);  // cut short
+    QVERIFY(files_->WriteAll(last + ".orv", bytes));
+    desktop_->refusedChoices = {RefusedChoice::Cancel};  // not offered: a copy opens
+    MainWindowServices s = Services();
+    s.runner = std::make_unique<test::CountingCycle>();
+    s.makeHub = [](Project& m, QWidget* owner) { return std::make_unique<CountingHub>(m, owner); };
+    frmMain again(std::move(s));
+    again.Form_Load();
+    QCOMPARE(desktop_->refusals.size(), 1);
+    QVERIFY2(desktop_->refusals[0].contains("it is 9000 bytes long, too short"),
+             qPrintable(desktop_->refusals[0]));
+    QCOMPARE(again.model().ProjectPath, last + "-copy");
+    QCOMPARE(files_->ReadAll(last + ".orv").value(), bytes);
+    QVERIFY(again.windowTitle().endsWith(QString::fromStdString(last + "-copy")));
+  }
   // Window > Machine Simulator while it is open raises the one window,
   // showing the machine as it is now; closed, it opens afresh.
   void theMachineSimulatorOpensOnce() {

@@ -150,15 +150,34 @@ TEST(ProjectFiles, DisplayPrefsVersionRule) {
     d.MachineName = "Pump 7";
     d.FrequencyUnits = 9;  // out of range: 0
     d.ReportViewer = 2;
-    f.Write("d.dpref", EncodeDisplayPrefs(d));
-    LoadDisplayPrefs(f.model);
+    const auto bytes = EncodeDisplayPrefs(d);
+    f.Write("d.dpref", bytes);
+    f.ui.messages.clear();
+    EXPECT_TRUE(LoadDisplayPrefs(f.model));
     EXPECT_EQ(f.model.DisplayPrefs.MachineName.trimmed(), c.kept ? "Pump 7" : "My Machine Name")
         << c.major << "." << c.minor;
     EXPECT_EQ(f.model.DisplayPrefs.FrequencyUnits, 0);
     EXPECT_EQ(f.model.DisplayPrefs.ReportViewer, c.kept ? 2 : 0);
-    // Replaced preferences are written back at once.
-    EXPECT_EQ(ReadAt<Integer>(f.Bytes("d.dpref"), 0), c.kept ? c.major : 4);
+    // A file that could not be read stays the user's: the defaults are used
+    // in memory and the operator is told once.
+    EXPECT_EQ(f.Bytes("d.dpref"), bytes) << c.major << "." << c.minor;
+    ASSERT_EQ(f.ui.messages.size(), c.kept ? 0u : 1u);
+    if (!c.kept) {
+      EXPECT_EQ(f.ui.messages[0], "Error Reading Display Preference File\n" + f.Path("d.dpref") +
+                                      "\nIts version " + std::to_string(c.major) + "." +
+                                      std::to_string(c.minor) +
+                                      " is not one Orvella reads: the default preferences are "
+                                      "used and the file is left as it is.");
+    }
   }
+  // Loading a project with such a file leaves it too.
+  ModelFixture f;
+  DisplayPrefsRecord d;
+  d.VersionMajor = 99;
+  const auto bytes = EncodeDisplayPrefs(d);
+  f.Write("p.dpref", bytes);
+  NewProject(f, "p");
+  EXPECT_EQ(f.Bytes("p.dpref"), bytes);
 }
 
 class UnreadableStore : public DiskFileStore {
@@ -411,7 +430,12 @@ TEST(ProjectFiles, DamagedFilesNeverCrash) {
     f.Write("data/ORVEL.ini", in);
     f.model.ProjectPath = f.Path("x");
     LoadAppSettings(f.model);
-    LoadProject(f.model);
+    std::string refusal;
+    if (!LoadProject(f.model, &refusal) && !refusal.empty()) {
+      // Refused: nothing is read, and the file is left as it was.
+      EXPECT_EQ(f.Bytes("x.orv"), in);
+      continue;
+    }
     BuildOperationNames(f.model);
     const auto& a = f.model.ProjectSetup.Analyzer;
     EXPECT_GE(a.BlockSize, 1);

@@ -72,6 +72,42 @@ TEST(FileCommands, OpenAcceptsACapitalExtensionAndNewCopiesTheOpenProject) {
   EXPECT_EQ(OpenChosenProject(f.model, false, ""), AskResult::Cancelled);
 }
 
+// A chosen or recent project whose file is not a project's leaves the open
+// project as it was; a copy or a new project can be opened instead, never
+// over the refused file.
+TEST(FileCommands, ADamagedProjectKeepsTheOpenOneAndOffersACopyOrANewOne) {
+  OperationsFixture f;
+  f.MakeProject(1);
+  const std::string open = f.model.ProjectPath;
+  f.model.RunData.Results[0].RPM = 1795;
+  ASSERT_TRUE(SaveProjectPart(f.model, 2));
+  auto bytes = f.files.ReadAll(open + ".orv").value();
+  bytes.resize(12000);
+  ASSERT_TRUE(f.files.WriteAll(f.Path("Bad.orv"), bytes));
+
+  std::string refusal;
+  EXPECT_EQ(OpenChosenProject(f.model, false, f.Path("Bad.orv"), &refusal), AskResult::Damaged);
+  EXPECT_EQ(refusal, "Cannot open " + f.Path("Bad.orv") +
+                         ": it is 12000 bytes long, too short for a project file (15540 bytes at "
+                         "least). The file was left as it is.");
+  EXPECT_EQ(f.model.ProjectPath, open);
+  EXPECT_FALSE(OpenRecentProject(f.model, f.Path("Bad"), &refusal));
+  EXPECT_EQ(f.model.ProjectPath, open);
+  EXPECT_NE(f.model.AppSettings.RecentProject[1].trimmed(), f.Path("Bad"));
+
+  ASSERT_TRUE(OpenReadableCopy(f.model, f.Path("Bad")));
+  EXPECT_EQ(f.model.ProjectPath, f.Path("Bad-copy"));
+  EXPECT_EQ(f.model.RunData.Results[0].RPM, 1795.0f);
+
+  EXPECT_FALSE(StartNewProjectAs(f.model, f.Path("Bad.orv"), f.Path("Bad")));
+  EXPECT_EQ(f.ui.messages.back(),
+            "Choose another name: " + f.Path("Bad") + ".orv is the file that could not be opened.");
+  ASSERT_TRUE(StartNewProjectAs(f.model, f.Path("Bad-copy.orv"), f.Path("Bad")));
+  EXPECT_EQ(f.model.ProjectPath, f.Path("Bad-copy"));
+  EXPECT_EQ(f.model.RunData.Results[0].RPM, 0.0f) << "a new project, over the copy";
+  EXPECT_EQ(f.files.ReadAll(f.Path("Bad.orv")).value(), bytes);
+}
+
 TEST(FileCommands, ProjectCommandsAreRefusedWhileAcquiring) {
   OperationsFixture f;
   f.run.Switch(true);

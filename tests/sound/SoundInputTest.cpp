@@ -312,5 +312,40 @@ TEST(RecordingInput, PlaysOnceAndEndsWithItsNameOrLoops) {
   std::filesystem::remove_all(dir, ec);
 }
 
+TEST(RecordingInput, RefusesARateTheSpanCannotComeFrom) {
+  const test::TempFolder folder{"orvella-sound-"};
+  const std::string dir = folder.path().string();
+  auto env = std::make_shared<acqlink::Environment>();
+  env->time = std::make_shared<acqlink::SteppingTime>(1.0);
+  // A header saying 1 or 2 Hz would have the resampler make 2560 scans of
+  // every frame; it is refused from the header, before anything is sized.
+  const struct {
+    int rate;
+    const char* text;
+  } cases[] = {
+      {1, " is at 1 Hz: it cannot deliver an analysis span of 1000 Hz (at most 0 Hz)"},
+      {2, " is at 2 Hz: it cannot deliver an analysis span of 1000 Hz (at most 0 Hz)"},
+      {2000, " is at 2000 Hz: it cannot deliver an analysis span of 1000 Hz (at most 900 Hz)"},
+  };
+  for (const auto& c : cases) {
+    const std::string file = dir + "/r" + std::to_string(c.rate) + ".wav";
+    {
+      acqlink::WavWriter w(file, c.rate, 1);
+      w.Write(std::vector<float>(4, 0.5f));
+      w.Close();
+    }
+    acqlink::DeviceConfig d{
+        "Take", acqlink::kRecording, acqlink::StandardModules(acqlink::kRecording), {}};
+    d.file = file;
+    try {
+      acqlink::MakeRecordingInput(d, {2560, 1024, 4096}, env);
+      ADD_FAILURE() << c.rate << " Hz accepted";
+    } catch (const acqlink::Error& e) {
+      EXPECT_EQ(e.number, acqlink::kErrRateUnsupported) << c.rate;
+      EXPECT_EQ(std::string(e.what()), "the recording " + file + c.text);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orvella::testing

@@ -35,6 +35,17 @@ class RecordingDesktop : public DesktopServices {
     opened.push_back(file);
     return true;
   }
+  // Answers with the queued choices, then Cancel.
+  RefusedChoice AskRefusedProject(QWidget*, const QString& text, bool) override {
+    refusals.push_back(text);
+    if (refusedChoices.empty()) return RefusedChoice::Cancel;
+    const RefusedChoice c = refusedChoices.front();
+    refusedChoices.pop_front();
+    return c;
+  }
+
+  std::deque<RefusedChoice> refusedChoices;
+  QStringList refusals;  // the texts of the refusals asked about
 
   std::deque<QString> names;  // the answers of the file dialogs, in order
   QStringList filters, opened;
