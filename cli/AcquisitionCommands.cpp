@@ -37,13 +37,12 @@ std::string FirstLine(const std::string& text) {
   return text.substr(0, text.find('\n'));
 }
 
-// Loads the project at arg into m; the file must exist.
-void LoadExisting(Project& m, const std::string& arg) {
+// Loads the project at arg into m; the file must exist. With `save`, the
+// project's writers' lock is held from before the read to the save.
+void LoadExisting(Project& m, const std::string& arg, bool save = false) {
   m.ProjectPath = ProjectPathFromArgument(arg);
-  const std::string file = ProjectFileName(m);
-  int error = 0;
-  if (!m.files().ReadAll(file, &error))
-    throw CommandError("cannot read " + file + ": " + std::strerror(error));
+  if (save) LockProjectForSave(m);
+  RequireReadableProject(m);
   LoadProject(m);
 }
 
@@ -182,7 +181,7 @@ void Process(const std::string& project, const std::string& rawPath, int step, b
   }
   SystemClock clock;
   Project m(ui, *files, clock, DefaultProgramFolder());
-  LoadExisting(m, project);
+  LoadExisting(m, project, save);
   RequireInputFile(rawPath, "--raw");
   auto& rd = m.RunData;
   if (step >= 0) {

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <iostream>
 
+#include "model/ProjectFiles.h"
+
 namespace orvella::cli {
 
 namespace fs = std::filesystem;
@@ -58,6 +60,20 @@ void RequireInputFile(const std::string& path, const std::string& option) {
   if (ec) throw CommandError("cannot read " + option + " " + path + ": " + ec.message());
   if (fs::is_directory(status))
     throw CommandError(option + ": " + path + " is a folder, not a file");
+}
+
+void RequireReadableProject(const Project& m) {
+  const std::string file = ProjectFileName(m);
+  int error = 0;
+  if (!m.files().ReadAll(file, &error, MaxProjectFileSize()))
+    throw CommandError("cannot read " + file + ": " + FileErrorText(error));
+}
+
+void LockProjectForSave(Project& m) {
+  m.WriterName = "orvella-cli";
+  SleepingLockWait wait(5000);
+  const std::string refusal = LockProject(m, wait);
+  if (!refusal.empty()) throw CommandError(refusal);
 }
 
 void RefuseOutputOverInput(const std::string& out, const std::string& option,

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/Project.h"
 #include "model/Services.h"
 
 namespace orvella::cli {
@@ -51,5 +52,16 @@ void RequireInputFile(const std::string& path, const std::string& option);
 // name. Inputs that do not exist are skipped.
 void RefuseOutputOverInput(const std::string& out, const std::string& option,
                            const std::vector<std::pair<std::string, std::string>>& inputs);
+
+// Throws CommandError ("cannot read F.orv: not a regular file") unless the
+// project file at m.ProjectPath can be read: a pipe, a device or a file
+// larger than any project is refused at once.
+void RequireReadableProject(const Project& m);
+
+// For a command that reads, patches and saves the project: takes its
+// writers' lock as "orvella-cli" before the project is read, waiting a few
+// seconds while another program holds it, then throws CommandError naming
+// the holder ("the project F.orv is open in Orvella (process N)").
+void LockProjectForSave(Project& m);
 
 }  // namespace orvella::cli

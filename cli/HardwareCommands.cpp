@@ -107,10 +107,8 @@ void Acquire(const AcquireArgs& args, const BlockTaken& taken_block = {}) {
   SystemClock clock;
   Project m(ui, files, clock, DefaultProgramFolder());
   m.ProjectPath = ProjectPathFromArgument(args.project);
-  const std::string file = ProjectFileName(m);
-  int error = 0;
-  if (!files.ReadAll(file, &error))
-    throw CommandError("cannot read " + file + ": " + std::strerror(error));
+  if (args.save) LockProjectForSave(m);
+  RequireReadableProject(m);
   LoadProject(m);
   if (args.step >= 0) {
     const int last = 2 * m.RunData.PlaneCount + 3;

@@ -38,13 +38,8 @@ void DumpProject(const std::string& arg) {
   SystemClock clock;
   Project m(ui, files, clock, DefaultProgramFolder());
   m.ProjectPath = ProjectPathFromArgument(arg);
-  const std::string file = ProjectFileName(m);
-  // Opening is enough to tell a missing or unreadable project from one the
-  // load can read; reading it here as well would read the whole file twice.
-  if (std::FILE* f = std::fopen(file.c_str(), "rb"))
-    std::fclose(f);
-  else
-    throw CommandError("cannot read " + file + ": " + std::strerror(errno));
+  // A pipe, a device or an oversized file is refused before the load.
+  RequireReadableProject(m);
   LoadProject(m);
   // Paths are bytes: one that is not UTF-8 is shown with replacement
   // characters rather than failing the dump.
