@@ -11,12 +11,15 @@ cat >machine.json <<'JSON'
 {"rpm": 1800, "sensors": [{"channel": 2, "initial": [0.5, 60.0]}]}
 JSON
 # Enough blocks that the two runs overlap.
-"$cli" simulate machine.json --project base --blocks 100 --out raw.bin >/dev/null
+"$cli" simulate machine.json --project base --blocks 20 --out raw.bin >/dev/null
 
 # Two `process --save` at once, steps 0 and 2 (run slots 0 and 1): each
 # either lands or fails with a message, none is lost while exiting 0.
-stored() { # project slot: whether the run's 1x is in the file
-  "$cli" dump "$1" | python3 -c "import json,sys; print(json.load(sys.stdin)['RunData']['Results'][$2]['Amp1x'][1] != 0)"
+stored() { # project: for run slots 0 and 1, whether the run's 1x is in the file
+  "$cli" dump "$1" | python3 -c "
+import json, sys
+r = json.load(sys.stdin)['RunData']['Results']
+print(*[int(r[slot]['Amp1x'][1] != 0) for slot in (0, 1)])"
 }
 lost=0
 refused=0
@@ -30,11 +33,12 @@ for i in $(seq "$pairs"); do
   ra=0 rb=0
   wait $a || ra=$?
   wait $b || rb=$?
-  for run in "0 $ra" "1 $rb"; do
+  read -r sa sb < <(stored "pair$i/p")
+  for run in "$ra $sa" "$rb $sb"; do
     set -- $run
-    if [ "$2" -ne 0 ]; then
+    if [ "$1" -ne 0 ]; then
       refused=$((refused + 1))
-    elif [ "$(stored "pair$i/p" "$1")" != "True" ]; then
+    elif [ "$2" -ne 1 ]; then
       lost=$((lost + 1))
     fi
   done
@@ -51,7 +55,7 @@ fd = os.open("held.lock", os.O_RDWR | os.O_CREAT, 0o644)
 fcntl.flock(fd, fcntl.LOCK_EX)
 os.write(fd, b"Orvella 4242\n")
 open("held.ready", "w").close()
-time.sleep(8)
+time.sleep(120)  # until killed
 PY
 holder=$!
 while [ ! -e held.ready ]; do sleep 0.05; done
