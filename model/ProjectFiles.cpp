@@ -480,6 +480,10 @@ bool LoadProject(Project& m) {
   auto& files = m.files();
   for (const char* ext : {".orv", ".pset", ".dpref"})
     files.RemoveStaleTemporaries(m.ProjectPath + ext);
+  // A writer killed while it held the lock leaves its file, not its lock:
+  // taking and letting go of the lock removes the file.
+  if (!m.ProjectLock && files.Exists(ProjectLockFileName(m)))
+    (void)files.TryLock(ProjectLockFileName(m), m.WriterName, nullptr, nullptr);
   // The project file is read once for all its parts.
   const auto image = ReadProjectImage(m, true);
   const Image* bytes = image ? &*image : nullptr;
