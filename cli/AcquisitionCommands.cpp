@@ -169,7 +169,7 @@ void Process(const std::string& project, const std::string& rawPath, int step, b
   }
   SystemClock clock;
   Project m(ui, *files, clock, DefaultProgramFolder());
-  LoadProjectArgument(m, project);
+  LoadProjectArgument(m, project, save);
   RequireInputFile(rawPath, "--raw");
   auto& rd = m.RunData;
   if (step >= 0) {

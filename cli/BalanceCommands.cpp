@@ -204,8 +204,10 @@ StoredCoefficients ReadCoefficientsFile(const std::string& file) {
   RequireInputFile(file, "--coefficients");
   DiskFileStore files;
   int error = 0;
-  const auto bytes = files.ReadAll(file, &error);
-  if (!bytes) throw CommandError("cannot read " + file + ": " + std::strerror(error));
+  // A pipe or a device is refused at once, a file larger than any
+  // coefficients file before it is read.
+  const auto bytes = files.ReadAll(file, &error, kSettingsFileLimit);
+  if (!bytes) throw CommandError("cannot read " + file + ": " + FileErrorText(error));
   try {
     return ParseCoefficientsText(std::string(bytes->begin(), bytes->end()));
   } catch (const std::runtime_error& e) {
@@ -226,7 +228,8 @@ void WritePdf(const std::string& file, const std::string& text, const Project& m
     new QGuiApplication(argc, argv);
   }
   std::string error;
-  if (!WriteReportPdf(file, text, &m, &s, &error)) throw CommandError(error);
+  DiskFileStore files;
+  if (!WriteReportPdf(files, file, text, &m, &s, &error)) throw CommandError(error);
 #else
   (void)file, (void)text, (void)m, (void)s;
   throw CommandError("--pdf: this orvella-cli was built without Qt");
@@ -236,7 +239,7 @@ void WritePdf(const std::string& file, const std::string& text, const Project& m
 void WriteOutput(const std::string& file, const std::string& text) {
   DiskFileStore files;
   if (!files.WriteAll(file, std::vector<std::uint8_t>(text.begin(), text.end())))
-    throw CommandError("cannot write " + file + ": " + std::strerror(files.WriteError()));
+    throw CommandError("cannot write " + file + ": " + FileErrorText(files.WriteError()));
 }
 
 }  // namespace

@@ -64,6 +64,20 @@ void RequireInputFile(const std::string& path, const std::string& option) {
     throw CommandError(option + ": " + path + " is a folder, not a file");
 }
 
+void RequireReadableProject(const Project& m) {
+  const std::string file = ProjectFileName(m);
+  int error = 0;
+  if (!m.files().ReadAll(file, &error, MaxProjectFileSize()))
+    throw CommandError("cannot read " + file + ": " + FileErrorText(error));
+}
+
+void LockProjectForSave(Project& m) {
+  m.WriterName = "orvella-cli";
+  SleepingLockWait wait(5000);
+  const std::string refusal = LockProject(m, wait);
+  if (!refusal.empty()) throw CommandError(refusal);
+}
+
 void RefuseOutputOverInput(const std::string& out, const std::string& option,
                            const std::vector<std::pair<std::string, std::string>>& inputs) {
   for (const auto& [inputOption, input] : inputs) {
@@ -99,8 +113,9 @@ void RefuseOutputOverProject(const std::string& out, const std::string& option,
   RefuseOutputOverInput(out, option, inputs);
 }
 
-void LoadProjectArgument(Project& m, const std::string& arg) {
+void LoadProjectArgument(Project& m, const std::string& arg, bool lockForSave) {
   m.ProjectPath = ProjectPathFromArgument(arg);
+  if (lockForSave) LockProjectForSave(m);
   const std::string file = ProjectFileName(m);
   auto& files = m.files();
   if (!files.Exists(file) && files.NonFileKind(file).empty())

@@ -65,8 +65,21 @@ void RefuseOutputOverProject(const std::string& out, const std::string& option,
                              std::vector<std::pair<std::string, std::string>> inputs = {});
 
 // Loads the project named by `arg` into m (ProjectPath set from it). Throws
-// CommandError when its file is missing or empty, or when the load refuses
-// it: nothing is then written.
-void LoadProjectArgument(Project& m, const std::string& arg);
+// CommandError when its file is missing, empty, not a regular file or larger
+// than any project, or when the load refuses it: nothing is then written.
+// With `lockForSave`, the project's writers' lock is taken before the read
+// and held for the command's save.
+void LoadProjectArgument(Project& m, const std::string& arg, bool lockForSave = false);
+
+// Throws CommandError ("cannot read F.orv: not a regular file") unless the
+// project file at m.ProjectPath can be read: a pipe, a device or a file
+// larger than any project is refused at once.
+void RequireReadableProject(const Project& m);
+
+// For a command that reads, patches and saves the project: takes its
+// writers' lock as "orvella-cli" before the project is read, waiting a few
+// seconds while another program holds it, then throws CommandError naming
+// the holder ("the project F.orv is open in Orvella (process N)").
+void LockProjectForSave(Project& m);
 
 }  // namespace orvella::cli

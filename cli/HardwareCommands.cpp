@@ -97,7 +97,7 @@ void Acquire(const AcquireArgs& args, const BlockTaken& taken_block) {
   FileStore& files = *store;
   SystemClock clock;
   Project m(ui, files, clock, DefaultProgramFolder());
-  LoadProjectArgument(m, args.project);
+  LoadProjectArgument(m, args.project, args.save);
   if (args.step >= 0) {
     const int last = 2 * m.RunData.PlaneCount + 3;
     if (args.step > last)

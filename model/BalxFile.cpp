@@ -20,7 +20,7 @@ BalxDocument LoadBalx(const Project& m) {
   const std::string file = BalxFileName(m);
   if (!m.files().Exists(file)) return doc;
   int error = 0;
-  const auto bytes = m.files().ReadAll(file, &error);
+  const auto bytes = m.files().ReadAll(file, &error, kSettingsFileLimit);
   if (!bytes) {
     doc.error = "Unable to read " + file + ".";
     return doc;
@@ -49,9 +49,11 @@ bool SaveBalx(Project& m, BalxDocument& doc) {
   doc.json["format"] = kFormat;
   doc.json["version"] = kVersion;
   const std::string text = doc.json.dump(2) + "\n";
-  if (m.files().WriteAll(file, std::vector<std::uint8_t>(text.begin(), text.end()))) return true;
-  m.ui().ShowMessage(SaveFailureText("the balancing options", file, m.files().WriteError()),
-                     MessageIcon::Exclamation);
+  std::unique_ptr<WriterLock> lock;
+  if (HoldProjectLock(m, lock) &&
+      m.files().WriteAll(file, std::vector<std::uint8_t>(text.begin(), text.end())))
+    return true;
+  m.ui().ShowMessage(WriteFailureText(m, "the balancing options", file), MessageIcon::Exclamation);
   return false;
 }
 

@@ -12,6 +12,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -246,6 +248,17 @@ class Project {
   // hear of (a file of 8 planes read as 7); the window shows it when the
   // project opens, orvella-cli on stderr.
   std::vector<std::string> LoadWarnings;
+
+  // The name this program gives in the writers' locks it takes ("Orvella",
+  // "orvella-cli").
+  std::string WriterName = "Orvella";
+  // The project's writers' lock while this program holds it: the window
+  // while the project is open, a command for its load, patch and save.
+  // Saves without it take it for themselves.
+  std::unique_ptr<WriterLock> ProjectLock;
+  // The project file as this program last read or wrote it; a save refuses
+  // to replace a file that another program changed since.
+  std::optional<FileStamp> DiskStamp;
 
   // What the program is doing now (acquiring, averages, procedure mode), as
   // kept by the owner of the acquisition; an idle state until one is

@@ -48,11 +48,13 @@ std::vector<std::uint8_t> Slice(const Image& image, std::uint64_t at, std::size_
 }
 
 // The project file as it is on disk; nullopt when it is missing or cannot
-// be read.
-std::optional<Image> ReadProjectImage(Project& m) {
+// be read. With `stamp`, the model remembers which version of the file it
+// read, so that a later save notices another program's save.
+std::optional<Image> ReadProjectImage(Project& m, bool stamp = false) {
   const std::string path = ProjectFileName(m);
+  if (stamp) m.DiskStamp = m.files().Stamp(path);
   if (!m.files().Exists(path)) return std::nullopt;
-  return m.files().ReadAll(path);
+  return m.files().ReadAll(path, nullptr, MaxProjectFileSize());
 }
 
 // The project file for a load: nullopt when there is none. `fault` says why
@@ -61,13 +63,14 @@ std::optional<Image> ReadProjectImage(Project& m) {
 std::optional<Image> ReadProjectForLoad(Project& m, std::string& fault) {
   const std::string path = ProjectFileName(m);
   auto& files = m.files();
+  m.DiskStamp = files.Stamp(path);
   if (!files.Exists(path)) {
     const std::string kind = files.NonFileKind(path);
     if (!kind.empty()) fault = "it is " + kind + ", not a project file";
     return std::nullopt;
   }
   int error = 0;
-  auto image = files.ReadAll(path, &error);
+  auto image = files.ReadAll(path, &error, MaxProjectFileSize());
   if (!image) {
     fault = "it cannot be read (" + FileErrorText(error) + ")";
     return std::nullopt;
@@ -197,6 +200,48 @@ std::string DefaultProjectPath(const Project& m) {
   return m.ProgramFolder + "/ORVEL";
 }
 
+std::uint64_t MaxProjectFileSize() {
+  return SpectrumOffsetOfSlot(kRunSlots);
+}
+
+std::string ProjectLockFileName(const Project& m) {
+  return m.ProjectPath + ".lock";
+}
+
+std::string ProjectInUseText(const Project& m, const LockHolder& holder) {
+  const std::string file = ProjectFileName(m);
+  if (holder.program == "Orvella")
+    return "the project " + file + " is open in " + LockHolderText(holder);
+  return "the project " + file + " is in use by " + LockHolderText(holder);
+}
+
+std::string LockProject(Project& m, LockWait& wait) {
+  if (m.ProjectLock) return {};
+  LockHolder holder;
+  int error = 0;
+  m.ProjectLock = TakeLock(m.files(), ProjectLockFileName(m), m.WriterName, wait, &holder, &error);
+  // A lock file that cannot be made (a read-only folder) leaves the project
+  // to its saves, which report their own failure.
+  if (m.ProjectLock || error != kErrLocked) return {};
+  return ProjectInUseText(m, holder);
+}
+
+void ReleaseProject(Project& m) {
+  m.ProjectLock.reset();
+  m.DiskStamp.reset();
+}
+
+bool HoldProjectLock(Project& m, std::unique_ptr<WriterLock>& taken) {
+  if (m.ProjectLock) return true;
+  LockHolder holder;
+  int error = 0;
+  taken = m.files().TryLock(ProjectLockFileName(m), m.WriterName, &holder, &error);
+  if (taken || error != kErrLocked) return true;
+  m.files().SetWriteError(kErrLocked);
+  m.files().SetBlockingHolder(holder);
+  return false;
+}
+
 std::string SaveFailureText(const std::string& what, const std::string& file, int error) {
   return "Unable to save " + what + " in " + file +
          (error != 0 ? ": " + FileErrorText(error) : "") + ".";
@@ -216,10 +261,19 @@ bool StoreProjectParts(Project& m, std::initializer_list<int> parts) {
   auto& files = m.files();
   const std::string path = ProjectFileName(m);
   files.SetWriteError(0);
+  // Read, patched and replaced under the writers' lock.
+  std::unique_ptr<WriterLock> lock;
+  if (!HoldProjectLock(m, lock)) return false;
   Image image;
   if (files.Exists(path)) {
+    // Another program's save since we read the file would be lost.
+    const auto stamp = files.Stamp(path);
+    if (m.DiskStamp && stamp && *stamp != *m.DiskStamp) {
+      files.SetWriteError(kErrChangedOnDisk);
+      return false;
+    }
     int error = 0;
-    auto old = files.ReadAll(path, &error);
+    auto old = files.ReadAll(path, &error, MaxProjectFileSize());
     if (!old) {
       files.SetWriteError(error);
       return false;
@@ -231,12 +285,21 @@ bool StoreProjectParts(Project& m, std::initializer_list<int> parts) {
     if (part < 1 || part > 3) return false;
     changed = PatchPart(m, image, part) || changed;
   }
-  return !changed || files.WriteAll(path, image);
+  if (!changed) return true;
+  if (!files.WriteAll(path, image)) return false;
+  m.DiskStamp = files.Stamp(path);
+  return true;
 }
 
 void ShowProjectSaveFailure(Project& m) {
-  m.ui().ShowMessage(SaveFailureText("the project", ProjectFileName(m), m.files().WriteError()),
+  m.ui().ShowMessage(WriteFailureText(m, "the project", ProjectFileName(m)),
                      MessageIcon::Exclamation);
+}
+
+std::string WriteFailureText(const Project& m, const std::string& what, const std::string& file) {
+  const auto& files = m.files();
+  if (files.WriteError() == 0) return SaveFailureText(what, file, 0);
+  return "Unable to save " + what + " in " + file + ": " + WriteErrorText(files) + ".";
 }
 
 bool SaveProjectParts(Project& m, std::initializer_list<int> parts) {
@@ -275,11 +338,13 @@ bool SaveWindowLayout(Project& m) {
   auto& w = m.WindowLayout;
   StampVersion(w.VersionMajor, w.VersionMinor, w.VersionRevision);
   w.SavedAt = m.clock().Now().date;
+  std::unique_ptr<WriterLock> lock;
+  if (!HoldProjectLock(m, lock)) return false;
   return m.files().WriteAt(m.ProjectPath + ".pset", 0, EncodeWindowLayout(w));
 }
 
 std::string WindowLayoutFailureText(const Project& m) {
-  return SaveFailureText("the window layout", m.ProjectPath + ".pset", m.files().WriteError());
+  return WriteFailureText(m, "the window layout", m.ProjectPath + ".pset");
 }
 
 bool SaveWindowLayoutOnClose(Project& m) {
@@ -290,7 +355,7 @@ bool SaveWindowLayoutOnClose(Project& m) {
 
 void LoadWindowLayout(Project& m) {
   auto& files = m.files();
-  if (auto bytes = files.ReadAll(m.ProjectPath + ".pset"))
+  if (auto bytes = files.ReadAll(m.ProjectPath + ".pset", nullptr, kSettingsFileLimit))
     DecodeWindowLayout(*bytes, m.WindowLayout);
   if (files.Exists(m.ProjectPath + ".orvp")) files.Remove(m.ProjectPath + ".orvp");
 }
@@ -314,6 +379,8 @@ bool SaveDisplayPrefs(Project& m) {
   Integer revision = 0;
   StampVersion(d.VersionMajor, d.VersionMinor, revision);
   d.VersionRevision = revision;
+  std::unique_ptr<WriterLock> lock;
+  if (!HoldProjectLock(m, lock)) return false;
   return m.files().WriteAt(m.ProjectPath + ".dpref", 0, EncodeDisplayPrefs(d));
 }
 
@@ -323,9 +390,8 @@ namespace {
 bool StoreDefaultDisplayPrefs(Project& m) {
   DisplayPrefsDefaults(m);
   if (SaveDisplayPrefs(m)) return true;
-  m.ui().ShowMessage(
-      SaveFailureText("the display preferences", m.ProjectPath + ".dpref", m.files().WriteError()),
-      MessageIcon::Exclamation);
+  m.ui().ShowMessage(WriteFailureText(m, "the display preferences", m.ProjectPath + ".dpref"),
+                     MessageIcon::Exclamation);
   return false;
 }
 
@@ -336,7 +402,7 @@ bool LoadDisplayPrefs(Project& m) {
   auto& files = m.files();
   if (!files.Exists(path)) return StoreDefaultDisplayPrefs(m);
   int error = 0;
-  auto bytes = files.ReadAll(path, &error);
+  auto bytes = files.ReadAll(path, &error, kSettingsFileLimit);
   if (!bytes) {
     m.ui().ShowMessage("Error Reading Display Preference File\n" + path +
                            "\nError = " + FormatStr(ErrorNumber(error)),
@@ -365,7 +431,7 @@ bool LoadDisplayPrefs(Project& m) {
 void LoadAppSettings(Project& m) {
   auto& s = m.AppSettings;
   const std::string path = FindIni(m);
-  auto bytes = path.empty() ? std::nullopt : m.files().ReadAll(path);
+  auto bytes = path.empty() ? std::nullopt : m.files().ReadAll(path, nullptr, kSettingsFileLimit);
   if (!bytes) {
     for (auto& p : s.RecentProject) p = "";
     return;
@@ -499,6 +565,10 @@ bool LoadProject(Project& m, std::string* refusal) {
   auto& files = m.files();
   for (const char* ext : {".orv", ".pset", ".dpref"})
     files.RemoveStaleTemporaries(m.ProjectPath + ext);
+  // A writer killed while it held the lock leaves its file, not its lock:
+  // taking and letting go of the lock removes the file.
+  if (!m.ProjectLock && files.Exists(ProjectLockFileName(m)))
+    (void)files.TryLock(ProjectLockFileName(m), m.WriterName, nullptr, nullptr);
   // The project file is read once for all its parts.
   std::string fault;
   const auto image = ReadProjectForLoad(m, fault);
@@ -596,7 +666,7 @@ void CopyProjectFiles(Project& m, const std::string& source) {
           SaveFailureText("a copy of " + source + ext, m.ProjectPath + ext, files.WriteError()),
           MessageIcon::Exclamation);
   }
-  const auto image = ReadProjectImage(m);
+  const auto image = ReadProjectImage(m, true);
   const Image* bytes = image ? &*image : nullptr;
   for (int part = 1; part <= 3; ++part) DecodePart(m, bytes, part);
   LoadWindowLayout(m);
@@ -606,6 +676,12 @@ void CopyProjectFiles(Project& m, const std::string& source) {
 
 std::string OpenProject(Project& m, bool copyFrom, const std::string& source) {
   auto& ui = m.ui();
+  // The window holds the project's lock while the project is open. One that
+  // another program holds now is taken by each save for itself, and a save
+  // while the other still writes is refused naming it.
+  ReleaseProject(m);
+  NoLockWait once;
+  const std::string inUse = LockProject(m, once);
   ui.SetCaption("Orvella  v" + VersionCaptionText());
   ui.SetStatus("Loading " + m.ProjectPath + " ...");
   ui.Repaint();
@@ -622,7 +698,7 @@ std::string OpenProject(Project& m, bool copyFrom, const std::string& source) {
   ui.RefreshOperationDisplay();
   ui.SetupDisplay();
   ui.SetCaption("Orvella v" + VersionCaptionText() + m.ProjectPath);
-  ui.SetStatus("");
+  ui.SetStatus(inUse.empty() ? std::string() : "Note: " + inUse + ".");
   ui.Repaint();
   return {};
 }

@@ -10,8 +10,9 @@
 // than the syncs. A failed write reaches the operator with its cause.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
-
+#include <memory>
 #include <string>
 
 #include "model/Project.h"
@@ -21,6 +22,27 @@ namespace orvella {
 std::string ProjectFileName(const Project& m);     // ProjectPath + ".orv"
 std::string IniFileName(const Project& m);         // the recent-projects file
 std::string DefaultProjectPath(const Project& m);  // program folder + "/ORVEL"
+// The largest valid project file: the end of the last run slot's spectra.
+std::uint64_t MaxProjectFileSize();
+
+// One program at a time writes a project and its companion files. Its
+// writers' lock is ProjectPath + ".lock"; the window holds it while the
+// project is open, a command for its whole load, patch and save.
+std::string ProjectLockFileName(const Project& m);
+// "the project F.orv is open in Orvella (process N)" or "... is in use by
+// orvella-cli (process N)".
+std::string ProjectInUseText(const Project& m, const LockHolder& holder);
+// Takes the project's lock into m.ProjectLock as m.WriterName, waiting
+// through `wait` while another program holds it: "" when taken (or when no
+// lock file can be made there: the saves then report their own failure),
+// otherwise ProjectInUseText of the holder.
+std::string LockProject(Project& m, LockWait& wait);
+// Lets go of the project's lock and of the version of the file last read.
+void ReleaseProject(Project& m);
+// For one save: true when this program holds the project's lock, or took
+// it now into `taken`; false (WriteError kErrLocked, BlockingHolder the
+// holder) when another program holds it.
+bool HoldProjectLock(Project& m, std::unique_ptr<WriterLock>& taken);
 
 // part 1: ProjectSetup; part 2: RunData; part 3: the blocks of the current
 // step's run slot (nothing at a step without a run). Returns false when the
@@ -32,6 +54,9 @@ bool StoreProjectParts(Project& m, std::initializer_list<int> parts);
 // "Unable to save <what> in <file>." or, when the cause (an errno value) is
 // known, "Unable to save <what> in <file>: <cause>."
 std::string SaveFailureText(const std::string& what, const std::string& file, int error);
+// "Unable to save <what> in <file>[: <cause>]." for the last failed write
+// of the model's store; a lock refusal names the holder.
+std::string WriteFailureText(const Project& m, const std::string& what, const std::string& file);
 // "Unable to save the project in <file>[: <cause>]."
 void ShowProjectSaveFailure(Project& m);
 // StoreProjectParts, telling the operator when it failed.

@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <random>
+#include <thread>
 
 #include "model/Units.h"
 
@@ -47,6 +49,62 @@ std::optional<std::vector<std::uint8_t>> FileStore::ReadAt(const std::string& pa
     std::copy_n(all->begin() + static_cast<std::ptrdiff_t>(offset), n, out.begin());
   }
   return out;
+}
+
+namespace {
+
+// A lock among the users of one in-memory store.
+class MemoryLock : public WriterLock {
+ public:
+  MemoryLock(std::weak_ptr<std::map<std::string, LockHolder>> table, std::string path)
+      : table_(std::move(table)), path_(std::move(path)) {}
+  ~MemoryLock() override {
+    if (auto table = table_.lock()) table->erase(path_);
+  }
+
+ private:
+  std::weak_ptr<std::map<std::string, LockHolder>> table_;
+  std::string path_;
+};
+
+}  // namespace
+
+std::unique_ptr<WriterLock> FileStore::TryLock(const std::string& lockPath,
+                                               const std::string& program, LockHolder* holder,
+                                               int* error) {
+  const auto held = memoryLocks_->find(lockPath);
+  if (held != memoryLocks_->end()) {
+    if (holder != nullptr) *holder = held->second;
+    if (error != nullptr) *error = kErrLocked;
+    return nullptr;
+  }
+  (*memoryLocks_)[lockPath] = {program, static_cast<long>(::getpid())};
+  return std::make_unique<MemoryLock>(memoryLocks_, lockPath);
+}
+
+bool SleepingLockWait::Pause() {
+  if (left_ <= 0) return false;
+  const int step = std::min(left_, step_);
+  left_ -= step;
+  std::this_thread::sleep_for(std::chrono::milliseconds(step));
+  return true;
+}
+
+std::unique_ptr<WriterLock> TakeLock(FileStore& files, const std::string& lockPath,
+                                     const std::string& program, LockWait& wait, LockHolder* holder,
+                                     int* error) {
+  for (;;) {
+    int failure = 0;
+    if (auto lock = files.TryLock(lockPath, program, holder, &failure)) return lock;
+    if (error != nullptr) *error = failure;
+    if (failure != kErrLocked || !wait.Pause()) return nullptr;
+  }
+}
+
+std::string LockHolderText(const LockHolder& holder) {
+  if (holder.program.empty()) return "another program";
+  return holder.program +
+         (holder.pid > 0 ? " (process " + std::to_string(holder.pid) + ")" : std::string());
 }
 
 bool FileStore::Copy(const std::string& from, const std::string& to) {
@@ -115,10 +173,72 @@ int WriteDenied(const struct stat& st, const std::string& path) {
   return errno != 0 ? errno : EACCES;
 }
 
+// The extension of a file name in lower case ("" when it has none): what
+// kind of file a link may point at to be written through.
+std::string Extension(const std::string& name) {
+  const auto dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return {};
+  std::string ext = name.substr(dot + 1);
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ext;
+}
+
+// Where a chain of symbolic links ends, the last name possibly missing;
+// "" when it cannot be followed (a loop, a missing folder).
+std::string ResolvedLink(const std::string& path) {
+  std::string current = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(current.c_str(), &st) != 0) {
+      if (errno != ENOENT) return {};
+      // A dangling link: its folder must exist; the file is created there.
+      const auto [folder, name] = SplitPath(current);
+      char* real = ::realpath(folder.c_str(), nullptr);
+      if (real == nullptr) return {};
+      const std::string out = JoinPath(real, name);
+      std::free(real);
+      return out;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      char* real = ::realpath(current.c_str(), nullptr);
+      if (real == nullptr) return {};
+      const std::string out = real;
+      std::free(real);
+      return out;
+    }
+    std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+    const ssize_t n = ::readlink(current.c_str(), link.data(), link.size());
+    if (n < 0 || static_cast<std::size_t>(n) >= link.size()) return {};
+    link.resize(static_cast<std::size_t>(n));
+    current = link.starts_with('/') ? link : JoinPath(SplitPath(current).first, link);
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string FileErrorText(int error) {
-  return std::strerror(error);
+  switch (error) {
+    case kErrNotRegularFile:
+      return "not a regular file";
+    case kErrTooLarge:
+      return "larger than any valid file of its kind";
+    case kErrLinkToOtherKind:
+      return "a symbolic link to another kind of file";
+    case kErrChangedOnDisk:
+      return "another program changed the file since it was read";
+    case kErrLocked:
+      return "another program is writing it";
+    default:
+      return std::strerror(error);
+  }
+}
+
+std::string WriteErrorText(const FileStore& files) {
+  if (files.WriteError() == kErrLocked)
+    return "it is in use by " + LockHolderText(files.BlockingHolder());
+  return FileErrorText(files.WriteError());
 }
 
 std::string DiskFileStore::TemporaryPrefix(const std::string& fileName) {
@@ -151,33 +271,53 @@ std::string DiskFileStore::NonFileKind(const std::string& path) const {
   return "something other than a file";
 }
 
-std::optional<std::vector<std::uint8_t>> DiskFileStore::ReadAll(const std::string& path,
-                                                                int* error) const {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (error != nullptr) *error = errno;
+std::optional<std::vector<std::uint8_t>> DiskFileStore::ReadAll(const std::string& path, int* error,
+                                                                std::uint64_t limit) const {
+  const auto fail = [error](int code) -> std::optional<std::vector<std::uint8_t>> {
+    if (error != nullptr) *error = code;
     return std::nullopt;
-  }
+  };
+  // A device, pipe or socket is refused before it is opened: opening a
+  // pipe without a writer would block, and a device may never end.
   struct stat st {};
-  const std::size_t size =
-      ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
+  if (::stat(path.c_str(), &st) != 0) return fail(errno);
+  if (!S_ISREG(st.st_mode)) return fail(kErrNotRegularFile);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return fail(errno);
+  // The name may have been replaced between the check and the open.
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return fail(kErrNotRegularFile);
+  }
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  if (size > limit) {
+    ::close(fd);
+    return fail(kErrTooLarge);
+  }
   // One byte more than the size, so a file that grew meanwhile is noticed
-  // and read to its end.
-  std::vector<std::uint8_t> out(size + 1);
+  // and read to its end, up to the limit.
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(size) + 1);
   std::size_t got = 0;
   for (;;) {
-    if (got == out.size()) out.resize(out.size() * 2);
+    if (got == out.size()) {
+      if (got > limit) {
+        ::close(fd);
+        return fail(kErrTooLarge);
+      }
+      out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(limit + 1, out.size() * 2)));
+    }
     const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
     if (n < 0) {
       if (errno == EINTR) continue;
-      if (error != nullptr) *error = errno;
+      const int code = errno;
       ::close(fd);
-      return std::nullopt;
+      return fail(code);
     }
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
   ::close(fd);
+  if (got > limit) return fail(kErrTooLarge);
   out.resize(got);
   return out;
 }
@@ -207,14 +347,15 @@ bool DiskFileStore::Replace(const std::string& path, const std::vector<std::uint
     SetWriteError(error);
     return false;
   };
-  // A symbolic link stays a link: the file it points at is replaced.
+  // A symbolic link stays a link: the file it points at is replaced, when
+  // it is a file of the kind we write there. A link to anything else (a
+  // system file, a device) is refused, whoever runs the program.
   std::string target = path;
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-      target = real;
-      std::free(real);
-    }
+    target = ResolvedLink(path);
+    if (target.empty() || Extension(SplitPath(target).second) != Extension(SplitPath(path).second))
+      return fail(kErrLinkToOtherKind);
   }
   const bool exists = ::stat(target.c_str(), &st) == 0;
   if (exists) {
@@ -310,6 +451,98 @@ void DiskFileStore::RemoveStaleTemporaries(const std::string& path) {
     ::close(fd);
   }
   ::closedir(dir);
+}
+
+std::optional<FileStamp> DiskFileStore::Stamp(const std::string& path) const {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                   static_cast<std::uint64_t>(st.st_size),
+                   static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+namespace {
+
+// The flock on the lock file. Releasing removes the name first, while the
+// lock is still held, so that a waiting writer that opened the old file
+// notices (its name no longer leads to it) and opens the name afresh.
+class DiskLock : public WriterLock {
+ public:
+  DiskLock(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~DiskLock() override {
+    struct stat held {
+    }, now{};
+    if (::fstat(fd_, &held) == 0 && ::lstat(path_.c_str(), &now) == 0 &&
+        held.st_dev == now.st_dev && held.st_ino == now.st_ino)
+      ::unlink(path_.c_str());
+    ::close(fd_);
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+// "PROGRAM PID" from a lock file's first line.
+LockHolder ReadHolder(int fd) {
+  char text[256] = {};
+  const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+  LockHolder holder;
+  if (n <= 0) return holder;
+  std::string line(text, static_cast<std::size_t>(n));
+  line = line.substr(0, line.find('\n'));
+  const auto space = line.rfind(' ');
+  if (space == std::string::npos) return holder;
+  holder.program = line.substr(0, space);
+  holder.pid = std::strtol(line.c_str() + space + 1, nullptr, 10);
+  return holder;
+}
+
+}  // namespace
+
+std::unique_ptr<WriterLock> DiskFileStore::TryLock(const std::string& lockPath,
+                                                   const std::string& program, LockHolder* holder,
+                                                   int* error) {
+  const auto fail = [error](int code) -> std::unique_ptr<WriterLock> {
+    if (error != nullptr) *error = code;
+    return nullptr;
+  };
+  // A releasing holder removes the name; a few tries find the current file.
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    bool writable = true;
+    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | kFlags, 0644);
+    if (fd < 0 && errno == EACCES) {
+      // Another user's lock file: it can still be locked, not written.
+      writable = false;
+      fd = ::open(lockPath.c_str(), O_RDONLY | kFlags);
+    }
+    if (fd < 0) return fail(errno == ELOOP ? kErrLinkToOtherKind : errno);
+    struct stat held {};
+    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || held.st_nlink > 1) {
+      // Never truncate a device, nor another name of some other file.
+      ::close(fd);
+      return fail(kErrNotRegularFile);
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int code = errno;
+      if (code == EWOULDBLOCK && holder != nullptr) *holder = ReadHolder(fd);
+      ::close(fd);
+      return fail(code == EWOULDBLOCK ? kErrLocked : code);
+    }
+    struct stat now {};
+    if (::fstat(fd, &held) != 0 || ::lstat(lockPath.c_str(), &now) != 0 ||
+        now.st_dev != held.st_dev || now.st_ino != held.st_ino) {
+      ::close(fd);  // released and removed meanwhile
+      continue;
+    }
+    if (writable) {
+      const std::string line = program + " " + std::to_string(::getpid()) + "\n";
+      if (::ftruncate(fd, 0) == 0) (void)!::pwrite(fd, line.data(), line.size(), 0);
+    }
+    return std::make_unique<DiskLock>(fd, lockPath);
+  }
+  return fail(EAGAIN);
 }
 
 bool DiskFileStore::Remove(const std::string& path) {

@@ -1,6 +1,6 @@
 #include "auxiliary/ui/ReportPdf.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPageLayout>
@@ -71,31 +71,25 @@ ReportPlot ReportPlotOf(const Project& m, const BalanceSolution& s) {
   return plot;
 }
 
-bool WriteReportPdf(const std::string& file, const std::string& reportText, const Project* m,
-                    const BalanceSolution* s, std::string* error) {
-  if (m == nullptr || s == nullptr) return WriteReportPdf(file, reportText, nullptr, error);
+bool WriteReportPdf(FileStore& files, const std::string& file, const std::string& reportText,
+                    const Project* m, const BalanceSolution* s, std::string* error) {
+  if (m == nullptr || s == nullptr) return WriteReportPdf(files, file, reportText, nullptr, error);
   const ReportPlot plot = ReportPlotOf(*m, *s);
-  return WriteReportPdf(file, reportText, &plot, error);
+  return WriteReportPdf(files, file, reportText, &plot, error);
 }
 
-bool WriteReportPdf(const std::string& file, const std::string& reportText, const ReportPlot* plot,
-                    std::string* error) {
-  // Written beside the target and renamed over it, so a failed write
-  // leaves any older PDF whole.
-  const QString target = QString::fromStdString(file);
-  const QString temporary = target + ".~pdf";
+std::optional<std::vector<std::uint8_t>> ReportPdfBytes(const std::string& reportText,
+                                                        const ReportPlot* plot) {
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
   {
-    QPdfWriter writer(temporary);
+    QPdfWriter writer(&buffer);
     writer.setPageSize(QPageSize(QPageSize::A4));
     writer.setPageMargins(QMarginsF(18, 18, 18, 18), QPageLayout::Millimeter);
     writer.setTitle("Balance Report");
     writer.setCreator("Orvella");
     QPainter p;
-    if (!p.begin(&writer)) {
-      if (error != nullptr) *error = "cannot write " + file;
-      QFile::remove(temporary);
-      return false;
-    }
+    if (!p.begin(&writer)) return std::nullopt;
     QFont font("Monospace");
     font.setStyleHint(QFont::TypeWriter);
     font.setPointSizeF(8.5);
@@ -128,19 +122,31 @@ bool WriteReportPdf(const std::string& file, const std::string& reportText, cons
       const double side = std::min(area.width(), area.height() - 3 * lineHeight);
       DrawPolar(p, QRectF((area.width() - side) / 2, 3 * lineHeight, side, side), *plot);
     }
-    if (!p.end()) {
-      if (error != nullptr) *error = "cannot write " + file;
-      QFile::remove(temporary);
-      return false;
-    }
+    if (!p.end()) return std::nullopt;
   }
-  QFile::remove(target);
-  if (!QFile::rename(temporary, target)) {
-    if (error != nullptr) *error = "cannot write " + file;
-    QFile::remove(temporary);
-    return false;
-  }
-  return true;
+  const QByteArray& data = buffer.data();
+  if (data.isEmpty()) return std::nullopt;
+  return std::vector<std::uint8_t>(data.begin(), data.end());
+}
+
+bool WriteReportPdf(FileStore& files, const std::string& file, const std::string& reportText,
+                    const ReportPlot* plot, std::string* error) {
+  // Made whole in memory first, then written as every file of ours: to a
+  // temporary file synced and renamed over the target, so a full disk or
+  // any failed write leaves an older PDF whole.
+  const auto bytes = ReportPdfBytes(reportText, plot);
+  files.SetWriteError(0);
+  if (bytes && files.WriteAll(file, *bytes)) return true;
+  if (error != nullptr)
+    *error = "cannot write " + file +
+             (files.WriteError() != 0 ? ": " + FileErrorText(files.WriteError()) : std::string());
+  return false;
+}
+
+bool WriteReportPdf(const std::string& file, const std::string& reportText, const ReportPlot* plot,
+                    std::string* error) {
+  DiskFileStore files;
+  return WriteReportPdf(files, file, reportText, plot, error);
 }
 
 }  // namespace orvella

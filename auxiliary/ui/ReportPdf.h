@@ -4,6 +4,8 @@
 // QGuiApplication (fonts); no widgets.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,14 +24,21 @@ struct ReportPlot {
 };
 ReportPlot ReportPlotOf(const Project& m, const BalanceSolution& s);
 
-// Writes the PDF; false with `error` set when the file cannot be written.
-// Without a plot (a report read back from its file alone) the plot page is
-// left out.
+// The PDF's bytes; nullopt when it cannot be drawn. Without a plot (a
+// report read back from its file alone) the plot page is left out.
+std::optional<std::vector<std::uint8_t>> ReportPdfBytes(const std::string& reportText,
+                                                        const ReportPlot* plot);
+
+// Writes the PDF through `files`, replacing the file whole or not at all;
+// false with `error` set ("cannot write F: cause") when it cannot be.
+bool WriteReportPdf(FileStore& files, const std::string& file, const std::string& reportText,
+                    const ReportPlot* plot, std::string* error);
+// The same on the disk.
 bool WriteReportPdf(const std::string& file, const std::string& reportText, const ReportPlot* plot,
                     std::string* error);
 
 // The same with the plot of `s` (none when either is null).
-bool WriteReportPdf(const std::string& file, const std::string& reportText, const Project* m,
-                    const BalanceSolution* s, std::string* error);
+bool WriteReportPdf(FileStore& files, const std::string& file, const std::string& reportText,
+                    const Project* m, const BalanceSolution* s, std::string* error);
 
 }  // namespace orvella

@@ -40,7 +40,7 @@ void KeepMode(Project& m, bool on, const std::string& file) {
 std::optional<StoredCoefficients> ReadChecked(Project& m, const std::string& file,
                                               std::string& why) {
   int error = 0;
-  const auto bytes = m.files().ReadAll(file, &error);
+  const auto bytes = m.files().ReadAll(file, &error, kSettingsFileLimit);
   if (!bytes) {
     why = "Unable to read " + file + ".";
     return std::nullopt;

@@ -512,7 +512,7 @@ std::string frmMain::SimulatedMachineFile() const {
 }
 
 void frmMain::LoadSimulatedMachine() {
-  const auto bytes = model_->files().ReadAll(SimulatedMachineFile());
+  const auto bytes = model_->files().ReadAll(SimulatedMachineFile(), nullptr, kSettingsFileLimit);
   // A missing or damaged file leaves the machine as it is: it only holds
   // a practice rotor's state.
   if (bytes) machine().RestoreState(std::string(bytes->begin(), bytes->end()));

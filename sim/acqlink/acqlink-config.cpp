@@ -15,6 +15,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "model/Services.h"
 #include "sim/acqlink/AlsaCapture.h"
 #include "sim/acqlink/WavFile.h"
 #include "sim/acqlink/acqlink.h"
@@ -84,6 +85,23 @@ void CheckName(const std::string& name) {
     throw Failure(std::string(acqlink::kDeviceNameRule) + ", not \"" + Printable(name) + "\"");
 }
 
+// Takes the devices file's writers' lock (FILE.lock), waiting a few seconds
+// while another program holds it, then refusing with the holder's name.
+std::unique_ptr<orvella::WriterLock> LockDevicesFile(const std::string& file) {
+  std::error_code ec;
+  const auto folder = std::filesystem::path(file).parent_path();
+  if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+  orvella::DiskFileStore files;
+  orvella::SleepingLockWait wait(5000);
+  orvella::LockHolder holder;
+  int error = 0;
+  auto lock = orvella::TakeLock(files, file + ".lock", "acqlink-config", wait, &holder, &error);
+  if (!lock && error == orvella::kErrLocked)
+    throw Failure("the devices file " + file + " is in use by " + orvella::LockHolderText(holder));
+  // A lock file that cannot be made leaves the write to report its own failure.
+  return lock;
+}
+
 struct Commands {
   std::string file = acqlink::DefaultDevicesPath();
   std::string name, other, kind, expansion = "sx7";
@@ -120,6 +138,11 @@ struct Commands {
   }
 
   void Run(CLI::App& app) {
+    // A command that changes the file holds its writers' lock from the read
+    // to the replace, so two at once cannot lose each other's change.
+    std::unique_ptr<orvella::WriterLock> lock;
+    if (app.got_subcommand("add") || app.got_subcommand("remove") || app.got_subcommand("rename"))
+      lock = LockDevicesFile(file);
     auto devices = acqlink::ReadDevices(file);
     if (app.got_subcommand("list")) {
       List(devices);

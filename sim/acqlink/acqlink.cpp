@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "model/BlockGeometry.h"
+#include "model/Services.h"
 #include "sim/MachineFeed.h"
 #include "sim/acqlink/LiveInput.h"
 
@@ -57,20 +58,6 @@ bool Counted(long moduleKind) {
   return moduleKind != kModuleIgnored && moduleKind != kModuleOwnInput;
 }
 
-// Writes the whole of text to fd; false with errno set on failure.
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // Writes the document to a temporary file beside path and renames it over,
 // keeping the old file's permissions. A file nobody may write (0444) is
 // refused even where the process could write it anyway (root): the user
@@ -92,24 +79,16 @@ void SaveDocument(const pugi::xml_document& doc, const std::string& path) {
     if ((old.st_mode & 0222) == 0) fail("the file is read-only");
     mode = old.st_mode & 07777;
   }
-  std::ostringstream text;
-  doc.save(text, "  ");
-  const std::string temp = path + ".tmp";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) fail(std::strerror(errno));
-  const bool written = WriteAll(fd, text.str()) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-  const int writeError = errno;
-  const bool closed = ::close(fd) == 0;
-  const int closeError = errno;
-  if (!written || !closed) {
-    ::unlink(temp.c_str());
-    fail(std::strerror(!written ? writeError : closeError));
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    const int renameError = errno;
-    ::unlink(temp.c_str());
-    fail(std::strerror(renameError));
-  }
+  (void)mode;  // the store keeps the old file's mode
+  std::ostringstream out;
+  doc.save(out, "  ");
+  const std::string text = out.str();
+  // Through the program's file store: a temporary file of a fresh name
+  // (never one that exists already), synced and renamed over the file, and
+  // never through a link to another kind of file.
+  orvella::DiskFileStore files;
+  if (!files.WriteAll(path, std::vector<std::uint8_t>(text.begin(), text.end())))
+    fail(orvella::FileErrorText(files.WriteError()));
 }
 
 // A whole decimal number that fits in long, and nothing else.
@@ -177,12 +156,13 @@ void WriteLiveSettings(pugi::xml_node node, const DeviceConfig& d) {
 void LoadDocument(pugi::xml_document& doc, const std::string& path) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) Throw(kErrFile, path + ": a folder, not a file");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) Throw(kErrFile, path + ": " + std::strerror(errno));
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) Throw(kErrFile, path + ": " + std::strerror(errno));
-  const std::string text = bytes.str();
+  // Regular files only, and no larger than any devices file can be: a pipe
+  // or a device is refused at once.
+  orvella::DiskFileStore files;
+  int error = 0;
+  const auto bytes = files.ReadAll(path, &error, orvella::kSettingsFileLimit);
+  if (!bytes) Throw(kErrFile, path + ": " + orvella::FileErrorText(error));
+  const std::string text(bytes->begin(), bytes->end());
   const auto result = doc.load_buffer(text.data(), text.size());
   if (!result)
     Throw(kErrFile,

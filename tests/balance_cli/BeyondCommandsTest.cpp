@@ -17,6 +17,11 @@
 #include "model/ProjectFiles.h"
 #include "tests/support/BalanceFixture.h"
 #include "tests/support/StoredProject.h"
+#include "tests/support/TestSupport.h"
+
+#ifdef ORVELLA_CLI_PDF
+#include "auxiliary/ui/ReportPdf.h"
+#endif
 
 namespace orvella {
 namespace {
@@ -316,9 +321,18 @@ TEST_F(BeyondCommands, ReportAsPdfWithThePolarPlot) {
                                "Minimise the worst sensor", "(1):", "(2):"})
     EXPECT_NE(back.find(expected), std::string::npos) << expected << "\n" << back;
   EXPECT_FALSE(std::filesystem::exists(o.pdfFile + ".~pdf"));
+  // A full disk: the older PDF stays whole, and the failure says why.
+  const std::string older = pdf;
+  test::FullDiskFileStore full;
+  std::string error;
+  EXPECT_FALSE(WriteReportPdf(full, o.pdfFile, text, nullptr, &error));
+  EXPECT_EQ(error, "cannot write " + o.pdfFile + ": No space left on device");
+  EXPECT_EQ(Slurp(o.pdfFile), older);
+  for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
+    EXPECT_FALSE(entry.path().filename().string().starts_with("report.pdf.~")) << entry.path();
   // A folder that cannot be written to: an error, no file.
   o.pdfFile = (folder_.path() / "missing" / "report.pdf").string();
-  EXPECT_EQ(Error(o), "cannot write " + o.pdfFile);
+  EXPECT_EQ(Error(o), "cannot write " + o.pdfFile + ": No such file or directory");
 }
 #endif
 

@@ -145,7 +145,46 @@ def small_files():
 content = open("devices.xml").read()
 r = run("--file", "devices.xml", "add", "Y", "90n", preexec=small_files)
 one_line_error(r, 1, "Unable to save devices.xml: File too large", "full disk")
-check(not os.path.exists("devices.xml.tmp"), "devices.xml.tmp left behind")
+left = [n for n in os.listdir(".") if n.startswith("devices.xml.")]
+check(not left, f"temporary files left behind: {left}")
 check(open("devices.xml").read() == content, "devices file changed on a failed save")
+
+# Two adds at once: each waits for the other's lock, so neither device is
+# lost.
+PAIRS = 40
+lost = 0
+for i in range(PAIRS):
+    write_devices("race.xml", GOOD)
+    both = [subprocess.Popen([TOOL, "--file", "race.xml", "add", name, "90n"],
+                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+            for name in ("A", "B")]
+    codes = [p.wait(timeout=60) for p in both]
+    check(codes == [0, 0], f"pair {i}: exits {codes}: {[p.stderr.read() for p in both]}")
+    lost += len({"A", "B"} - set(devices_of("race.xml")))
+    check(not os.path.exists("race.xml.lock"), f"pair {i}: lock file left")
+print(f"two adds at once: {PAIRS} pairs, {lost} devices lost")
+check(lost == 0, f"{lost} devices lost in {PAIRS} pairs")
+
+# Links: a leftover temporary name is never followed, and the devices file
+# is not written through a link to another kind of file.
+with open("victim", "w") as f:
+    f.write("root:x:0:0:root:/root:/bin/bash\n")
+write_devices("links.xml", GOOD)
+os.symlink("victim", "links.xml.tmp")
+r = run("--file", "links.xml", "add", "L", "90n")
+check(r.returncode == 0, f"add beside a .tmp link: {r.stderr!r}")
+check("L" in devices_of("links.xml"), "add beside a .tmp link: device missing")
+check(open("victim").read() == "root:x:0:0:root:/root:/bin/bash\n", "written through a .tmp link")
+write_devices("notes", GOOD)  # readable as devices, but not named as such a file
+notes = open("notes").read()
+os.symlink("notes", "linked.xml")
+one_line_error(run("--file", "linked.xml", "add", "M", "90n"), 1,
+               "a symbolic link to another kind of file", "devices file linked to a non-XML file")
+check(open("notes").read() == notes, "written through a link to another kind of file")
+
+# A devices file that is a pipe or a device is refused at once.
+os.mkfifo("pipe.xml")
+for path in ("pipe.xml", "/dev/zero"):
+    one_line_error(run("--file", path, "list"), 1, "not a regular file", f"devices file {path}")
 
 finish("acqlink-config")

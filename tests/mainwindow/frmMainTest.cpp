@@ -23,6 +23,8 @@
 #include <cmath>
 #include <deque>
 
+#include <unistd.h>
+
 #include "auxiliary/ui/frmReportView.h"
 #include "mainwindow/core/SimulatedMachine.h"
 #include "mainwindow/core/StepRules.h"
@@ -31,6 +33,7 @@
 #include "mainwindow/ui/SimulatedMachineWindow.h"
 #include "mainwindow/ui/frmMain.h"
 #include "model/ProjectFiles.h"
+#include "model/Records.h"
 #include "model/Units.h"
 #include "plots/ui/GraphView.h"
 #include "plots/ui/LivePlots.h"
@@ -1175,6 +1178,37 @@ class frmMainTest : public QObject {
     QVERIFY2(storedRpm(1) > 1790 && storedRpm(1) < 1810, qPrintable(QString::number(storedRpm(1))));
     w.findChild<QPushButton*>("CWButton1")->click();
     w.close();
+  }
+
+  // While the window has the project open, another program may not write
+  // it: its lock names the window. A program that writes the file anyway
+  // (it takes no lock) keeps what it wrote when the window closes: the
+  // window notices the file changed and tells the operator instead of
+  // overwriting it.
+  void anotherProgramsSaveSurvivesTheOpenWindow() {
+    const std::string file = ProjectFileName(m());
+    RecordingOperator cliUi;
+    DiskFileStore cliFiles;
+    Project cli(cliUi, cliFiles, *clock_, m().ProgramFolder);
+    cli.ProjectPath = m().ProjectPath;
+    cli.WriterName = "orvella-cli";
+    NoLockWait once;
+    QCOMPARE(LockProject(cli, once), "the project " + file + " is open in Orvella (process " +
+                                         std::to_string(::getpid()) + ")");
+    QVERIFY(!StoreProjectParts(cli, {2}));
+
+    auto bytes = *cliFiles.ReadAll(file);
+    bytes[kRunDataOffset + 100] ^= 0x5A;  // a run stored meanwhile
+    QVERIFY(cliFiles.WriteAll(file, bytes));
+    ui_->messages.clear();
+    w_->close();
+    QCOMPARE(*cliFiles.ReadAll(file), bytes);
+    QVERIFY2(ui_->messages.size() == 1 &&
+                 ui_->messages[0] == "Unable to save the project in " + file +
+                                         ": another program changed the file since it was read.",
+             qPrintable(QString::fromStdString(ui_->messages.empty() ? "" : ui_->messages[0])));
+    w_.reset();
+    QVERIFY(!QFile::exists(QString::fromStdString(ProjectLockFileName(cli))));
   }
 
   void copyCommandsPutPicturesOnTheClipboard() {

@@ -182,7 +182,8 @@ TEST(ProjectFiles, DisplayPrefsVersionRule) {
 
 class UnreadableStore : public DiskFileStore {
  public:
-  std::optional<std::vector<std::uint8_t>> ReadAll(const std::string&, int* error) const override {
+  std::optional<std::vector<std::uint8_t>> ReadAll(const std::string&, int* error,
+                                                   std::uint64_t) const override {
     if (error != nullptr) *error = EACCES;
     return std::nullopt;
   }

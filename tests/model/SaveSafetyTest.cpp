@@ -279,10 +279,10 @@ TEST(SaveSafety, ADataFolderThatCannotBeMadeIsReported) {
 // Counts the reads and writes of each file.
 class CountingStore : public DiskFileStore {
  public:
-  std::optional<std::vector<std::uint8_t>> ReadAll(const std::string& path,
-                                                   int* error) const override {
+  std::optional<std::vector<std::uint8_t>> ReadAll(const std::string& path, int* error,
+                                                   std::uint64_t limit) const override {
     ++reads[path];
-    return DiskFileStore::ReadAll(path, error);
+    return DiskFileStore::ReadAll(path, error, limit);
   }
   bool WriteAll(const std::string& path, const std::vector<std::uint8_t>& bytes) override {
     ++writes[path];

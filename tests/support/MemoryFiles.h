@@ -16,11 +16,12 @@ namespace orvella::test {
 class MemoryFiles : public FileStore {
  public:
   bool Exists(const std::string& path) const override { return files.count(path) != 0; }
-  std::optional<std::vector<std::uint8_t>> ReadAll(const std::string& path,
-                                                   int* error = nullptr) const override {
+  std::optional<std::vector<std::uint8_t>> ReadAll(
+      const std::string& path, int* error = nullptr,
+      std::uint64_t limit = kDefaultReadLimit) const override {
     const auto it = files.find(path);
-    if (it == files.end()) {
-      if (error != nullptr) *error = ENOENT;
+    if (it == files.end() || it->second.size() > limit) {
+      if (error != nullptr) *error = it == files.end() ? ENOENT : kErrTooLarge;
       return std::nullopt;
     }
     return it->second;
@@ -31,7 +32,16 @@ class MemoryFiles : public FileStore {
       return false;
     }
     files[path] = bytes;
+    ++generations[path];
     return true;
+  }
+  // The size and how many times the file was written.
+  std::optional<FileStamp> Stamp(const std::string& path) const override {
+    const auto it = files.find(path);
+    if (it == files.end()) return std::nullopt;
+    const auto generation = generations.find(path);
+    return FileStamp{0, 0, it->second.size(),
+                     generation == generations.end() ? 0 : generation->second};
   }
   bool Remove(const std::string& path) override { return files.erase(path) != 0; }
   // The files directly in the folder.
@@ -51,6 +61,7 @@ class MemoryFiles : public FileStore {
   }
 
   std::map<std::string, std::vector<std::uint8_t>> files;
+  std::map<std::string, std::int64_t> generations;
   bool failWrites = false;
   int failError = ENOSPC;  // the disk is full
 };

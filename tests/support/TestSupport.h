@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -34,6 +35,17 @@ class RefusingFileStore : public DiskFileStore {
   }
   std::string suffix_;
   int error_ = 0;
+};
+
+// Disk files on a disk that fills up: every write of a temporary file's
+// content fails with ENOSPC, after the file was created, as a full disk
+// fails a save.
+class FullDiskFileStore : public DiskFileStore {
+ protected:
+  bool WriteChunk(int, const std::uint8_t*, std::size_t) override {
+    errno = ENOSPC;
+    return false;
+  }
 };
 
 // A fresh folder under the system's temporary folder, removed with all it
