@@ -141,7 +141,9 @@ void frmSolution::SetupGridSolution() {
     gridSolution->setRowHidden(r, hidden);
     if (!hidden) height += gridSolution->rowHeight(r);
   }
-  gridSolution->setMinimumHeight(std::min(height, 400));
+  // At most 300 pixels of it must show, so the window fits a 768-line
+  // screen; a taller grid scrolls.
+  gridSolution->setMinimumHeight(std::min(height, 300));
   gridSolution->setMaximumHeight(height + gridSolution->horizontalScrollBar()->sizeHint().height());
 }
 
