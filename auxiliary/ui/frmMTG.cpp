@@ -3,7 +3,9 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QImageReader>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include "auxiliary/core/AuxiliaryWindows.h"
@@ -37,6 +39,25 @@ QString frmMTG::PictureFilter() {
   return "Picture Files (*.jpg *.jpeg *.png *.bmp *.JPG *.JPEG *.PNG *.BMP)";
 }
 
+namespace {
+
+// The machine picture as large as the window allows, centred, in its own
+// proportions: a label's scaled contents would stretch it to the window's.
+class PictureLabel : public QLabel {
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    const QPixmap shown = pixmap();
+    if (shown.isNull()) return QLabel::paintEvent(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QRect target(QPoint(0, 0), shown.size().scaled(contentsRect().size(), Qt::KeepAspectRatio));
+    target.moveCenter(contentsRect().center());
+    painter.drawPixmap(target, shown);
+  }
+};
+
+}  // namespace
+
 frmMTG::frmMTG(Project& m, QWidget* mainWindow, FileChooser chooser)
     : QWidget(mainWindow, Qt::Window),
       m_(m),
@@ -44,7 +65,7 @@ frmMTG::frmMTG(Project& m, QWidget* mainWindow, FileChooser chooser)
       menuBar_(new QMenuBar(this)),
       edit_(menuBar_->addMenu("&Edit")),
       popup_(new QMenu(this)),
-      imageMTG_(new QLabel) {
+      imageMTG_(new PictureLabel) {
   setObjectName("frmMTG");
   setWindowTitle("Machine Picture");
   edit_->setObjectName("mnuEdit");
@@ -54,7 +75,6 @@ frmMTG::frmMTG(Project& m, QWidget* mainWindow, FileChooser chooser)
   popup_->addAction("Load Machine Picture", this, &frmMTG::PictureLoad);
   popupRemove_ = popup_->addAction("Remove Machine Picture", this, &frmMTG::PictureRemove);
   imageMTG_->setObjectName("imageMTG");
-  imageMTG_->setScaledContents(true);
   imageMTG_->setMinimumSize(1, 1);
   imageMTG_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
   imageMTG_->installEventFilter(this);

@@ -18,6 +18,9 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -28,6 +31,25 @@
 namespace orvella {
 
 namespace {
+
+// A tab's page scrolls where the screen is smaller than the page (the
+// channel table on a 1024 x 768 screen); elsewhere the dialog shows it whole.
+class PageArea : public QScrollArea {
+ public:
+  explicit PageArea(QWidget* page) {
+    setWidget(page);
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+  }
+  QSize sizeHint() const override { return widget()->sizeHint(); }
+};
+
+// The room a window has on its screen, less the window manager's frame.
+QSize RoomOnScreen(const QWidget* window) {
+  const QScreen* screen = window->screen();
+  if (screen == nullptr) return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  return screen->availableGeometry().size() - QSize(16, 48);
+}
 
 QString Q(const std::string& s) {
   return QString::fromStdString(s);
@@ -86,8 +108,8 @@ frmConfig::frmConfig(Project& m, ConfigHooks& hooks, QWidget* parent, int tab)
 
   SSTab1_ = new QTabWidget;
   SSTab1_->setObjectName("SSTab1");
-  SSTab1_->addTab(BuildAcquisitionTab(), "Acquisition");
-  SSTab1_->addTab(BuildChannelsTab(), "Input Channels");
+  SSTab1_->addTab(new PageArea(BuildAcquisitionTab()), "Acquisition");
+  SSTab1_->addTab(new PageArea(BuildChannelsTab()), "Input Channels");
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
@@ -122,6 +144,14 @@ frmConfig::frmConfig(Project& m, ConfigHooks& hooks, QWidget* parent, int tab)
   const int shown = tab == 1 ? 1 : 0;
   SSTab1_->setCurrentIndex(shown);
   SSTab1_Click(shown);
+  // As large as the pages where the screen has room; OK, Apply and Cancel
+  // stay below the pages at any size.
+  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  const QSize whole = sizeHint(), room = RoomOnScreen(this);
+  QSize size = whole.boundedTo(room);
+  if (size.width() < whole.width()) size.rheight() += bar;
+  if (size.height() < whole.height()) size.rwidth() += bar;
+  resize(size.boundedTo(room));
 }
 
 frmConfig::~frmConfig() {

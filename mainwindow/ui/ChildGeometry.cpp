@@ -69,4 +69,12 @@ ChildGeometry SolutionGeometry(Project& m, const WeightsWindowHost& host) {
           PixelRectOf};
 }
 
+ChildGeometry ToolkitGeometry(WindowRect& kept) {
+  return {[&kept]() -> WindowRect& { return kept; },
+          [](QWidget& window, const WindowRect& stored) {
+            if (stored.Width > 0 && stored.Height > 0) PlaceWindow(&window, stored, stored);
+          },
+          PixelRectOf};
+}
+
 }  // namespace orvella

@@ -43,4 +43,8 @@ ChildGeometry WeightsGeometry(Project& m, const WeightsWindowHost& host);
 // graph; never smaller than its contents.
 ChildGeometry SolutionGeometry(Project& m, const WeightsWindowHost& host);
 
+// The toolkit: the rectangle it had last, kept by the program in `kept`
+// rather than in the window layout; none: where the toolkit was made.
+ChildGeometry ToolkitGeometry(WindowRect& kept);
+
 }  // namespace orvella

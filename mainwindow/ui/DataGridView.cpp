@@ -139,6 +139,10 @@ void DataGridView::OpenCellEditor(const QString& text) {
   txtData_->setFocus();
 }
 
+void DataGridView::CommitEditor() {
+  if (EditorVisible()) CellLeft(currentRow(), currentColumn());
+}
+
 void DataGridView::HideEditor() {
   txtData_->hide();
 }

@@ -34,6 +34,9 @@ class DataGridView : public QTableWidget {
   // Called after a typed value went into the run data.
   void SetValueStored(std::function<void()> stored) { valueStored_ = std::move(stored); }
   bool EditorVisible() const;
+  // Commits a value typed into the open editor, as leaving its cell does
+  // (the window closes or another project opens).
+  void CommitEditor();
   // The size the grid needs to show every cell, in pixels.
   QSize LayoutSize() const;
 

@@ -11,6 +11,7 @@
 #include "balance/BalanceReport.h"
 #include "balance/ReportSections.h"
 #include "config/ui/frmConfig.h"
+#include "mainwindow/core/ToolkitPlace.h"
 #include "mainwindow/ui/Desktop.h"
 #include "toolkit/ui/HelpLauncher.h"
 #include "toolkit/ui/frmToolkit.h"
@@ -66,6 +67,7 @@ MainWindowHub::MainWindowHub(Project& m, ChildWindowOwner& windows, QWidget* own
     return toolkit_.data();
   };
   toolkit.menuEntry = 4;
+  toolkit.geometry = ToolkitGeometry(toolkitRect_);
   windows_.Add(ChildWindow::Toolkit, toolkit);
 
   ChildWindowOwner::Entry weights;
@@ -146,6 +148,17 @@ void MainWindowHub::Show(ChildWindow w) {
 
 void MainWindowHub::OwnerShown() {
   windows_.RaiseAll();
+}
+
+void MainWindowHub::RestoreToolkit() {
+  const ToolkitPlace place = LoadToolkitPlace(m_);
+  toolkitTab_ = place.tab;
+  toolkitRect_ = place.rect;
+  if (place.open) Show(ChildWindow::Toolkit);
+}
+
+void MainWindowHub::KeepToolkitPlace() {
+  SaveToolkitPlace(m_, {IsOpen(ChildWindow::Toolkit), toolkitTab_, toolkitRect_});
 }
 
 void MainWindowHub::Close(ChildWindow w) {

@@ -69,6 +69,8 @@ class MainWindowHub : public WindowHub {
   void Show(ChildWindow w) override;
   void Close(ChildWindow w) override;
   void OwnerShown() override;
+  void RestoreToolkit() override;
+  void KeepToolkitPlace() override;
   void UnloadChildren(bool keepProjects = false) override;
   void ApplyFrameColour(Long colour) override;
   void SetupBWeights() override;
@@ -110,8 +112,11 @@ class MainWindowHub : public WindowHub {
   QPointer<frmListView> projects_;
   QPointer<frmComments> comments_;
   QPointer<frmMTG> picture_;
-  int configTab_ = 0;   // the configuration dialog's tab shown last
-  int toolkitTab_ = 0;  // the toolkit's tab shown last
+  int configTab_ = 0;  // the configuration dialog's tab shown last
+  // The toolkit's tab shown last and its rectangle, kept across restarts
+  // in a file of the program's own (ToolkitPlace).
+  int toolkitTab_ = 0;
+  WindowRect toolkitRect_;
 };
 
 }  // namespace orvella

@@ -37,6 +37,12 @@ class WindowHub {
   // The main window is on the screen now: the open windows (those reopened
   // at start-up were shown before it) stand above it, clear of its bars.
   virtual void OwnerShown() {}
+  // At start-up: reopens the toolkit where and as it stood when the program
+  // last quit.
+  virtual void RestoreToolkit() {}
+  // At quit, while the toolkit is still open: keeps whether it is open, its
+  // place and its tab for the next start.
+  virtual void KeepToolkitPlace() {}
   // CloseChildWindows: every loaded weights, comments, picture, solution and
   // project-browser window records its rectangle in the window layout and
   // unloads; Run().SuppressSave is set, so each keeps its open flag. The project

@@ -323,6 +323,7 @@ void frmMain::Form_Load() {
   if (firstStart) ShowFirstStartHint();
   if (m.WindowLayout.PictureOpen) hub_->Show(ChildWindow::Picture);
   if (m.WindowLayout.CommentsOpen) hub_->Show(ChildWindow::Comments);
+  hub_->RestoreToolkit();
 }
 
 // A one-line hint at the bottom of the window on the first start, until the
@@ -493,6 +494,8 @@ void frmMain::ToggleAcquisitionSwitch() {
 
 void frmMain::CloseChildWindows(bool keepProjects) {
   auto& m = *model_;
+  // A value typed into the data grid and not yet committed is kept.
+  gridData()->CommitEditor();
   SaveProjectParts(m, {1, 2});
   control_->State().SetSuppressSave(true);
   hub_->UnloadChildren(keepProjects);
@@ -532,7 +535,9 @@ void frmMain::Form_Unload() {
   StartAcquisition_->stop();
   Timer1_->stop();
   CloseChildWindows();
-  // The toolkit too, so that its inputs reach the window-layout file.
+  // The toolkit too, so that its inputs reach the window-layout file; where
+  // it stands and whether it is open are kept for the next start.
+  hub_->KeepToolkitPlace();
   hub_->Close(ChildWindow::Toolkit);
   if (m.Run().AcquisitionOn()) services_.runner->Stop(m);
   cycleTimer_->stop();
@@ -642,6 +647,8 @@ void frmMain::WriteTrialRun() {
 
 void frmMain::cmdClearRun_Click() {
   ops_->cmdClearRun_Click();
+  // The run summary shows the cleared run.
+  SetRunTitle(CurrentRunTitle(*model_));
 }
 
 void frmMain::cmdClearALL_Click() {

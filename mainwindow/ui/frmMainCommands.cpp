@@ -412,6 +412,8 @@ void frmMain::EditConfiguration() {
     if (!StoredModeStillFits(m, storedMode_)) ShowStoredMode();
     FillOperationsList();
     SetupDisplay();
+    // The run summary names the channels as they are now called.
+    SetRunTitle(CurrentRunTitle(m));
     if (hub_->IsOpen(ChildWindow::Weights)) hub_->SetupBWeights();
   }
 }

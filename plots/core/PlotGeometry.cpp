@@ -72,6 +72,73 @@ int RunLabelAlignment(double x, double y) {
   return y >= 0 ? kAlignBottomRight : kAlignTopRight;
 }
 
+bool PixelBox::Overlaps(const PixelBox& o) const {
+  return left < o.right() && o.left < right() && top < o.bottom() && o.top < bottom();
+}
+
+PixelBox TextBoxAt(double x, double y, double width, double height, int alignment,
+                   const PixelBox& area) {
+  const bool left =
+      alignment == kAlignLeft || alignment == kAlignTopLeft || alignment == kAlignBottomLeft;
+  const bool right =
+      alignment == kAlignRight || alignment == kAlignTopRight || alignment == kAlignBottomRight;
+  const bool top =
+      alignment == kAlignTopLeft || alignment == kAlignTopRight || alignment == kAlignTopCenter;
+  const bool bottom = alignment == kAlignBottomLeft || alignment == kAlignBottomRight ||
+                      alignment == kAlignBottomCenter;
+  PixelBox b{0, 0, width, height};
+  if (left)
+    b.left = x + width > area.right() ? x - width : x;
+  else if (right)
+    b.left = x - width < area.left ? x : x - width;
+  else
+    b.left = x - width / 2;
+  if (top)
+    b.top = y + height > area.bottom() ? y - height : y;
+  else if (bottom)
+    b.top = y - height < area.top ? y : y - height;
+  else
+    b.top = y - height / 2;
+  return b;
+}
+
+std::vector<double> SpreadLabels(const std::vector<PixelBox>& fixed,
+                                 const std::vector<PixelLabel>& labels, const PixelBox& area) {
+  std::vector<double> moves(labels.size(), 0.0);
+  std::vector<PixelBox> taken = fixed;
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    const PixelLabel& l = labels[i];
+    const auto boxAt = [&](double dy) {
+      return TextBoxAt(l.x, l.y + dy, l.width, l.height, l.alignment, area);
+    };
+    const auto clear = [&](double dy) {
+      const PixelBox b = boxAt(dy);
+      if (dy != 0 && (b.top < area.top || b.bottom() > area.bottom())) return false;
+      for (const PixelBox& t : taken)
+        if (b.Overlaps(t)) return false;
+      return true;
+    };
+    // Up first for a text that stands above its anchor.
+    const bool upFirst = l.alignment == kAlignBottomLeft || l.alignment == kAlignBottomRight ||
+                         l.alignment == kAlignBottomCenter;
+    double move = 0;
+    bool found = clear(0);
+    // Whole pixels, out to the height of the area: away from the anchor on
+    // the text's side, else on the other.
+    for (const double sign : {upFirst ? -1.0 : 1.0, upFirst ? 1.0 : -1.0}) {
+      for (double d = 1; !found && d <= area.height; ++d) {
+        if (clear(sign * d)) {
+          move = sign * d;
+          found = true;
+        }
+      }
+    }
+    moves[i] = move;
+    taken.push_back(boxAt(move));
+  }
+  return moves;
+}
+
 int CursorLabelAlignment(bool spectrum, double rx, double ry) {
   const bool low = ry < 0.5;
   if (rx < 0.5) {

@@ -86,6 +86,38 @@ int MarkerAlignment(double x, double y);
 // A run label stands outside its point, away from the origin.
 int RunLabelAlignment(double x, double y);
 
+// A box on the screen in pixels, y growing downwards.
+struct PixelBox {
+  double left = 0;
+  double top = 0;
+  double width = 0;
+  double height = 0;
+  double right() const { return left + width; }
+  double bottom() const { return top + height; }
+  bool Overlaps(const PixelBox& o) const;
+};
+// Where a text of width x height stands with its alignment's point on
+// (x, y): on the other side of the anchor where it would run out of the
+// area, as the plots draw their labels.
+PixelBox TextBoxAt(double x, double y, double width, double height, int alignment,
+                   const PixelBox& area);
+// A label to place: its anchor and text size in pixels, its alignment.
+struct PixelLabel {
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
+  int alignment = kAlignCenter;
+};
+// Places labels in order so that none covers a fixed box (the polar plot's
+// channel markers) or a label placed before it. A label keeps its anchor
+// where it is clear; else its anchor moves by the least distance that
+// clears it inside the area, towards the side its text stands on (up for a
+// text above its anchor), or the other way where that side has no room.
+// Returns each label's move in pixels, down positive; a label that nothing
+// clears stays (0).
+std::vector<double> SpreadLabels(const std::vector<PixelBox>& fixed,
+                                 const std::vector<PixelLabel>& labels, const PixelBox& area);
 // A cursor label from the cursor's place in the plot (0..1 of each span).
 int CursorLabelAlignment(bool spectrum, double rx, double ry);
 

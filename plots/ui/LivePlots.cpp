@@ -298,49 +298,56 @@ void LivePlots::BuildGraphs() {
 
 namespace {
 
-// Where a text of the size stands with the given point of its box on at.
-QRect TextBox(const QPoint& at, const QSize& size, int alignment) {
-  const int w = size.width(), h = size.height();
-  switch (alignment) {
-    case plotcore::kAlignBottomLeft:
-      return {at.x(), at.y() - h, w, h};
-    case plotcore::kAlignBottomRight:
-      return {at.x() - w, at.y() - h, w, h};
-    case plotcore::kAlignTopLeft:
-      return {at.x(), at.y(), w, h};
-    case plotcore::kAlignTopRight:
-      return {at.x() - w, at.y(), w, h};
-    default:
-      return {at.x() - w / 2, at.y() - h / 2, w, h};
-  }
+// The font a label is drawn in.
+QFont LabelFont(const GraphView* g, const plotcore::TextLabel& l) {
+  QFont font = g->font();
+  if (l.fontSize > 0) font.setPointSize(l.fontSize);
+  font.setBold(l.bold);
+  return font;
+}
+
+// A label's text size with the graph's padding around it, in pixels.
+QSize LabelSize(const GraphView* g, const plotcore::TextLabel& l) {
+  return QFontMetrics(LabelFont(g, l)).size(0, QString::fromStdString(l.text)) + QSize(4, 2);
+}
+
+plotcore::PixelBox BoxOf(const QRect& r) {
+  return {static_cast<double>(r.left()), static_cast<double>(r.top()),
+          static_cast<double>(r.width()), static_cast<double>(r.height())};
+}
+
+// Where a label is drawn, in the graph's pixels.
+plotcore::PixelBox DrawnBox(const GraphView* g, const plotcore::TextLabel& l) {
+  const QPoint at = g->PixelAt(l.anchor.x, l.anchor.y);
+  const QSize size = LabelSize(g, l);
+  return plotcore::TextBoxAt(at.x(), at.y(), size.width(), size.height(), l.alignment,
+                             BoxOf(g->PlotAreaRect()));
 }
 
 // Labels whose points lie close together would draw their texts over one
-// another. Each label that covers one placed before it steps, in the
-// direction its text stands from its point (up for a text above it, down
-// otherwise), just past the label it hit, until it covers none; its point
-// stays.
-void SpreadLabels(const GraphView* g, std::span<plotcore::TextLabel> labels) {
+// another, or over the boxes in `fixed` (the polar plot's channel markers):
+// the placement without Qt (plotcore::SpreadLabels) moves them apart, each
+// label's point stays.
+void SpreadLabels(const GraphView* g, std::span<plotcore::TextLabel> labels,
+                  const std::vector<plotcore::PixelBox>& fixed = {}) {
   if (g->PlotAreaRect().isEmpty()) return;
-  const QFontMetrics metrics(g->font());
-  std::vector<QRect> placed;
+  std::vector<plotcore::PixelLabel> placing;
+  std::vector<plotcore::TextLabel*> placed;
   for (auto& l : labels) {
     if (l.text.empty()) continue;
     const QPoint at = g->PixelAt(l.anchor.x, l.anchor.y);
-    const QSize size = metrics.size(0, QString::fromStdString(l.text)) + QSize(2, 2);
-    const bool up = l.alignment == plotcore::kAlignBottomLeft ||
-                    l.alignment == plotcore::kAlignBottomRight ||
-                    l.alignment == plotcore::kAlignBottomCenter;
-    QRect box = TextBox(at, size, l.alignment);
-    for (std::size_t tries = 0; tries <= placed.size(); ++tries) {
-      const auto hit = std::find_if(placed.begin(), placed.end(),
-                                    [&box](const QRect& r) { return r.intersects(box); });
-      if (hit == placed.end()) break;
-      box.translate(0, up ? hit->top() - 1 - box.bottom() : hit->bottom() + 1 - box.top());
-    }
-    const int moved = box.top() - TextBox(at, size, l.alignment).top();
-    if (moved != 0) l.anchor.y = g->ValueAt(at + QPoint(0, moved)).y;
-    placed.push_back(box);
+    const QSize size = LabelSize(g, l);
+    placing.push_back({static_cast<double>(at.x()), static_cast<double>(at.y()),
+                       static_cast<double>(size.width()), static_cast<double>(size.height()),
+                       l.alignment});
+    placed.push_back(&l);
+  }
+  const std::vector<double> moves =
+      plotcore::SpreadLabels(fixed, placing, BoxOf(g->PlotAreaRect()));
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    if (moves[i] == 0) continue;
+    const QPoint at = g->PixelAt(placed[i]->anchor.x, placed[i]->anchor.y);
+    placed[i]->anchor.y = g->ValueAt(at + QPoint(0, static_cast<int>(moves[i]))).y;
   }
 }
 
@@ -371,16 +378,20 @@ void LivePlots::PlacePolarLabels() {
   const plotcore::PolarScene& s = core_.polar();
   GraphView* g = cwgPolar_;
   if (!s.hasTraces || g->LabelCount() < kCaptionLabel) return;
-  // A trim run near the centre or runs alike keep readable values.
+  const ByChannel<plotcore::TextLabel> markers = StackedMarkers();
+  std::vector<plotcore::PixelBox> markerBoxes;
+  for (int k = 1; k <= 8; ++k) {
+    g->SetLabel(kMarkerLabel + k - 1, markers[k], Colour(markers[k].colour));
+    if (!markers[k].text.empty()) markerBoxes.push_back(DrawnBox(g, markers[k]));
+  }
+  // A trim run near the centre or runs alike keep readable values, and a
+  // run next to a channel's marker leaves the marker readable.
   auto runLabels = s.runLabels;
-  SpreadLabels(g, runLabels);
+  SpreadLabels(g, runLabels, markerBoxes);
   for (int i = 0; i < kRunLabels; ++i) {
     const plotcore::TextLabel& l = runLabels[static_cast<std::size_t>(i)];
     g->SetLabel(i + 1, l, Colour(l.colour));
   }
-  const ByChannel<plotcore::TextLabel> markers = StackedMarkers();
-  for (int k = 1; k <= 8; ++k)
-    g->SetLabel(kMarkerLabel + k - 1, markers[k], Colour(markers[k].colour));
 }
 
 // Markers of channels at one sensor angle stand one behind the other towards

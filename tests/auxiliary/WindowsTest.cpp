@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QPrinter>
 #include <QSignalSpy>
 #include <QTest>
@@ -366,6 +367,39 @@ class AuxiliaryWindowsTest : public QObject {
       const std::string& said = p.f.ui.messages[0];
       QVERIFY2(said.rfind("The file\n" + text + "\nis not a picture that can be read", 0) == 0,
                said.c_str());
+    }
+  }
+
+  // A picture keeps its proportions in a window of others: drawn as large as
+  // fits, centred, never stretched.
+  void pictureKeepsItsProportions() {
+    SavedRotor p;
+    const QString path = QString::fromStdString((p.f.dir / "wide.png").string());
+    QImage image(64, 32, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QVERIFY(image.save(path));
+    p.m().ProjectSetup.Analyzer.MachinePicture = path.toStdString();
+    frmMTG w(p.m());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    for (const QSize size : {QSize(300, 300), QSize(500, 120)}) {
+      w.resize(size);
+      QApplication::processEvents();
+      const QImage shown = w.imageMTG()->grab().toImage();
+      QRect red;
+      for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+          if (shown.pixelColor(x, y) == QColor(Qt::red)) red |= QRect(x, y, 1, 1);
+      const QSize fitted = QSize(64, 32).scaled(shown.size(), Qt::KeepAspectRatio);
+      QVERIFY2(std::abs(red.width() - fitted.width()) <= 2 &&
+                   std::abs(red.height() - fitted.height()) <= 2,
+               qPrintable(QString("drawn %1 x %2 in %3 x %4")
+                              .arg(red.width())
+                              .arg(red.height())
+                              .arg(shown.width())
+                              .arg(shown.height())));
+      QVERIFY(std::abs(red.center().x() - shown.width() / 2) <= 2);
+      QVERIFY(std::abs(red.center().y() - shown.height() / 2) <= 2);
     }
   }
 

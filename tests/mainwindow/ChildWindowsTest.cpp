@@ -11,8 +11,10 @@
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -28,8 +30,11 @@
 #include "auxiliary/ui/frmListView.h"
 #include "balance/BalanceReport.h"
 #include "balance/Clipboard.h"
+#include "config/core/ConfigSession.h"
 #include "config/ui/frmConfig.h"
 #include "mainwindow/ui/Desktop.h"
+#include "mainwindow/ui/OperationsPanel.h"
+#include "mainwindow/ui/PlotArea.h"
 #include "mainwindow/ui/frmMain.h"
 #include "model/ProjectFiles.h"
 #include "model/Units.h"
@@ -477,6 +482,61 @@ class ChildWindowsTest : public QObject {
     w_->mnuEdit_Click(1);
     QCOMPARE(m().ProjectSetup.Analyzer.Hardware, Integer{1});
     QCOMPARE(cycle_->closes, 1);
+  }
+
+  // The toolkit opens again at the next start where it stood, as large as
+  // it was, on the tab it showed; closed by itself, it stays closed.
+  void theToolkitComesBackAsItWasAtTheNextStart() {
+    w_->mnuWindow_Click(4);
+    QWidget* toolkit = hub().Window(ChildWindow::Toolkit);
+    QVERIFY(toolkit);
+    toolkit->findChild<QTabWidget*>("SSTab1")->setCurrentIndex(3);
+    const QRect was(40, 60, std::min(toolkit->width(), 500), std::min(toolkit->height(), 400));
+    toolkit->resize(was.size());
+    toolkit->move(was.topLeft());
+    QCOMPARE(toolkit->geometry().size(), was.size());
+    w_->close();
+
+    w_ = MakeMain();
+    toolkit = hub().Window(ChildWindow::Toolkit);
+    QVERIFY(toolkit);
+    QVERIFY(Item("mnuWindow", 4)->isChecked());
+    QCOMPARE(toolkit->findChild<QTabWidget*>("SSTab1")->currentIndex(), 3);
+    QCOMPARE(toolkit->pos(), was.topLeft());
+    QCOMPARE(toolkit->size(), was.size());
+    w_->mnuWindow_Click(4);  // closed by itself
+    w_->close();
+    w_ = MakeMain();
+    QVERIFY(!hub().IsOpen(ChildWindow::Toolkit));
+  }
+
+  // The run summary below the polar plot names the channels as the
+  // configuration now does, also once its run is cleared.
+  void theRunSummaryFollowsARenamedChannelAndAClearedRun() {
+    QLabel* summary = w_->plots()->lblPRun();
+    m().RunData.Results[0].Amp1x[2] = 0.5f;
+    w_->GridOPS_Click(0);
+    QVERIFY(summary->text().contains("0.5000"));
+    const QString oldName =
+        QString::fromStdString(m().ProjectSetup.Channels.ChannelName[2].trimmed());
+    QVERIFY(summary->text().contains(oldName));
+    bool seen = false;
+    WhenModal<frmConfig>(seen, [](frmConfig* dialog) {
+      dialog->SSTab1()->setCurrentIndex(1);
+      QTableWidget* grid = dialog->gridCHNL();
+      const QRect cell = grid->visualItemRect(grid->item(1, kColName));
+      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+      dialog->txtEdit()->setText("Outboard");
+      QTest::keyClick(dialog->txtEdit(), Qt::Key_Return);
+      dialog->cmdOK_Click(0);
+    });
+    w_->mnuEdit_Click(1);
+    QVERIFY(seen);
+    QVERIFY2(summary->text().contains("Outboard"), qPrintable(summary->text()));
+    QVERIFY(!summary->text().contains(oldName));
+    w_->operationsPanel()->cmdClearRun()->click();
+    QVERIFY2(summary->text().contains("Outboard"), qPrintable(summary->text()));
+    QVERIFY(!summary->text().contains("0.5000"));
   }
 
   void aSolutionStepOpensTheSolutionWindowAndTheReportReachesTheClipboard() {

@@ -903,6 +903,29 @@ class frmMainTest : public QObject {
     QCOMPARE(w_->plots()->live()->cwgPolar()->Label(11).text, std::string("0.4200 @ 090"));
   }
 
+  // A value typed into the data grid and left open (no Tab, no Enter) is
+  // committed when the program quits, and is there at the next start.
+  void quittingCommitsTheOpenGridEditor() {
+    w_->show();
+    QVERIFY(QTest::qWaitForWindowActive(w_.get()));
+    auto* g = w_->gridData();
+    g->setFocus();
+    g->setCurrentCell(3, 3);  // 1x amplitude of channel 2, initial run
+    QTest::keyClicks(g, "0");
+    QTest::keyClicks(QApplication::focusWidget(), ".42");
+    QVERIFY(g->EditorVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!w_->isVisible());
+    QCOMPARE(Stored().Results[0].Amp1x[2], 0.42f);
+
+    MainWindowServices s = Services();
+    s.runner = std::make_unique<test::CountingCycle>();
+    s.makeHub = [](Project& m, QWidget* owner) { return std::make_unique<CountingHub>(m, owner); };
+    w_ = std::make_unique<frmMain>(std::move(s));
+    w_->Form_Load();
+    QCOMPARE(Cell(3, 3), QString("0.4200"));
+  }
+
   void saveAsCopiesTheStoredFiles() {
     const QString rotor = Path("data/ORVEL");
     SaveWindowLayout(m());

@@ -100,6 +100,63 @@ TEST(LabelAlignment, RunLabelsStandOutsideTheirPoints) {
   EXPECT_EQ(RunLabelAlignment(-1, -1), 4);
 }
 
+TEST(LabelPlacement, BoxesTurnToTheSideThatStaysInTheArea) {
+  const PixelBox area{0, 0, 200, 100};
+  struct Case {
+    double x, y;
+    int alignment;
+    double left, top;
+  };
+  const Case cases[] = {
+      {50, 50, kAlignBottomLeft, 50, 40},   // above and right of the anchor
+      {50, 50, kAlignTopRight, 30, 50},     // below and left
+      {50, 50, kAlignCenter, 40, 45},       // centred
+      {190, 5, kAlignBottomLeft, 170, 5},   // no room right or above: turned
+      {5, 95, kAlignTopRight, 5, 85},       // no room left or below: turned
+      {100, 5, kAlignBottomCenter, 90, 5},  // no room above
+  };
+  for (const auto& c : cases) {
+    const PixelBox b = TextBoxAt(c.x, c.y, 20, 10, c.alignment, area);
+    EXPECT_EQ(b.left, c.left) << c.x << "," << c.y << " alignment " << c.alignment;
+    EXPECT_EQ(b.top, c.top) << c.x << "," << c.y << " alignment " << c.alignment;
+  }
+}
+
+// A run label next to a channel marker, or over a label placed before it,
+// moves clear of it by the least distance inside the area: towards the side
+// its text stands on, or the other way where that side has no room.
+TEST(LabelPlacement, LabelsMoveClearOfMarkersAndOfOneAnother) {
+  const PixelBox area{0, 0, 200, 200};
+  const PixelBox marker{90, 0, 20, 16};  // at the top of the plot
+  struct Case {
+    const char* what;
+    std::vector<PixelBox> fixed;
+    std::vector<PixelLabel> labels;
+    std::vector<double> moves;
+  };
+  const Case cases[] = {
+      {"clear: stays", {marker}, {{20, 100, 30, 10, kAlignBottomLeft}}, {0}},
+      // Text above its anchor, under the marker at the top: no room above,
+      // so down to just below the marker.
+      {"under the top marker", {marker}, {{95, 20, 30, 10, kAlignBottomLeft}}, {6}},
+      // Text below its anchor, over a marker lower down: down past it.
+      {"over a marker", {{90, 100, 20, 16}}, {{95, 95, 30, 10, kAlignTopLeft}}, {21}},
+      // Two alike: the first stays, the second steps up past it.
+      {"two alike",
+       {},
+       {{50, 100, 30, 10, kAlignBottomLeft}, {50, 101, 30, 10, kAlignBottomLeft}},
+       {0, -11}},
+      // Text beside its anchor, over the one before: down first.
+      {"beside", {}, {{0, 100, 30, 10, kAlignLeft}, {0, 100, 30, 10, kAlignLeft}}, {0, 10}},
+      // Nothing clears a label where a box covers the whole area: it stays.
+      {"no room", {area}, {{50, 100, 30, 10, kAlignBottomLeft}}, {0}},
+  };
+  for (const auto& c : cases) {
+    const std::vector<double> moves = SpreadLabels(c.fixed, c.labels, area);
+    EXPECT_EQ(moves, c.moves) << c.what;
+  }
+}
+
 TEST(LabelAlignment, CursorLabelsDependOnThePlotAndThePlace) {
   struct Case {
     bool spectrum;

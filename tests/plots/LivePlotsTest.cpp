@@ -335,6 +335,66 @@ class LivePlotsTest : public QObject {
     check("resized");
   }
 
+  // Run labels never cover a channel marker: a run whose point lies next to
+  // its channel's marker, at the top of the plot or at its side, has its
+  // text drawn clear of the marker's, in either annotation mode.
+  void runLabelsStandClearOfTheChannelMarkers() {
+    GraphView* g = plots->cwgPolar();
+    // Where label k is drawn: its text with padding, on the side of its
+    // anchor that keeps it in the plot area.
+    const auto drawn = [g](int k) {
+      const auto l = g->Label(k);
+      QFont font = Inner(g)->font();
+      if (l.fontSize > 0) font.setPointSize(l.fontSize);
+      font.setBold(l.bold);
+      const QSize size = QFontMetrics(font).size(0, QString::fromStdString(l.text)) + QSize(4, 2);
+      const QPoint at = g->PixelAt(l.anchor.x, l.anchor.y);
+      const QRect area = g->PlotAreaRect();
+      int x = at.x(), y = at.y();
+      const int a = l.alignment;
+      const bool left = a == 0 || a == 3 || a == 6, right = a == 1 || a == 4 || a == 7;
+      const bool top = a == 3 || a == 4 || a == 5, bottom = a == 6 || a == 7 || a == 8;
+      if (left)
+        x = at.x() + size.width() > area.right() ? at.x() - size.width() : at.x();
+      else if (right)
+        x = at.x() - size.width() < area.left() ? at.x() : at.x() - size.width();
+      else
+        x = at.x() - size.width() / 2;
+      if (top)
+        y = at.y() + size.height() > area.bottom() ? at.y() - size.height() : at.y();
+      else if (bottom)
+        y = at.y() - size.height() < area.top() ? at.y() : at.y() - size.height();
+      else
+        y = at.y() - size.height() / 2;
+      return QRect(x, y, size.width(), size.height());
+    };
+    struct Case {
+      float fraction;  // of the axis
+      float phase;
+      int annotation;
+    };
+    for (const Case& c : {Case{0.93f, 0, 0}, Case{0.97f, 0, 1}, Case{0.9f, 350, 0},
+                          Case{0.95f, 90, 0}, Case{0.95f, 270, 1}}) {
+      m->WindowLayout.AnnotationMode = c.annotation;
+      m->RunData.Results[0].Phase1x[2] = c.phase;
+      m->RunData.Results[0].Amp1x[2] = static_cast<float>(c.fraction * g->Axes().x.max);
+      plots->PlotTheData();
+      plots->ReplotNow();
+      for (int k = 1; k <= 80; ++k) {
+        if (g->Label(k).text.empty()) continue;
+        for (int marker = 81; marker <= 88; ++marker) {
+          if (g->Label(marker).text.empty()) continue;
+          QVERIFY2(!drawn(k).intersects(drawn(marker)),
+                   qPrintable(QString("run label \"%1\" covers marker %2 at %3 @ %4")
+                                  .arg(QString::fromStdString(g->Label(k).text),
+                                       QString::fromStdString(g->Label(marker).text))
+                                  .arg(c.fraction)
+                                  .arg(c.phase)));
+        }
+      }
+    }
+  }
+
   // Dark plot areas and frames from the display preferences: the polar
   // scale caption and the axes' scale texts turn light, and dark again on
   // light colours.

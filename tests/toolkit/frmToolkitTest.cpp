@@ -332,6 +332,44 @@ class frmToolkitTest : public QObject {
     QCOMPARE(reloaded.WindowLayout.Toolkit.ToolkitMaterial, Integer(3));
   }
 
+  // Values typed and left open (no Tab, no Enter) in a grid cell and in an
+  // entry box are committed when the window closes, and reach the file.
+  void closingCommitsTheOpenEditors() {
+    struct Case {
+      int tab;
+      const char* grid;  // the grid typed into, or none: the entry box
+      const char* box;
+      float ToolkitState::*field;
+    };
+    for (const Case& c : {Case{2, "gridEWT", nullptr, nullptr}, Case{4, "gridRO", nullptr, nullptr},
+                          Case{0, nullptr, "txtTWr", &ToolkitState::TrialRadius}}) {
+      SetToolkitDefaults(m_->WindowLayout.Toolkit);
+      frmToolkit& w = Open();
+      Find<QTabWidget>("SSTab1")->setCurrentIndex(c.tab);
+      if (c.grid != nullptr) {
+        auto* g = Find<QTableWidget>(c.grid);
+        g->setFocus();
+        g->setCurrentCell(1, 1);
+        Type("7.5");
+      } else {
+        QLineEdit* edit = Find<QLineEdit>(c.box);
+        edit->setFocus();
+        edit->selectAll();
+        Type("7.5");
+      }
+      w.close();
+      Project reloaded(ui_, files_, clock_, dir_.path().toStdString());
+      reloaded.ProjectPath = m_->ProjectPath;
+      LoadWindowLayout(reloaded);
+      const ToolkitState& t = reloaded.WindowLayout.Toolkit;
+      const float stored = c.field != nullptr                ? t.*c.field
+                           : std::string(c.grid) == "gridRO" ? t.RunoutV1Amp
+                                                             : t.ResolveWeights[0];
+      QVERIFY2(stored == 7.5f, c.grid ? c.grid : c.box);
+    }
+    QVERIFY(ui_.messages.empty());
+  }
+
   // A layout file that cannot be written: the window closes all the same
   // and the status line names the file and the cause.
   void closingTellsAFailedLayoutSave() {

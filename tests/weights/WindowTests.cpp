@@ -255,6 +255,19 @@ void WeightsWindowTest::closingCommitsAndRecordsTheLayout() {
     QVERIFY(t.files.Exists("/data/Fan.pset"));
     QVERIFY(!host.weightsChecked);
   }
+  // A starting angle typed and left in its box is committed too.
+  TestProject t(1, 1);
+  t.m.RunData.CurrentStep = 1;
+  RecordingWeightsHost host;
+  frmBWeights w(t.m, host);
+  w.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
+  w.optBalLoc[1]->click();
+  w.txtBAngle[0]->setFocus();
+  w.txtBAngle[0]->selectAll();
+  QTest::keyClicks(w.txtBAngle[0], "22");
+  w.Form_Unload();
+  QCOMPARE(t.m.ProjectSetup.Planes.LocationOffset[1], 22.0f);
 }
 
 void WeightsWindowTest::keepBoxShowsAndStoresThePlanesChoice() {

@@ -46,7 +46,8 @@ void GridCellEditor::ShowCellEditor(const QString& text) {
 }
 
 void GridCellEditor::CommitCellEdit() {
-  if (!editor_->isVisible() || loading || committing_) return;
+  // Open counts, not shown: the editor stays open on a tab not shown now.
+  if (editor_->isHidden() || loading || committing_) return;
   committing_ = true;
   commit_(editRow_, editColumn_, editor_->text());
   editor_->hide();

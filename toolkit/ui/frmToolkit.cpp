@@ -12,6 +12,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -89,6 +92,25 @@ void FitGrid(QTableWidget* grid) {
   grid->setFixedSize(width + Px(120) + frame, height + frame);
 }
 
+// The window's contents scroll where the screen is smaller than they are
+// (a 1024 x 768 screen); elsewhere the window shows them whole.
+class ContentsArea : public QScrollArea {
+ public:
+  explicit ContentsArea(QWidget* contents) {
+    setWidget(contents);
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+  }
+  QSize sizeHint() const override { return widget()->sizeHint(); }
+};
+
+// The room a window has on its screen, less the window manager's frame.
+QSize RoomOnScreen(const QWidget* window) {
+  const QScreen* screen = window->screen();
+  if (screen == nullptr) return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  return screen->availableGeometry().size() - QSize(16, 48);
+}
+
 QWidget* Page(QWidget* content) {
   auto* page = new QWidget;
   auto* layout = new QVBoxLayout(page);
@@ -135,10 +157,14 @@ void frmToolkit::Form_Load(int tab) {
   SSTab1->addTab(MakeStockTab(), "Stock Weights");
   SSTab1->addTab(MakeDrillTab(), "Drill Bit Weights");
 
-  auto* layout = new QHBoxLayout(this);
+  auto* contents = new QWidget;
+  auto* layout = new QHBoxLayout(contents);
   layout->setContentsMargins(Px(120), Px(120), Px(60), Px(60));
   layout->addWidget(MakeSelectors(), 0, Qt::AlignTop);
   layout->addWidget(SSTab1, 1);
+  auto* window = new QVBoxLayout(this);
+  window->setContentsMargins(0, 0, 0, 0);
+  window->addWidget(new ContentsArea(contents));
 
   // Values outside their load ranges take their defaults, silently.
   CheckToolkitLoadRanges(state_);
@@ -176,7 +202,15 @@ void frmToolkit::Form_Load(int tab) {
   tk_.Loading = false;
   Recalc(kAllCalculators);
 
-  setFixedSize(sizeHint());
+  // As large as the contents where the screen has room for them; else as
+  // large as the screen, with scroll bars.
+  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  const QSize whole = sizeHint(), room = RoomOnScreen(this);
+  QSize size = whole.boundedTo(room);
+  if (size.width() < whole.width()) size.rheight() += bar;
+  if (size.height() < whole.height()) size.rwidth() += bar;
+  setMaximumSize(whole + QSize(bar, bar));
+  resize(size.boundedTo(room));
   const int shown = tab >= 0 && tab < SSTab1->count() ? tab : 0;
   SSTab1->setCurrentIndex(shown);
   SSTab1_Click(shown);
@@ -757,6 +791,12 @@ bool frmToolkit::EditKeyCode(QTableWidget* grid, QLineEdit* editor, int key,
 }
 
 void frmToolkit::closeEvent(QCloseEvent* event) {
+  // Values typed and not yet committed are kept, as leaving their cell or
+  // box keeps them.
+  roEditor_->CommitCellEdit();
+  ewtEditor_->CommitCellEdit();
+  for (const auto& e : entries_)
+    if (e.box->isModified()) EntryBox_LostFocus(e);
   SaveWindowLayoutOnClose(m_);
   emit toolkitClosed();
   event->accept();

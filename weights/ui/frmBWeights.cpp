@@ -244,7 +244,10 @@ void frmBWeights::Form_Unload() {
 }
 
 void frmBWeights::closeEvent(QCloseEvent* event) {
+  // Values typed and not yet committed are kept.
   editor_->CommitCellEdit();
+  for (int i = 0; i < 2; ++i)
+    if (txtBAngle[static_cast<std::size_t>(i)]->isModified()) txtBAngle_LostFocus(i);
   // While the main window closes its children for a project change or
   // shutdown, the flag stays set so the window reopens with the project.
   if (!m_.Run().SuppressSave()) m_.WindowLayout.WeightsOpen = kFalse;

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableWidget>
@@ -41,6 +42,25 @@ QIcon MarkIcon(bool yes) {
   }
   return QIcon(pixmap);
 }
+
+}  // namespace
+
+namespace {
+
+// The options scroll where the screen is short (a 768-line screen); else
+// they show whole.
+class OptionsArea : public QScrollArea {
+ public:
+  OptionsArea(QWidget* options, QWidget* parent) : QScrollArea(parent) {
+    setWidget(options);
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+  }
+  QSize sizeHint() const override { return widget()->sizeHint(); }
+  QSize minimumSizeHint() const override {
+    return {widget()->minimumSizeHint().width(), QScrollArea::minimumSizeHint().height()};
+  }
+};
 
 }  // namespace
 
@@ -98,7 +118,7 @@ frmSolution::frmSolution(Project& m, BalanceSolution& s, WeightsWindowHost& host
   layout->addWidget(Toolbar1);
   layout->addWidget(lblKeep);
   layout->addWidget(gridSolution);
-  layout->addWidget(pnlOptions);
+  layout->addWidget(new OptionsArea(pnlOptions, this));
   layout->addWidget(cwgBal, 1);
 
   Form_Load();
@@ -141,7 +161,9 @@ void frmSolution::SetupGridSolution() {
     gridSolution->setRowHidden(r, hidden);
     if (!hidden) height += gridSolution->rowHeight(r);
   }
-  gridSolution->setMinimumHeight(std::min(height, 400));
+  // At most 300 pixels of it must show, so the window fits a 768-line
+  // screen; a taller grid scrolls.
+  gridSolution->setMinimumHeight(std::min(height, 300));
   gridSolution->setMaximumHeight(height + gridSolution->horizontalScrollBar()->sizeHint().height());
 }
 
