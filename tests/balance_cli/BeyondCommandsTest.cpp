@@ -3,6 +3,7 @@
 // project stored on disk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -297,24 +298,69 @@ namespace orvella {
 namespace {
 
 #ifdef ORVELLA_CLI_PDF
-// The PDF holds the report's text and a last page with the plot's labels;
-// read back with pdftotext.
-TEST_F(BeyondCommands, ReportAsPdfWithThePolarPlot) {
-  cli::ReportOptions o;
-  o.solver.minMax = true;
-  o.pdfFile = (folder_.path() / "report.pdf").string();
-  const std::string text = Report(o);
-  const std::string pdf = Slurp(o.pdfFile);
-  ASSERT_EQ(pdf.substr(0, 5), "%PDF-");
-  const auto txt = folder_.path() / "report.txt";
-  ASSERT_EQ(std::system(("pdftotext -layout '" + o.pdfFile + "' '" + txt.string() + "'").c_str()),
-            0);
-  const std::string back = Slurp(txt);
-  for (const char* expected : {"TRIAL Balance Solution:", "INFLUENCE Coefficients:",
-                               "Minimise the worst sensor", "(1):", "(2):"})
-    EXPECT_NE(back.find(expected), std::string::npos) << expected << "\n" << back;
-  EXPECT_FALSE(std::filesystem::exists(o.pdfFile + ".~pdf"));
+// The words of a text in order: what a PDF reader gets back from it whatever
+// the spacing, columns and page breaks.
+std::vector<std::string> Words(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+std::string PdfText(const std::string& pdf, const std::filesystem::path& txt) {
+  const std::string command = "pdftotext -layout '" + pdf + "' '" + txt.string() + "'";
+  return std::system(command.c_str()) == 0 ? Slurp(txt) : "(pdftotext failed)";
+}
+
+// The PDF holds every word of the text report, the columns after a tab
+// included, followed by a last page with the plot's labels; read back with
+// pdftotext. The seven-plane trim report is wider than a portrait page.
+TEST_F(BeyondCommands, ReportAsPdfHoldsTheWholeReportAndThePolarPlot) {
+  struct Case {
+    int planes;
+    std::vector<double> maxWeight;
+    std::vector<double> radiusMm;
+  };
+  for (const Case& c :
+       {Case{2, {0, 60}, {200, 150}}, Case{7, {}, {200, 200, 200, 200, 200, 200, 200}}}) {
+    if (c.planes == 7) {
+      // Seven sensors, each answering most to its own plane.
+      TestProject wide{7, 7};
+      LinearMachine machine;
+      for (int j = 0; j < 7; ++j) {
+        machine.v0.push_back(Polar(1 + 0.2 * j, 40.0 * j));
+        machine.alpha.emplace_back();
+        for (int p = 0; p < 7; ++p)
+          machine.alpha.back().push_back(Polar(p == j ? 0.03 : 0.004, 50.0 * (p + j)));
+        machine.trial.push_back(Polar(30, 45.0 * j));
+        wide.Keep(j + 1, false);
+      }
+      machine.RecordTrialRuns(wide);
+      for (int ch = 2; ch <= 8; ++ch) wide.SetReading(8, ch, Polar(0.01 * ch, 30.0 * ch));
+      Store(wide.m);
+    }
+    cli::ReportOptions o;
+    o.trim = true;
+    o.solver.minMax = true;
+    o.solver.maxWeight = c.maxWeight;
+    IsoInputs iso;
+    iso.grade = 6.3, iso.rotorMassKg = 300, iso.radiusMm = c.radiusMm;
+    o.iso = iso;
+    o.pdfFile = (folder_.path() / "report.pdf").string();
+    const std::string text = Report(o);
+    const std::string pdf = Slurp(o.pdfFile);
+    ASSERT_EQ(pdf.substr(0, 5), "%PDF-");
+    const std::string back = PdfText(o.pdfFile, folder_.path() / "report.txt");
+    const std::vector<std::string> expected = Words(text), got = Words(back);
+    ASSERT_GE(got.size(), expected.size()) << back;
+    const auto plotPage = got.begin() + static_cast<long>(expected.size());
+    EXPECT_EQ(std::vector<std::string>(got.begin(), plotPage), expected) << back;
+    for (const char* label : {"Trim", "(1):", "(2):"})
+      EXPECT_NE(std::find(plotPage, got.end(), label), got.end()) << label << "\n" << back;
+    EXPECT_FALSE(std::filesystem::exists(o.pdfFile + ".~pdf"));
+  }
   // A folder that cannot be written to: an error, no file.
+  cli::ReportOptions o;
   o.pdfFile = (folder_.path() / "missing" / "report.pdf").string();
   EXPECT_EQ(Error(o), "cannot write " + o.pdfFile);
 }
