@@ -26,7 +26,15 @@ std::string SolverReportSection(const Project& m, const SolverOptions& options,
                              : "CORRECTION Method:  Least squares within weight limits");
   if (outcome.goodmanSetAside) out += Line(kGoodmanSetAsideText);
   out += Line("Largest residual:\t" + Num(outcome.worst));
-  out += Line("Least squares:   \t" + Num(outcome.leastSquaresWorst));
+  // Compared like with like: a limited worst-sensor answer with least
+  // squares under the same limits; limited least squares with least squares
+  // free of them, which shows what the limits cost.
+  if (options.minMax && options.Limited())
+    out += Line("Least squares within the same limits:\t" + Num(outcome.limitedLeastSquaresWorst));
+  else if (options.Limited())
+    out += Line("Least squares without limits:\t" + Num(outcome.leastSquaresWorst));
+  else
+    out += Line("Least squares:   \t" + Num(outcome.leastSquaresWorst));
   if (!options.minMax && outcome.scaleFactor < 1)
     out += Line("Scaled to:       \t" + Num(outcome.scaleFactor * 100) + " %");
   const int planes = std::clamp<int>(m.RunData.PlaneCount, 1, kMaxPlanes);

@@ -83,6 +83,7 @@ SolverOutcome ApplySolverOptions(const Project& m, BalanceSolution& s,
   out.scaleFactor = scaled.factor;
   out.binding = scaled.binding;
   out.worst = WorstResidual(problem, chosen);
+  out.limitedLeastSquaresWorst = out.worst;
   if (o.minMax) {
     const MinMaxResult r = SolveMinMax(problem);
     out.lowerBound = r.lowerBound;

@@ -28,6 +28,10 @@ struct SolverOutcome {
   // corrections chosen, and of the least-squares corrections as computed.
   double worst = 0;
   double leastSquaresWorst = 0;
+  // Of the least-squares corrections within the same weight limits (as the
+  // least-squares method with these limits chooses them): what a limited
+  // worst-sensor answer is compared with. leastSquaresWorst without limits.
+  double limitedLeastSquaresWorst = 0;
   double lowerBound = 0;  // min-max only: no correction within the limits does better
   // Least squares with limits: the factor the corrections were scaled by.
   double scaleFactor = 1;

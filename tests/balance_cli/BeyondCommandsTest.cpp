@@ -123,6 +123,30 @@ TEST_F(BeyondCommands, WorstSensorAndWeightLimitsAddTheirSectionOnly) {
   EXPECT_EQ(Error(beyond), "--max-weight: the project has 2 balance plane(s), not 3");
 }
 
+// Under a weight limit the worst-sensor answer is compared with least
+// squares under the same limit (what the least-squares method gives with
+// it), never with unlimited least squares, which no limited answer can
+// match; each comparison line says which least squares it is.
+TEST_F(BeyondCommands, WorstSensorUnderALimitComparesWithLeastSquaresUnderTheSameLimit) {
+  cli::ReportOptions leastSquares;
+  leastSquares.solver.maxWeight = {10, 0};
+  cli::ReportOptions worst = leastSquares;
+  worst.solver.minMax = true;
+  cli::ReportOptions unlimited;
+  unlimited.solver.minMax = true;
+  const std::string limitedLs = Report(leastSquares), limitedWorst = Report(worst),
+                    free = Report(unlimited);
+  ASSERT_NE(limitedWorst.find("LIMIT REACHED"), std::string::npos) << limitedWorst;
+  const double withinLimits = ValueAfter(limitedLs, "Largest residual:");
+  EXPECT_EQ(ValueAfter(limitedWorst, "Least squares within the same limits:"), withinLimits)
+      << limitedWorst;
+  EXPECT_LE(ValueAfter(limitedWorst, "Largest residual:"), withinLimits);
+  EXPECT_EQ(limitedWorst.find("Least squares:   "), std::string::npos) << limitedWorst;
+  EXPECT_EQ(ValueAfter(limitedLs, "Least squares without limits:"),
+            ValueAfter(free, "Least squares:   "))
+      << limitedLs;
+}
+
 TEST_F(BeyondCommands, WorstSensorSetsTheGoodmanOptionAsideAndSaysSo) {
   cli::ReportOptions minmax;
   minmax.solver.minMax = true;
@@ -158,10 +182,15 @@ TEST_F(BeyondCommands, StoredCoefficientsSolveFromTheInitialRunAlone) {
   cli::ReportOptions o;
   o.coefficientsFile = file;
   const std::string stored = Report(o);
+  // The corrections alone: the stored solution has no trial weights to
+  // keep or remove.
   const auto solution = [](const std::string& r) {
-    const auto from = r.find("TRIAL Balance Solution");
-    return r.substr(from, r.find("INFLUENCE", from) - from);
+    std::string adds;
+    for (auto at = r.find("ADD:"); at != std::string::npos; at = r.find("ADD:", at + 1))
+      adds += r.substr(at, r.find("\r\n", at) - at) + "\n";
+    return adds;
   };
+  ASSERT_NE(solution(trial), "");
   EXPECT_EQ(solution(stored), solution(trial));
   EXPECT_NE(
       stored.find("COEFFICIENTS From:  " + file + "\r\nStored:\t01-Feb-2024 08:00:00\t1800. RPM"),
@@ -169,6 +198,30 @@ TEST_F(BeyondCommands, StoredCoefficientsSolveFromTheInitialRunAlone) {
   // The trim solution follows from them too.
   o.trim = true;
   EXPECT_NE(Report(o).find("TRIM Balance Solution"), std::string::npos);
+}
+
+// A solution from stored coefficients made no trial runs and fitted no
+// trial weights: its report shows the runs it had (initial, and trim in a
+// trim solution) and nothing about trial weights.
+TEST_F(BeyondCommands, AReportFromStoredCoefficientsShowsOnlyTheRunsItHad) {
+  const std::string file = StoreCoefficients();
+  for (int slot = 1; slot <= 2; ++slot) project_.m.RunData.Results[slot] = {};
+  Store(project_.m);
+  for (const bool trim : {false, true}) {
+    cli::ReportOptions o;
+    o.coefficientsFile = file;
+    o.trim = trim;
+    const std::string text = Report(o);
+    const auto& r = project_.m.RunData.Results;
+    const std::string amp = " 1xA:\t" + FormatMagnitude(r[0].Amp1x[2]) +
+                            (trim ? "\t" + FormatMagnitude(r[3].Amp1x[2]) : "") + "\t(g's)\r\n";
+    for (const std::string& present :
+         {std::string(trim ? "\tInit \tTrim \r\n" : "\tInit \r\n"), amp,
+          std::string("Balance Plane  1\r\nADD:\t"), std::string("INFLUENCE Coefficients:")})
+      EXPECT_NE(text.find(present), std::string::npos) << trim << present << "\n" << text;
+    for (const char* absent : {"TRun", "TRIAL BALANCE Weights", "Trial Weights)", "-100.0"})
+      EXPECT_EQ(text.find(absent), std::string::npos) << trim << absent << "\n" << text;
+  }
 }
 
 TEST_F(BeyondCommands, CoefficientsThatDoNotFitAreRefused) {
