@@ -315,6 +315,7 @@ void CheckEffectiveWeights(Project& m, BalanceSolution& s) {
 
 bool CalcBalanceSolution(Project& m, BalanceSolution& s) {
   s.SolutionValid = true;
+  s.FromStoredCoefficients = false;
   // An arithmetic failure ends the step it happens in and is shown as its
   // number and description.
   auto trapped = [&](const std::function<void()>& step) {

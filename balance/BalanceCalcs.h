@@ -54,6 +54,9 @@ struct BalanceSolution {
   // [response position 1..8]: expected 1x vector after correction, polar.
   Table<PolarVec, 8> ExpectedResults{};
   bool SolutionValid = false;
+  // The coefficients came from a stored-coefficients file: the solution had
+  // no trial runs and no trial weights (its report leaves them out).
+  bool FromStoredCoefficients = false;
   // Passes of the weighted least-squares loop in the last multi-plane
   // solution (0 when it ran unweighted).
   int GoodmanPasses = 0;

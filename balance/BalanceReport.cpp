@@ -1,6 +1,7 @@
 #include "balance/BalanceReport.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "model/Units.h"
 #include "model/Version.h"
@@ -36,23 +37,35 @@ std::string NameOf(const std::array<const char*, N>& names, int index) {
   return index >= 0 && index < static_cast<int>(N) ? names[static_cast<std::size_t>(index)] : "";
 }
 
-void AddVibrationData(ReportLines& out, const Project& m, int lastSlot) {
+// The run slots the report shows: the initial run, the trial runs unless
+// the solution came from stored coefficients, and the trim run in a trim
+// solution.
+std::vector<int> ReportedSlots(const Project& m, const BalanceSolution& s) {
+  const int planes = std::clamp<int>(m.RunData.PlaneCount, 1, kMaxPlanes);
+  std::vector<int> slots{0};
+  if (!s.FromStoredCoefficients)
+    for (int p = 1; p <= planes; ++p) slots.push_back(p);
+  if (m.Run().TrimMode() != 0) slots.push_back(planes + 1);
+  return slots;
+}
+
+void AddVibrationData(ReportLines& out, const Project& m, const std::vector<int>& slots) {
   const auto& c = m.ProjectSetup.Channels;
   const auto& results = m.RunData.Results;
   const int planes = std::clamp<int>(m.RunData.PlaneCount, 1, kMaxPlanes);
 
   out.Add("VIBRATION Data:  ");
   out.Empty();
-  std::string heading = "\tInit ";
-  for (int p = 1; p <= planes; ++p) heading += "\tTRun" + FormatPattern(p, "0");
-  if (m.Run().TrimMode() != 0) heading += "\tTrim ";
+  std::string heading;
+  for (int r : slots)
+    heading += r == 0 ? "\tInit " : r <= planes ? "\tTRun" + FormatPattern(r, "0") : "\tTrim ";
   out.Add(heading);
   out.Empty();
 
   const int tach = m.TachChannel;
   out.Add(tach >= 1 && tach <= kChannels ? c.ChannelName[tach].str() : FixedText<16>().str());
   std::string speed;
-  for (int r = 0; r <= lastSlot; ++r) speed += "\t" + Num(results[r].RPM);
+  for (int r : slots) speed += "\t" + Num(results[r].RPM);
   out.Add(speed + "\t(RPM)");
 
   for (int k : ResponseChannelList(m)) {
@@ -60,7 +73,7 @@ void AddVibrationData(ReportLines& out, const Project& m, int lastSlot) {
     std::string overall = " OAll:", amp = " 1xA:", phase = " 1xP:", delta = " Delta:",
                 ratio = " 1x/OA:";
     const float initial = results[0].Amp1x[k];
-    for (int r = 0; r <= lastSlot; ++r) {
+    for (int r : slots) {
       const float a = results[r].Amp1x[k];
       const float oa = results[r].Overall[k];
       const float d = initial > 0
@@ -104,7 +117,7 @@ void AddSolution(ReportLines& out, const Project& m, const BalanceSolution& s, i
                : "TRIAL Balance Solution:  (Weight @ Angle)");
   out.Empty();
   for (int p = 1; p <= planes; ++p) {
-    const std::string label = trim ? ""
+    const std::string label = trim || s.FromStoredCoefficients ? ""
                               : m.RunData.TrialWeights[p].KeepTrialWeight != 0
                                   ? "(KEEP Trial Weights)"
                                   : "(REMOVE Trial Weights)";
@@ -183,7 +196,6 @@ void AddSettings(ReportLines& out, const Project& m) {
 std::string BalanceReportText(const Project& m, const BalanceSolution& s, Date now) {
   const int planes = std::clamp<int>(m.RunData.PlaneCount, 1, kMaxPlanes);
   const int positions = static_cast<int>(ResponseChannelList(m).size());
-  const int lastSlot = m.Run().TrimMode() != 0 ? planes + 1 : planes;
 
   ReportLines out;
   out.Empty();
@@ -193,8 +205,8 @@ std::string BalanceReportText(const Project& m, const BalanceSolution& s, Date n
   out.Add("REPORT Date:  " + FormatDate(now));
   out.Empty(2);
 
-  AddVibrationData(out, m, lastSlot);
-  AddTrialWeights(out, m, planes);
+  AddVibrationData(out, m, ReportedSlots(m, s));
+  if (!s.FromStoredCoefficients) AddTrialWeights(out, m, planes);
   AddSolution(out, m, s, planes);
   AddCoefficients(out, s, planes, positions);
 

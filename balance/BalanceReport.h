@@ -2,7 +2,9 @@
 // the current trial or trim solution, the influence coefficients, the
 // expected results and the acquisition, channel and comment settings, as
 // plain text with tab-separated columns and CR LF line ends, so that it
-// pastes into a word processor or a spreadsheet.
+// pastes into a word processor or a spreadsheet. A solution from stored
+// coefficients had no trial runs and no trial weights, and its report shows
+// neither.
 #pragma once
 
 #include <string>

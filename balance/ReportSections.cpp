@@ -27,7 +27,15 @@ std::string SolverReportSection(const Project& m, const SolverOptions& options,
   if (outcome.goodmanSetAside) out += Line(kGoodmanSetAsideText);
   if (outcome.goodmanReplaced) out += Line(kGoodmanReplacedText);
   out += Line("Largest residual:\t" + Num(outcome.worst));
-  out += Line("Least squares:   \t" + Num(outcome.leastSquaresWorst));
+  // Compared like with like: a limited worst-sensor answer with least
+  // squares under the same limits; limited least squares with least squares
+  // free of them, which shows what the limits cost.
+  if (options.minMax && options.Limited())
+    out += Line("Least squares within the same limits:\t" + Num(outcome.limitedLeastSquaresWorst));
+  else if (options.Limited())
+    out += Line("Least squares without limits:\t" + Num(outcome.leastSquaresWorst));
+  else
+    out += Line("Least squares:   \t" + Num(outcome.leastSquaresWorst));
   const int planes = std::clamp<int>(m.RunData.PlaneCount, 1, kMaxPlanes);
   for (int p = 1; p <= planes; ++p) {
     const auto i = static_cast<std::size_t>(p - 1);

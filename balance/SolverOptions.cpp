@@ -171,6 +171,7 @@ SolverOutcome ApplySolverOptions(const Project& m, BalanceSolution& s,
   out.goodmanReplaced = !out.goodmanSetAside && m.RunData.GoodmanOption == 1 && planes > 1 &&
                         (weighted || BreaksALimit(leastSquares, problem.maxWeight));
   out.worst = WorstResidual(problem, chosen);
+  out.limitedLeastSquaresWorst = out.worst;
   if (o.minMax) {
     const MinMaxProblem scaled = WeightedRows(problem, w);
     const MinMaxResult r = SolveMinMax(scaled);

@@ -42,6 +42,10 @@ struct SolverOutcome {
   // corrections chosen, and of the least-squares corrections as computed.
   double worst = 0;
   double leastSquaresWorst = 0;
+  // Of the least-squares corrections within the same weight limits (as the
+  // least-squares method with these limits chooses them): what a limited
+  // worst-sensor answer is compared with. leastSquaresWorst without limits.
+  double limitedLeastSquaresWorst = 0;
   double lowerBound = 0;      // min-max only: no correction within the limits does better
   std::vector<bool> binding;  // per plane: its limit holds the correction back
   // The project's Goodman option is on but the min-max solver replaced it.

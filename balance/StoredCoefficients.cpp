@@ -219,6 +219,7 @@ std::vector<Complex> StoredReference(const Project& m, const BalanceSolution& s)
 
 bool CalcStoredSolution(Project& m, const StoredCoefficients& k, BalanceSolution& s) {
   s = BalanceSolution();
+  s.FromStoredCoefficients = true;
   const std::string mismatch = CoefficientMismatch(m, k);
   if (!mismatch.empty()) {
     m.ui().ShowMessage(mismatch);

@@ -7,7 +7,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QTextOption>
+#include <algorithm>
 #include <cmath>
 
 #include "weights/core/PolarGeometry.h"
@@ -16,12 +16,62 @@ namespace orvella {
 
 namespace {
 
+// The report's columns: a tab moves to the next multiple of this many
+// characters, as in a text viewer.
+constexpr int kTabColumns = 16;
+// The report's font: this size where the widest line fits, smaller down to
+// the least size, then a landscape page, then lines wrapped at a blank.
+constexpr double kFontPoints = 8.5;
+constexpr double kLeastFontPoints = 6.0;
+// Blanks before the rest of a wrapped line.
+constexpr int kWrapIndent = 4;
+
+// A line with its tabs turned into blanks. The text is drawn as plain
+// monospaced characters, so every character lands on the page where the
+// text viewer puts it and reads back from the PDF as it was written.
+QString ExpandTabs(const QString& line) {
+  QString out;
+  for (const QChar c : line) {
+    if (c == '\t') {
+      do out += ' ';
+      while (out.size() % kTabColumns != 0);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 QStringList ReportLines(const std::string& text) {
   QString all = QString::fromStdString(text);
   all.replace("\r\n", "\n");
   QStringList lines = all.split('\n');
   while (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
+  for (QString& line : lines) line = ExpandTabs(line);
   return lines;
+}
+
+qsizetype LongestLine(const QStringList& lines) {
+  qsizetype longest = 1;
+  for (const QString& line : lines) longest = std::max(longest, line.size());
+  return longest;
+}
+
+// Lines longer than `columns` characters broken at their last blank before
+// the limit (at the limit when there is none), the rest indented.
+QStringList Wrapped(const QStringList& lines, qsizetype columns) {
+  QStringList out;
+  const QString indent(kWrapIndent, ' ');
+  for (QString line : lines) {
+    while (line.size() > columns) {
+      qsizetype cut = line.lastIndexOf(' ', columns);
+      if (cut <= kWrapIndent) cut = columns;
+      out << line.left(cut);
+      line = indent + line.mid(cut).trimmed();
+    }
+    out << line;
+  }
+  return out;
 }
 
 // The polar plot in `area` (a square): circles at 0.5 R and R, the axes,
@@ -88,26 +138,46 @@ std::optional<std::vector<std::uint8_t>> ReportPdfBytes(const std::string& repor
     writer.setPageMargins(QMarginsF(18, 18, 18, 18), QPageLayout::Millimeter);
     writer.setTitle("Balance Report");
     writer.setCreator("Orvella");
-    QPainter p;
-    if (!p.begin(&writer)) return std::nullopt;
     QFont font("Monospace");
     font.setStyleHint(QFont::TypeWriter);
-    font.setPointSizeF(8.5);
+    font.setPointSizeF(kFontPoints);
+
+    // The largest size, up to kFontPoints, at which the widest line fits
+    // the page's width; landscape when portrait would need less than the
+    // least size.
+    QStringList lines = ReportLines(reportText);
+    const double longest = static_cast<double>(LongestLine(lines));
+    const auto columnsAt = [&](double points) {
+      QFont f = font;
+      f.setPointSizeF(points);
+      const QRectF page = writer.pageLayout().paintRectPixels(writer.resolution());
+      return page.width() / QFontMetricsF(f, &writer).horizontalAdvance(QString(100, 'x')) * 100;
+    };
+    double points = kFontPoints;
+    for (const auto orientation : {QPageLayout::Portrait, QPageLayout::Landscape}) {
+      writer.setPageOrientation(orientation);
+      points = std::min(kFontPoints,
+                        std::floor(kFontPoints * columnsAt(kFontPoints) / longest * 10) / 10);
+      if (points >= kLeastFontPoints) break;
+    }
+    points = std::max(points, kLeastFontPoints);
+    font.setPointSizeF(points);
+    lines = Wrapped(lines, static_cast<qsizetype>(std::floor(columnsAt(points))));
+
+    QPainter p;
+    if (!p.begin(&writer)) return std::nullopt;
     p.setFont(font);
     const QRectF page = writer.pageLayout().paintRectPixels(writer.resolution());
     const QRectF area(0, 0, page.width(), page.height());
     const QFontMetricsF metrics(font, &writer);
     const double lineHeight = metrics.lineSpacing();
-    QTextOption option;
-    option.setTabStopDistance(metrics.horizontalAdvance(QString(16, 'x')));
-    option.setWrapMode(QTextOption::NoWrap);
     double y = 0;
-    for (const QString& line : ReportLines(reportText)) {
+    for (const QString& line : lines) {
       if (y + lineHeight > area.height()) {
         writer.newPage();
         y = 0;
       }
-      p.drawText(QRectF(0, y, area.width(), lineHeight), line, option);
+      p.drawText(QPointF(0, y + metrics.ascent()), line);
       y += lineHeight;
     }
     if (plot != nullptr) {

@@ -1,7 +1,9 @@
 // The balance report as a PDF (Qt's PDF writer): the report text on A4
-// pages, its tab-separated columns on tab stops, followed by a page with the
-// polar plot of the corrections as the solution window draws it. Needs a
-// QGuiApplication (fonts); no widgets.
+// pages in a monospaced font, its tab-separated columns lined up every 16
+// characters as a text viewer shows them (a smaller font or a landscape page
+// when the widest line needs it), followed by a page with the polar plot of
+// the corrections as the solution window draws it. Needs a QGuiApplication
+// (fonts); no widgets.
 #pragma once
 
 #include <cstdint>

@@ -23,6 +23,11 @@ OperationsPanel::OperationsPanel(QWidget* parent) : QWidget(parent) {
   GridOPS_->setColumnCount(2);
   GridOPS_->setFixedWidth(GridPixels(GridOPS_, kOpsNumberWidth + kOpsCaptionWidth) + 22);
   auto* opsTitle = new QLabel("Balance Operations", this);
+  lblTrialWeights_ = new QLabel(this);
+  lblTrialWeights_->setObjectName("lblTrialWeights");
+  lblTrialWeights_->setWordWrap(true);
+  lblTrialWeights_->setFixedWidth(GridOPS_->width());
+  lblTrialWeights_->hide();
 
   const auto button = [this](const char* name, const QString& text) {
     auto* b = new QPushButton(text, this);
@@ -41,6 +46,7 @@ OperationsPanel::OperationsPanel(QWidget* parent) : QWidget(parent) {
   auto* opsColumn = new QVBoxLayout;
   opsColumn->addWidget(opsTitle);
   opsColumn->addWidget(GridOPS_, 1);
+  opsColumn->addWidget(lblTrialWeights_);
   auto* buttons = new QVBoxLayout;
   for (QPushButton* b : {cmdAcqType_[0], cmdAcqType_[1], cmdAcqType_[2], cmdSave_, cmdClearRun_,
                          cmdClearALL_, cmdSaveRO_, cmdPause_})
@@ -73,6 +79,11 @@ void OperationsPanel::MarkRow(int row) {
   for (int r = 0; r < GridOPS_->rowCount(); ++r)
     if (auto* cell = GridOPS_->item(r, 1))
       cell->setBackground(r == row ? QColor(0, 255, 0) : QColor(Qt::white));
+}
+
+void OperationsPanel::ShowTrialWeights(const std::string& text) {
+  lblTrialWeights_->setText(QString::fromStdString(text));
+  lblTrialWeights_->setVisible(!text.empty());
 }
 
 void OperationsPanel::ShowStoredMode(bool on, const std::string& file) {

@@ -40,6 +40,7 @@
 #include "mainwindow/ui/SimulatedMachineWindow.h"
 #include "model/ProjectFiles.h"
 #include "model/Units.h"
+#include "weights/core/TrialWeightsOnMachine.h"
 #include "weights/ui/ReportLauncher.h"
 
 namespace orvella {
@@ -582,6 +583,10 @@ void frmMain::MarkCurrentStep() {
   for (int i = 0; i < kOperationNames; ++i)
     Item(MenuId::Operations, i)->setChecked(i <= last && i == step);
   operationsPanel_->MarkRow(RowOfStep(*model_, storedMode_.on, step));
+  // Which trial weights belong on the machine at this step; nothing while
+  // only measuring.
+  operationsPanel_->ShowTrialWeights(
+      model_->Run().MeasureOnly() ? "" : TrialWeightsOfStepText(*model_, step, storedMode_.on));
 }
 
 void frmMain::GridOPS_Click(int row) {
@@ -694,6 +699,12 @@ bool frmMain::CheckSolutionData() {
 
 void frmMain::CalcBalanceSolution() {
   hub_->CalcBalanceSolution();
+  // The solution window's keep column may have changed a plane's choice.
+  MarkCurrentStep();
+}
+
+void frmMain::KeepTrialWeightChanged() {
+  MarkCurrentStep();
 }
 
 // ---------------------------------------------------------------- child windows

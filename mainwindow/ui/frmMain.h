@@ -197,6 +197,7 @@ class frmMain : public QMainWindow, private StepWindows, private HubOwner {
   bool ShowBalanceReport() override;
   void CopyPlotWindow() override;
   std::string SolutionCoefficientsFile() const override;
+  void KeepTrialWeightChanged() override;
 
   // ConfigHooks
   void ForgetDeviceConfig(Project& m) override;

@@ -3,6 +3,7 @@
 // project stored on disk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -129,6 +130,30 @@ TEST_F(BeyondCommands, WorstSensorAndWeightLimitsAddTheirSectionOnly) {
   EXPECT_EQ(Error(beyond), "--max-weight: the project has 2 balance plane(s), not 3");
 }
 
+// Under a weight limit the worst-sensor answer is compared with least
+// squares under the same limit (what the least-squares method gives with
+// it), never with unlimited least squares, which no limited answer can
+// match; each comparison line says which least squares it is.
+TEST_F(BeyondCommands, WorstSensorUnderALimitComparesWithLeastSquaresUnderTheSameLimit) {
+  cli::ReportOptions leastSquares;
+  leastSquares.solver.maxWeight = {10, 0};
+  cli::ReportOptions worst = leastSquares;
+  worst.solver.minMax = true;
+  cli::ReportOptions unlimited;
+  unlimited.solver.minMax = true;
+  const std::string limitedLs = Report(leastSquares), limitedWorst = Report(worst),
+                    free = Report(unlimited);
+  ASSERT_NE(limitedWorst.find("LIMIT REACHED"), std::string::npos) << limitedWorst;
+  const double withinLimits = ValueAfter(limitedLs, "Largest residual:");
+  EXPECT_EQ(ValueAfter(limitedWorst, "Least squares within the same limits:"), withinLimits)
+      << limitedWorst;
+  EXPECT_LE(ValueAfter(limitedWorst, "Largest residual:"), withinLimits);
+  EXPECT_EQ(limitedWorst.find("Least squares:   "), std::string::npos) << limitedWorst;
+  EXPECT_EQ(ValueAfter(limitedLs, "Least squares without limits:"),
+            ValueAfter(free, "Least squares:   "))
+      << limitedLs;
+}
+
 TEST_F(BeyondCommands, WorstSensorSetsTheGoodmanOptionAsideAndSaysSo) {
   cli::ReportOptions minmax;
   minmax.solver.minMax = true;
@@ -164,10 +189,15 @@ TEST_F(BeyondCommands, StoredCoefficientsSolveFromTheInitialRunAlone) {
   cli::ReportOptions o;
   o.coefficientsFile = file;
   const std::string stored = Report(o);
+  // The corrections alone: the stored solution has no trial weights to
+  // keep or remove.
   const auto solution = [](const std::string& r) {
-    const auto from = r.find("TRIAL Balance Solution");
-    return r.substr(from, r.find("INFLUENCE", from) - from);
+    std::string adds;
+    for (auto at = r.find("ADD:"); at != std::string::npos; at = r.find("ADD:", at + 1))
+      adds += r.substr(at, r.find("\r\n", at) - at) + "\n";
+    return adds;
   };
+  ASSERT_NE(solution(trial), "");
   EXPECT_EQ(solution(stored), solution(trial));
   EXPECT_NE(
       stored.find("COEFFICIENTS From:  " + file + "\r\nStored:\t01-Feb-2024 08:00:00\t1800. RPM"),
@@ -175,6 +205,30 @@ TEST_F(BeyondCommands, StoredCoefficientsSolveFromTheInitialRunAlone) {
   // The trim solution follows from them too.
   o.trim = true;
   EXPECT_NE(Report(o).find("TRIM Balance Solution"), std::string::npos);
+}
+
+// A solution from stored coefficients made no trial runs and fitted no
+// trial weights: its report shows the runs it had (initial, and trim in a
+// trim solution) and nothing about trial weights.
+TEST_F(BeyondCommands, AReportFromStoredCoefficientsShowsOnlyTheRunsItHad) {
+  const std::string file = StoreCoefficients();
+  for (int slot = 1; slot <= 2; ++slot) project_.m.RunData.Results[slot] = {};
+  Store(project_.m);
+  for (const bool trim : {false, true}) {
+    cli::ReportOptions o;
+    o.coefficientsFile = file;
+    o.trim = trim;
+    const std::string text = Report(o);
+    const auto& r = project_.m.RunData.Results;
+    const std::string amp = " 1xA:\t" + FormatMagnitude(r[0].Amp1x[2]) +
+                            (trim ? "\t" + FormatMagnitude(r[3].Amp1x[2]) : "") + "\t(g's)\r\n";
+    for (const std::string& present :
+         {std::string(trim ? "\tInit \tTrim \r\n" : "\tInit \r\n"), amp,
+          std::string("Balance Plane  1\r\nADD:\t"), std::string("INFLUENCE Coefficients:")})
+      EXPECT_NE(text.find(present), std::string::npos) << trim << present << "\n" << text;
+    for (const char* absent : {"TRun", "TRIAL BALANCE Weights", "Trial Weights)", "-100.0"})
+      EXPECT_EQ(text.find(absent), std::string::npos) << trim << absent << "\n" << text;
+  }
 }
 
 TEST_F(BeyondCommands, CoefficientsThatDoNotFitAreRefused) {
@@ -304,24 +358,77 @@ namespace orvella {
 namespace {
 
 #ifdef ORVELLA_CLI_PDF
-// The PDF holds the report's text and a last page with the plot's labels;
-// read back with pdftotext.
-TEST_F(BeyondCommands, ReportAsPdfWithThePolarPlot) {
+// The words of a text in order: what a PDF reader gets back from it whatever
+// the spacing, columns and page breaks.
+std::vector<std::string> Words(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+std::string PdfText(const std::string& pdf, const std::filesystem::path& txt) {
+  const std::string command = "pdftotext -layout '" + pdf + "' '" + txt.string() + "'";
+  return std::system(command.c_str()) == 0 ? Slurp(txt) : "(pdftotext failed)";
+}
+
+// The PDF holds every word of the text report, the columns after a tab
+// included, followed by a last page with the plot's labels; read back with
+// pdftotext. The seven-plane trim report is wider than a portrait page.
+TEST_F(BeyondCommands, ReportAsPdfHoldsTheWholeReportAndThePolarPlot) {
+  struct Case {
+    int planes;
+    std::vector<double> maxWeight;
+    std::vector<double> radiusMm;
+  };
+  for (const Case& c :
+       {Case{2, {0, 60}, {200, 150}}, Case{7, {}, {200, 200, 200, 200, 200, 200, 200}}}) {
+    if (c.planes == 7) {
+      // Seven sensors, each answering most to its own plane.
+      TestProject wide{7, 7};
+      LinearMachine machine;
+      for (int j = 0; j < 7; ++j) {
+        machine.v0.push_back(Polar(1 + 0.2 * j, 40.0 * j));
+        machine.alpha.emplace_back();
+        for (int p = 0; p < 7; ++p)
+          machine.alpha.back().push_back(Polar(p == j ? 0.03 : 0.004, 50.0 * (p + j)));
+        machine.trial.push_back(Polar(30, 45.0 * j));
+        wide.Keep(j + 1, false);
+      }
+      machine.RecordTrialRuns(wide);
+      for (int ch = 2; ch <= 8; ++ch) wide.SetReading(8, ch, Polar(0.01 * ch, 30.0 * ch));
+      Store(wide.m);
+    }
+    cli::ReportOptions o;
+    o.trim = true;
+    o.solver.minMax = true;
+    o.solver.maxWeight = c.maxWeight;
+    IsoInputs iso;
+    iso.grade = 6.3, iso.rotorMassKg = 300, iso.radiusMm = c.radiusMm;
+    o.iso = iso;
+    o.pdfFile = (folder_.path() / "report.pdf").string();
+    const std::string text = Report(o);
+    const std::string pdf = Slurp(o.pdfFile);
+    ASSERT_EQ(pdf.substr(0, 5), "%PDF-");
+    const std::string back = PdfText(o.pdfFile, folder_.path() / "report.txt");
+    const std::vector<std::string> expected = Words(text), got = Words(back);
+    ASSERT_GE(got.size(), expected.size()) << back;
+    const auto plotPage = got.begin() + static_cast<long>(expected.size());
+    EXPECT_EQ(std::vector<std::string>(got.begin(), plotPage), expected) << back;
+    for (const char* label : {"Trim", "(1):", "(2):"})
+      EXPECT_NE(std::find(plotPage, got.end(), label), got.end()) << label << "\n" << back;
+    EXPECT_FALSE(std::filesystem::exists(o.pdfFile + ".~pdf"));
+  }
+}
+
+// A full disk: the older PDF stays whole, and the failure says why.
+TEST_F(BeyondCommands, AFullDiskKeepsTheOlderPdf) {
   cli::ReportOptions o;
   o.solver.minMax = true;
   o.pdfFile = (folder_.path() / "report.pdf").string();
   const std::string text = Report(o);
   const std::string pdf = Slurp(o.pdfFile);
   ASSERT_EQ(pdf.substr(0, 5), "%PDF-");
-  const auto txt = folder_.path() / "report.txt";
-  ASSERT_EQ(std::system(("pdftotext -layout '" + o.pdfFile + "' '" + txt.string() + "'").c_str()),
-            0);
-  const std::string back = Slurp(txt);
-  for (const char* expected : {"TRIAL Balance Solution:", "INFLUENCE Coefficients:",
-                               "Minimise the worst sensor", "(1):", "(2):"})
-    EXPECT_NE(back.find(expected), std::string::npos) << expected << "\n" << back;
-  EXPECT_FALSE(std::filesystem::exists(o.pdfFile + ".~pdf"));
-  // A full disk: the older PDF stays whole, and the failure says why.
   const std::string older = pdf;
   test::FullDiskFileStore full;
   std::string error;
@@ -331,8 +438,9 @@ TEST_F(BeyondCommands, ReportAsPdfWithThePolarPlot) {
   for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
     EXPECT_FALSE(entry.path().filename().string().starts_with("report.pdf.~")) << entry.path();
   // A folder that cannot be written to: an error, no file.
-  o.pdfFile = (folder_.path() / "missing" / "report.pdf").string();
-  EXPECT_EQ(Error(o), "cannot write " + o.pdfFile + ": No such file or directory");
+  cli::ReportOptions missing;
+  missing.pdfFile = (folder_.path() / "missing" / "report.pdf").string();
+  EXPECT_EQ(Error(missing), "cannot write " + missing.pdfFile + ": No such file or directory");
 }
 #endif
 

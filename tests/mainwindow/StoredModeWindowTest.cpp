@@ -122,7 +122,8 @@ class StoredModeWindowTest : public QObject {
         auto* shown = job.hub().Window(ChildWindow::Solution);
         QCOMPARE(shown->windowTitle(), QString("Balance Solution (Stored Coefficients)"));
         QCOMPARE(shown->findChild<QLabel*>("lblKeep")->text(),
-                 "Influence coefficients from " + QFileInfo(coefficients).fileName());
+                 "Influence coefficients from " + QFileInfo(coefficients).fileName() +
+                     "\nNo trial weights on the machine: fit the corrections.");
         QVERIFY(dynamic_cast<frmSolution*>(shown)->gridSolution->isColumnHidden(1));
       }
       QVERIFY2(job.FitCorrections(), qPrintable(job.error()));

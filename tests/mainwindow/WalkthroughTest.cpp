@@ -4,12 +4,14 @@
 // fitted and the trim run, acquired through the program's own hardware path
 // with stepped time. Done both ways the guide offers: each trial weight
 // taken off after its run (Keep not ticked), or all left on (Keep ticked).
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
 #include <complex>
 
 #include "mainwindow/core/StepRules.h"
+#include "mainwindow/ui/OperationsPanel.h"
 #include "mainwindow/ui/SimulatedMachineWindow.h"
 #include "tests/mainwindow/GuideJob.h"
 
@@ -47,6 +49,14 @@ class WalkthroughTest : public QObject {
       }
 
     QVERIFY2(job.TrialSolution(), qPrintable(job.error()));
+    // The operations panel says which trial weights are on the machine now
+    // and which come off before the corrections: the last one is still on.
+    const QString onMachine = job.window().operationsPanel()->lblTrialWeights()->text();
+    QVERIFY2(onMachine.contains(keep ? "Trial weights 1 and 2 stay on (Keep): the corrections go "
+                                       "on beside them."
+                                     : "On the machine now: trial weight 2. Take trial weight 2 "
+                                       "off before fitting the corrections."),
+             qPrintable(onMachine));
     QVERIFY2(job.FitCorrections(), qPrintable(job.error()));
     // The corrections found are the rotor's own unbalance, turned half a
     // revolution, less the trial weights left on, to within the noise.

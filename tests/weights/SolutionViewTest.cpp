@@ -67,13 +67,13 @@ TEST(SolutionGrid, LayoutHeadersAndHiddenRows) {
     EXPECT_EQ(g.at(g.rows() - 1, 0).text, "Expected Result(s)");
     const int hiddenHeight = c.channelRows ? kSolutionRowTwips : kHiddenRowTwips;
     EXPECT_EQ(g.rowTwips[1], hiddenHeight) << c.planes << "x" << c.channels;
-    EXPECT_EQ(g.rowTwips.back(), hiddenHeight) << c.planes << "x" << c.channels;
+    EXPECT_EQ(g.rowTwips.back(), kSolutionRowTwips) << c.planes << "x" << c.channels;
     EXPECT_EQ(g.rowTwips[2], kSolutionRowTwips);
     EXPECT_EQ(GoodmanVisible(t.m), c.goodman) << c.planes << "x" << c.channels;
   }
 }
 
-TEST(SolutionGrid, OnePlaneOneChannelShowsKeepCorrectionAndCoefficientOnly) {
+TEST(SolutionGrid, OnePlaneOneChannelShowsKeepCorrectionCoefficientAndExpectedResult) {
   Solved x(1, 1);
   x.t.Keep(1, true);
   SolutionGrid g = SetupGridSolution(x.t.m);
@@ -83,7 +83,8 @@ TEST(SolutionGrid, OnePlaneOneChannelShowsKeepCorrectionAndCoefficientOnly) {
   EXPECT_EQ(g.at(2, 2).text, VectorText(x.s.Corrections[1]));
   EXPECT_EQ(g.at(2, 3).text, CoefficientText(x.s.InfluenceCoeffs[1][1]));
   EXPECT_EQ(MarkAt(g, 1, 3), GridMark::None);
-  EXPECT_EQ(g.at(3, 3).text, "");
+  // The one sensor is cancelled exactly.
+  EXPECT_EQ(g.at(3, 3).text, " 0.00 g's @ 000\u00B0");
   EXPECT_EQ(SolutionCaption(x.t.m), "Trial Balance Solution");
 }
 
@@ -100,7 +101,7 @@ TEST(SolutionGrid, ChannelMarksAndExpectedResultsWithMoreChannelsThanPlanes) {
   for (int j = 1; j <= 3; ++j) {
     const PolarVec e = x.s.ExpectedResults[j];
     EXPECT_EQ(g.at(4, j + 2).text,
-              FormatMagnitude(e.mag) + " @ " + FormatPattern(e.deg, "000") + "\u00B0")
+              FormatMagnitude(e.mag) + " g's @ " + FormatPattern(e.deg, "000") + "\u00B0")
         << j;
   }
   for (int p = 1; p <= 2; ++p) {

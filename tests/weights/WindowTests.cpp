@@ -2,6 +2,10 @@
 // an in-memory project, with the main window and the report viewer
 // replaced by recorders.
 #include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,6 +19,7 @@
 #include "tests/support/BalanceFixture.h"
 #include "tests/support/RecordingWeightsHost.h"
 #include "weights/ui/PolarPlot.h"
+#include "weights/ui/SolutionOptionsPanel.h"
 #include "weights/ui/StoredColour.h"
 #include "weights/ui/frmBWeights.h"
 #include "weights/ui/frmSolution.h"
@@ -112,13 +117,14 @@ class WeightsWindowTest : public QObject {
   void polarTextReadsOnThePlotBackground();
 
   void solutionLoadShowsGridAndControls();
-  void squareSolutionHidesChannelRowsAndGoodman();
+  void squareSolutionHidesChannelRowAndGoodman();
   void channelAndKeepClicksRecompute();
   void goodmanBoxStoresAndRecomputes();
   void reportButtons();
   void closingTheSolution();
   void closingTellsAFailedLayoutSave();
   void solutionHeadingSaysKeepOrRemovePerPlane();
+  void solutionShowsUnitsExpectedResultsAndCopiesItsPlot();
   void solutionPlotLabelsHaveRoom();
 };
 
@@ -375,7 +381,7 @@ void WeightsWindowTest::solutionLoadShowsGridAndControls() {
   QCOMPARE(w.gridSolution->columnCount(), 6);
   QVERIFY(!w.gridSolution->isRowHidden(1));
   QVERIFY(!w.gridSolution->isRowHidden(4));
-  QCOMPARE(Cell(w.gridSolution, 3, 2), QString::fromStdString(CorrectionText(t.m, s, 2)));
+  QCOMPARE(Cell(w.gridSolution, 3, 2), QString::fromStdString(CorrectionText(t.m, s, 2, "g")));
   QVERIFY(Cell(w.gridSolution, 3, 2).contains("  "));  // the split's two locations
   QVERIFY(!Cell(w.gridSolution, 4, 3).isEmpty());
   QVERIFY(!w.gridSolution->item(1, 3)->icon().isNull());
@@ -391,7 +397,7 @@ void WeightsWindowTest::solutionLoadShowsGridAndControls() {
   QCOMPARE(host.solutions, 0);
 }
 
-void WeightsWindowTest::squareSolutionHidesChannelRowsAndGoodman() {
+void WeightsWindowTest::squareSolutionHidesChannelRowAndGoodman() {
   for (int n : {1, 2}) {
     TestProject t(n, n);
     RecordRuns(t, n, n);
@@ -403,7 +409,6 @@ void WeightsWindowTest::squareSolutionHidesChannelRowsAndGoodman() {
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QVERIFY(w.gridSolution->isRowHidden(1));
-    QVERIFY(w.gridSolution->isRowHidden(n + 2));
     // Hidden on screen too, not only before the tool bar lays it out.
     QVERIFY(!w.chkGoodman->isVisible());
     QVERIFY(w.gridSolution->item(1, 3)->icon().isNull());
@@ -499,7 +504,7 @@ void WeightsWindowTest::reportButtons() {
     w.cmdSolRpt[0]->click();
     w.cmdSolRpt[1]->click();
     QCOMPARE(host.reports, 2);
-    QCOMPARE(host.plotCopies, 1);
+    QVERIFY(!QGuiApplication::clipboard()->image().isNull());
     QCOMPARE(launcher.started, c.started);
   }
 }
@@ -560,20 +565,71 @@ void WeightsWindowTest::solutionHeadingSaysKeepOrRemovePerPlane() {
   host.window = &w;
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
+  // The last trial weight is still on after its run, kept or not: the
+  // heading says so and what to take off before the corrections go on.
   QVERIFY(w.lblKeep->isVisible());
   QCOMPARE(w.lblKeep->text(),
-           QString("Trial weights:   Plane 1 KEEP (left on)   Plane 2 REMOVE (taken off)"));
+           QString("Trial weights:   Plane 1 KEEP (left on)   Plane 2 REMOVE (still on: take it "
+                   "off)\nOn the machine now: trial weights 1 and 2. Take trial weight 2 off "
+                   "before fitting the corrections. Trial weight 1 stays on (Keep): the "
+                   "corrections go on beside it."));
 
   // A click in the keep column changes the heading with the mark.
   const QRect cell = w.gridSolution->visualItemRect(w.gridSolution->item(3, 1));
   QTest::mouseClick(w.gridSolution->viewport(), Qt::LeftButton, {}, cell.center());
   QCOMPARE(t.m.RunData.TrialWeights[2].KeepTrialWeight, kTrue);
   QCOMPARE(w.lblKeep->text(),
-           QString("Trial weights:   Plane 1 KEEP (left on)   Plane 2 KEEP (left on)"));
+           QString("Trial weights:   Plane 1 KEEP (left on)   Plane 2 KEEP (left on)\nOn the "
+                   "machine now: trial weights 1 and 2. Trial weights 1 and 2 stay on (Keep): "
+                   "the corrections go on beside them."));
 
   t.run.SetTrimMode(true);
   w.UpdateGridSolution();
   QVERIFY(w.lblKeep->text().startsWith("Trial weights during the trial runs:"));
+  QVERIFY(w.lblKeep->text().endsWith(
+      "\nOn the machine now: the corrections and trial weights 1 and 2 (Keep)."));
+}
+
+void WeightsWindowTest::solutionShowsUnitsExpectedResultsAndCopiesItsPlot() {
+  for (int n : {1, 2}) {
+    TestProject t(n, n);
+    RecordRuns(t, n, n);
+    BalanceSolution s;
+    QVERIFY(CalcBalanceSolution(t.m, s));
+    RecordingWeightsHost host;
+    RecordingLauncher launcher;
+    frmSolution w(t.m, s, host, launcher);
+    host.model = &t.m;
+    host.solution = &s;
+    host.window = &w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // Corrections in the weight unit, coefficients in weight per unit of
+    // vibration, expected results in the sensor's unit, for every sensor
+    // (with no more sensors than planes they are what is left: none).
+    QTableWidget* g = w.gridSolution;
+    const int expectedRow = n + 2;
+    QVERIFY(!g->isRowHidden(expectedRow));
+    for (int j = 1; j <= n; ++j) {
+      QVERIFY2(Cell(g, 1 + j, 2).contains(" g @ "), qPrintable(Cell(g, 1 + j, 2)));
+      QVERIFY2(Cell(g, 2, 2 + j).contains(" g/g's @ "), qPrintable(Cell(g, 2, 2 + j)));
+      QVERIFY2(Cell(g, expectedRow, 2 + j).contains(" g's @ "),
+               qPrintable(Cell(g, expectedRow, 2 + j)));
+    }
+    // Another weight unit shows at once.
+    w.pnlOptions->cboWeightUnit->setCurrentIndex(1);
+    QVERIFY2(Cell(g, 2, 2).contains(" oz @ "), qPrintable(Cell(g, 2, 2)));
+    QVERIFY2(Cell(g, 2, 3).contains(" oz/g's @ "), qPrintable(Cell(g, 2, 3)));
+
+    // Plot puts the window's own polar plot on the clipboard and says so.
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(w.cmdSolRpt[1], Qt::LeftButton);
+    const QImage copied = QGuiApplication::clipboard()->image();
+    QCOMPARE(copied.size(), w.cwgBal->grab().size());
+    QVERIFY(w.lblStatus->isVisible());
+    QCOMPARE(w.lblStatus->text(),
+             QString("The polar plot of the corrections is on the clipboard."));
+  }
 }
 
 void WeightsWindowTest::solutionPlotLabelsHaveRoom() {

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "model/Units.h"
+#include "weights/core/TrialWeightsOnMachine.h"
 
 namespace orvella {
 
@@ -15,6 +16,18 @@ int PlanesOf(const Project& m) {
 
 bool Excluded(const Project& m, int channel) {
   return m.ProjectSetup.Channels.ExcludeFromSolution[channel] != 0;
+}
+
+// "40.00 g @ 070°"; without a unit as VectorText writes it.
+std::string WithUnit(PolarVec v, const std::string& unit) {
+  return FormatMagnitude(v.mag) + (unit.empty() ? "" : " " + unit) + " @ " + AngleText(v.deg);
+}
+
+// Weight per unit of vibration: "g/g's", "oz/(mm/s)".
+std::string PerUnit(const std::string& weight, const std::string& vibration) {
+  if (weight.empty()) return "";
+  return weight + "/" +
+         (vibration.find('/') != std::string::npos ? "(" + vibration + ")" : vibration);
 }
 
 }  // namespace
@@ -41,10 +54,9 @@ SolutionGrid SetupGridSolution(const Project& m) {
         "Influence Coeff " + names[g.channelOfPosition[static_cast<std::size_t>(j - 1)]].str();
   g.at(1, 0).text = "Balance Plane(s)";
   g.at(rows - 1, 0).text = "Expected Result(s)";
-  if (!g.channelRowsShown()) {
-    g.rowTwips[1] = kHiddenRowTwips;
-    g.rowTwips[static_cast<std::size_t>(rows - 1)] = kHiddenRowTwips;
-  }
+  // The channel marks only where a channel can be left out; the expected
+  // result of every sensor always.
+  if (!g.channelRowsShown()) g.rowTwips[1] = kHiddenRowTwips;
   return g;
 }
 
@@ -60,19 +72,22 @@ bool ShowsSplit(const Project& m, const BalanceSolution& s, int plane) {
          m.ProjectSetup.Planes.LocationCount[plane] >= 1 && s.SplitDone[plane];
 }
 
-std::string CorrectionText(const Project& m, const BalanceSolution& s, int plane) {
+std::string CorrectionText(const Project& m, const BalanceSolution& s, int plane,
+                           const std::string& weightUnit) {
   if (ShowsSplit(m, s, plane))
-    return VectorText(s.SplitLow[plane]) + "  " + VectorText(s.SplitHigh[plane]);
-  return VectorText(s.Corrections[plane]);
+    return WithUnit(s.SplitLow[plane], weightUnit) + "  " +
+           WithUnit(s.SplitHigh[plane], weightUnit);
+  return WithUnit(s.Corrections[plane], weightUnit);
 }
 
-std::string CoefficientText(RectVec coefficient) {
+std::string CoefficientText(RectVec coefficient, const std::string& unit) {
   const PolarVec c = RectToPolar(coefficient);
   if (c.mag == 0) return "-";
-  return FormatMagnitude(1.0 / c.mag) + " @ " + AngleText(c.deg);
+  return WithUnit({static_cast<float>(1.0 / c.mag), c.deg}, unit);
 }
 
-void UpdateGridSolution(const Project& m, const BalanceSolution& s, SolutionGrid& g) {
+void UpdateGridSolution(const Project& m, const BalanceSolution& s, SolutionGrid& g,
+                        const std::string& weightUnit) {
   if (g.channelRowsShown()) {
     for (int j = 1; j <= g.positions; ++j) {
       auto& cell = g.at(1, j + 2);
@@ -84,26 +99,41 @@ void UpdateGridSolution(const Project& m, const BalanceSolution& s, SolutionGrid
     const int row = p + 1;
     g.at(row, 0).text = FormatStr(p);
     g.at(row, 1).mark = m.RunData.TrialWeights[p].KeepTrialWeight ? GridMark::Yes : GridMark::No;
-    g.at(row, 2).text = CorrectionText(m, s, p);
-    for (int j = 1; j <= g.positions; ++j)
-      g.at(row, j + 2).text = CoefficientText(s.InfluenceCoeffs[j][p]);
+    g.at(row, 2).text = CorrectionText(m, s, p, weightUnit);
+    for (int j = 1; j <= g.positions; ++j) {
+      const int channel = g.channelOfPosition[static_cast<std::size_t>(j - 1)];
+      g.at(row, j + 2).text =
+          CoefficientText(s.InfluenceCoeffs[j][p], PerUnit(weightUnit, UnitLabel(m, channel)));
+    }
   }
-  if (!g.channelRowsShown()) return;
+  // One plane read by one sensor is solved exactly and the solver stores
+  // no expected result for it: its zero is the answer.
   for (int j = 1; j <= g.positions; ++j) {
-    const PolarVec e = s.ExpectedResults[j];
-    g.at(g.rows() - 1, j + 2).text = FormatMagnitude(e.mag) + " @ " + AngleText(e.deg);
+    const int channel = g.channelOfPosition[static_cast<std::size_t>(j - 1)];
+    g.at(g.rows() - 1, j + 2).text = WithUnit(s.ExpectedResults[j], UnitLabel(m, channel));
   }
 }
 
 std::string KeepHeadingText(const Project& m, const std::string& coefficientsFile) {
-  if (!coefficientsFile.empty())
+  const bool trim = m.Run().TrimMode() != 0;
+  const int planes = PlanesOf(m);
+  const bool stored = !coefficientsFile.empty();
+  const std::string onMachine =
+      "\n" + TrialWeightsOfStepText(m, trim ? 2 * planes + 3 : 2 * planes + 1, stored);
+  if (stored)
     return "Influence coefficients from " +
-           std::filesystem::path(coefficientsFile).filename().string();
-  std::string text = m.Run().TrimMode() ? "Trial weights during the trial runs:" : "Trial weights:";
-  for (int p = 1; p <= PlanesOf(m); ++p)
+           std::filesystem::path(coefficientsFile).filename().string() + onMachine;
+  std::string text = trim ? "Trial weights during the trial runs:" : "Trial weights:";
+  for (int p = 1; p <= planes; ++p) {
+    // The last trial weight stays on after its run until the solution is
+    // read, whatever its Keep says.
+    const bool kept = m.RunData.TrialWeights[p].KeepTrialWeight != 0;
     text += "   Plane " + std::to_string(p) +
-            (m.RunData.TrialWeights[p].KeepTrialWeight ? " KEEP (left on)" : " REMOVE (taken off)");
-  return text;
+            (kept                   ? " KEEP (left on)"
+             : p == planes && !trim ? " REMOVE (still on: take it off)"
+                                    : " REMOVE (taken off)");
+  }
+  return text + onMachine;
 }
 
 bool SolutionGridClick(Project& m, const SolutionGrid& g, int row, int column) {

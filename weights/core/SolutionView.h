@@ -24,7 +24,8 @@ struct SolutionCell {
 
 // N + 3 columns, P + 3 rows; row 0 and column 0 fixed. Row 1 holds the
 // channel marks, rows 2..P + 1 the planes, the last row the expected
-// results; rows 1 and the last are 1 twip high (hidden) when N <= P.
+// results; row 1 is 1 twip high (hidden) when N <= P, as no channel can be
+// left out then.
 struct SolutionGrid {
   int planes = 1;     // P
   int positions = 0;  // N
@@ -50,8 +51,12 @@ constexpr int kHiddenRowTwips = 1;
 // Lays out the grid for the current P and N with its headers.
 SolutionGrid SetupGridSolution(const Project& m);
 
-// Fills the marks and texts from the last solution.
-void UpdateGridSolution(const Project& m, const BalanceSolution& s, SolutionGrid& grid);
+// Fills the marks and texts from the last solution. With a weight unit
+// ("g", "oz", "kg") the corrections are in it, the coefficients in weight
+// per unit of the sensor's vibration. The expected results are in the
+// sensor's unit.
+void UpdateGridSolution(const Project& m, const BalanceSolution& s, SolutionGrid& grid,
+                        const std::string& weightUnit = {});
 
 // "Trim Balance Solution" in a trim solution, else "Trial Balance Solution".
 // A solution from a stored-coefficients file made no trial runs, and its
@@ -63,18 +68,23 @@ std::string SolutionCaption(const Project& m, const std::string& coefficientsFil
 // or identical locations show the correction itself).
 bool ShowsSplit(const Project& m, const BalanceSolution& s, int plane);
 
-// Column 2 of a plane: the split as "lower  upper", or the correction.
-std::string CorrectionText(const Project& m, const BalanceSolution& s, int plane);
+// Column 2 of a plane: the split as "lower  upper", or the correction;
+// "40.00 g @ 070°" with a weight unit.
+std::string CorrectionText(const Project& m, const BalanceSolution& s, int plane,
+                           const std::string& weightUnit = {});
 
-// An influence coefficient as weight per unit at the coefficient's angle,
-// "-" for a coefficient of magnitude 0.
-std::string CoefficientText(RectVec coefficient);
+// An influence coefficient as weight per unit at the coefficient's angle
+// ("5.000 g/g's @ 110°" with the unit "g/g's"), "-" for a coefficient of
+// magnitude 0.
+std::string CoefficientText(RectVec coefficient, const std::string& unit = {});
 
 // The heading above the grid: each plane's keep choice in words, so that
 // a removed trial weight the solution counts on (or the reverse) is seen
-// before the corrections go on: "Trial weights:  Plane 1 KEEP (left on)
-// Plane 2 REMOVE (taken off)". In a trim solution the choices no longer
-// change the result and the heading says so. A solution from a
+// before the corrections go on: "Trial weights:   Plane 1 KEEP (left on)
+// Plane 2 REMOVE (still on: take it off)", and on a second line which trial
+// weights are on the machine now and which to take off before fitting the
+// corrections (TrialWeightsOfStepText). In a trim solution the choices no
+// longer change the result and the heading says so. A solution from a
 // stored-coefficients file had no trial weights: the heading names the
 // file (its name, without the folder).
 std::string KeepHeadingText(const Project& m, const std::string& coefficientsFile = {});

@@ -31,6 +31,10 @@ class SolutionOptionsPanel : public QWidget {
   void cmdSaveCoefficients_Click();
   // The worst-sensor solver is chosen (it sets the Goodman option aside).
   bool MinMaxOn() const { return extras_.solver.minMax; }
+  // The unit the correction masses are in: "g", "oz" or "kg".
+  std::string WeightUnitName() const {
+    return kWeightUnits[WeightUnitIndex(extras_.iso.gramsPerWeightUnit)].name;
+  }
 
   // Asks for the coefficients file; "" when cancelled. Tests replace it.
   std::function<std::string(const std::string& suggested)> chooseCoefficientsFile;

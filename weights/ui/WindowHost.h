@@ -29,6 +29,9 @@ class WeightsWindowHost {
   // The stored-coefficients file the shown solution was computed from;
   // empty for a solution from the trial runs.
   virtual std::string SolutionCoefficientsFile() const { return {}; }
+  // A plane's Keep choice changed in the trial weights window: what the
+  // main window says about the trial weights on the machine changes too.
+  virtual void KeepTrialWeightChanged() {}
 };
 
 }  // namespace orvella

@@ -202,6 +202,7 @@ void frmBWeights::txtBAngle_LostFocus(int index) {
 
 void frmBWeights::chkKeep_Click() {
   SetKeepTrialWeight(m_, plane_, chkKeep->isChecked());
+  host_.KeepTrialWeightChanged();
 }
 
 void frmBWeights::cmdClearWts_Click() {

@@ -1,7 +1,9 @@
 #include "weights/ui/frmSolution.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
@@ -102,6 +104,10 @@ frmSolution::frmSolution(Project& m, BalanceSolution& s, WeightsWindowHost& host
   bold.setBold(true);
   lblKeep->setFont(bold);
 
+  lblStatus = new QLabel(this);
+  lblStatus->setObjectName("lblStatus");
+  lblStatus->hide();
+
   gridSolution = new QTableWidget(this);
   PrepareFixedGrid(gridSolution);
   gridSolution->setIconSize(QSize(20, 20));
@@ -116,6 +122,7 @@ frmSolution::frmSolution(Project& m, BalanceSolution& s, WeightsWindowHost& host
   layout->setContentsMargins(4, 4, 4, 4);
   layout->setSpacing(4);
   layout->addWidget(Toolbar1);
+  layout->addWidget(lblStatus);
   layout->addWidget(lblKeep);
   layout->addWidget(gridSolution);
   layout->addWidget(new OptionsArea(pnlOptions, this));
@@ -169,7 +176,7 @@ void frmSolution::SetupGridSolution() {
 
 void frmSolution::UpdateGridSolution() {
   setWindowTitle(QString::fromStdString(SolutionCaption(m_, host_.SolutionCoefficientsFile())));
-  orvella::UpdateGridSolution(m_, s_, grid_);
+  orvella::UpdateGridSolution(m_, s_, grid_, pnlOptions->WeightUnitName());
   // A solution from stored coefficients had no trial weights to keep.
   gridSolution->setColumnHidden(1, !host_.SolutionCoefficientsFile().empty());
   for (int r = 1; r < grid_.rows(); ++r)
@@ -216,7 +223,7 @@ void frmSolution::gridSolution_Click(int row, int column) {
   if (gridSolution->isColumnHidden(column)) return;
   if (!SolutionGridClick(m_, grid_, row, column)) return;
   // The new mark shows at once, whatever the recomputed solution says.
-  orvella::UpdateGridSolution(m_, s_, grid_);
+  orvella::UpdateGridSolution(m_, s_, grid_, pnlOptions->WeightUnitName());
   ShowMarks();
   host_.CalcBalanceSolution();
 }
@@ -233,7 +240,11 @@ void frmSolution::cmdSolRpt_Click(int index) {
       host_.ShowBalanceReport();
       break;
     case 1:
-      host_.CopyPlotWindow();
+      // The corrections' plot of this window, which is what the operator
+      // looks at here (the main window's Copy Plot Window copies its own).
+      QGuiApplication::clipboard()->setImage(cwgBal->grab().toImage());
+      lblStatus->setText("The polar plot of the corrections is on the clipboard.");
+      lblStatus->show();
       break;
     case 2: {
       // A report that could not be written is not opened: the viewer would

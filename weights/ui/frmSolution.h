@@ -3,8 +3,8 @@
 // coefficients, the expected vibration per channel, and a polar plot of the
 // corrections. Clicks keep or remove trial weights and take channels out of
 // the solution; the Goodman box switches the weighted solution; each asks
-// the main window to recompute. Three buttons copy the report or the plot
-// and start the report viewer. Modeless, owned by the main window, which
+// the main window to recompute. Three buttons copy the report or the
+// window's own polar plot and start the report viewer. Modeless, owned by the main window, which
 // decides its lifetime (closing only hides it). The rules live in
 // SolutionView.h.
 #pragma once
@@ -50,8 +50,11 @@ class frmSolution : public QWidget {
 
   QTableWidget* gridSolution = nullptr;
   QCheckBox* chkGoodman = nullptr;
-  // Each plane's keep choice in words, above the grid.
+  // Each plane's keep choice in words, above the grid, and which trial
+  // weights are on the machine now.
   QLabel* lblKeep = nullptr;
+  // What the last button did (Plot: the plot is on the clipboard).
+  QLabel* lblStatus = nullptr;
   std::array<QToolButton*, 3> cmdSolRpt{};
   QToolBar* Toolbar1 = nullptr;
   PolarPlot* cwgBal = nullptr;
