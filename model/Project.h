@@ -256,6 +256,8 @@ class Project {
   // while the project is open, a command for its load, patch and save.
   // Saves without it take it for themselves.
   std::unique_ptr<WriterLock> ProjectLock;
+  // The lock file ProjectLock was taken on.
+  std::string ProjectLockFile;
   // The project file as this program last read or wrote it; a save refuses
   // to replace a file that another program changed since.
   std::optional<FileStamp> DiskStamp;

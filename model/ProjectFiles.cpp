@@ -216,10 +216,12 @@ std::string ProjectInUseText(const Project& m, const LockHolder& holder) {
 }
 
 std::string LockProject(Project& m, LockWait& wait) {
-  if (m.ProjectLock) return {};
+  if (m.ProjectLock && m.ProjectLockFile == ProjectLockFileName(m)) return {};
+  m.ProjectLock.reset();
   LockHolder holder;
   int error = 0;
-  m.ProjectLock = TakeLock(m.files(), ProjectLockFileName(m), m.WriterName, wait, &holder, &error);
+  m.ProjectLockFile = ProjectLockFileName(m);
+  m.ProjectLock = TakeLock(m.files(), m.ProjectLockFile, m.WriterName, wait, &holder, &error);
   // A lock file that cannot be made (a read-only folder) leaves the project
   // to its saves, which report their own failure.
   if (m.ProjectLock || error != kErrLocked) return {};
@@ -232,7 +234,10 @@ void ReleaseProject(Project& m) {
 }
 
 bool HoldProjectLock(Project& m, std::unique_ptr<WriterLock>& taken) {
-  if (m.ProjectLock) return true;
+  // The lock held covers the project only while the project keeps the path
+  // it was taken for: after a Save As or a change of path, each save takes
+  // the new file's own.
+  if (m.ProjectLock && m.ProjectLockFile == ProjectLockFileName(m)) return true;
   LockHolder holder;
   int error = 0;
   taken = m.files().TryLock(ProjectLockFileName(m), m.WriterName, &holder, &error);
@@ -542,13 +547,19 @@ std::string ProjectImageFault(const std::vector<std::uint8_t>& image) {
              std::to_string(kOldProjectSize) + " bytes at least)";
     return {};
   }
-  // Every save writes the set-up and the run data.
-  if (image.size() < kRecordsEnd)
-    return length() + ", too short for a project file (" + std::to_string(kRecordsEnd) +
-           " bytes at least)";
+  // A file may end after its set-up: a project whose first save stored the
+  // set-up alone (a machine picture chosen for a project that had no file)
+  // has no run data yet, which reads as none. A set-up cut short is damage.
   ProjectSetupRecord setup;
-  if (DecodeProjectSetup(image, setup) > kRunDataOffset)
+  const std::size_t setupEnd = DecodeProjectSetup(image, setup);
+  if (setupEnd > kRunDataOffset)
     return "its unit names run past the set-up into the run data: the file is damaged";
+  if (setupEnd > image.size())
+    return length() + ", too short to hold its set-up (" + std::to_string(setupEnd) +
+           " bytes at least)";
+  if (image.size() > setupEnd && image.size() < kRecordsEnd)
+    return length() + ", too short for a project file with run data (" +
+           std::to_string(kRecordsEnd) + " bytes at least)";
   // A new project is made only where there is no file: a block size below 1
   // in a file is damage (a shifted field, a cleared value), not a new project.
   if (setup.Analyzer.BlockSize < 1)
@@ -567,7 +578,8 @@ bool LoadProject(Project& m, std::string* refusal) {
     files.RemoveStaleTemporaries(m.ProjectPath + ext);
   // A writer killed while it held the lock leaves its file, not its lock:
   // taking and letting go of the lock removes the file.
-  if (!m.ProjectLock && files.Exists(ProjectLockFileName(m)))
+  if ((!m.ProjectLock || m.ProjectLockFile != ProjectLockFileName(m)) &&
+      files.Exists(ProjectLockFileName(m)))
     (void)files.TryLock(ProjectLockFileName(m), m.WriterName, nullptr, nullptr);
   // The project file is read once for all its parts.
   std::string fault;

@@ -63,7 +63,7 @@ TEST(DamagedProject, RefusedWithItsReasonAndNeverWritten) {
        "its unit names run past the set-up into the run data"},
       {"cut in the run data",
        {good.begin(), good.begin() + 9000},
-       "it is 9000 bytes long, too short for a project file (15540 bytes at least)"},
+       "it is 9000 bytes long, too short for a project file with run data (15540 bytes at least)"},
       {"cut in the set-up", {good.begin(), good.begin() + 200}, "it is 200 bytes long, too short"},
       {"version bytes lost", Patched<std::int32_t>(good, 0, 0),
        "its version reads 0.0, the layout of earlier versions, but its run data were saved by "
@@ -90,6 +90,23 @@ TEST(DamagedProject, RefusedWithItsReasonAndNeverWritten) {
     EXPECT_FALSE(LoadProject(f.model));
     EXPECT_EQ(f.ui.messages, std::vector<std::string>{refusal});
   }
+}
+
+// A project whose first save stored its set-up alone (a machine picture
+// chosen for a project that had no file yet) ends after the set-up: it
+// opens, with no runs.
+TEST(DamagedProject, ASetUpSavedAloneOpens) {
+  ModelFixture g;
+  const auto good = GoodProject(g);
+  ProjectSetupRecord setup;
+  const auto setupBytes = static_cast<long>(DecodeProjectSetup(good, setup));
+  ModelFixture f;
+  f.Write("s.orv", {good.begin(), good.begin() + setupBytes});
+  f.model.ProjectPath = f.Path("s");
+  std::string refusal;
+  EXPECT_TRUE(LoadProject(f.model, &refusal)) << refusal;
+  EXPECT_EQ(refusal, "");
+  EXPECT_EQ(f.model.ProjectSetup.Analyzer.BlockSize, g.model.ProjectSetup.Analyzer.BlockSize);
 }
 
 TEST(DamagedProject, SomethingOtherThanAFileIsRefused) {

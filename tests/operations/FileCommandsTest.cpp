@@ -87,9 +87,11 @@ TEST(FileCommands, ADamagedProjectKeepsTheOpenOneAndOffersACopyOrANewOne) {
 
   std::string refusal;
   EXPECT_EQ(OpenChosenProject(f.model, false, f.Path("Bad.orv"), &refusal), AskResult::Damaged);
-  EXPECT_EQ(refusal, "Cannot open " + f.Path("Bad.orv") +
-                         ": it is 12000 bytes long, too short for a project file (15540 bytes at "
-                         "least). The file was left as it is.");
+  EXPECT_EQ(
+      refusal,
+      "Cannot open " + f.Path("Bad.orv") +
+          ": it is 12000 bytes long, too short for a project file with run data (15540 bytes at "
+          "least). The file was left as it is.");
   EXPECT_EQ(f.model.ProjectPath, open);
   EXPECT_FALSE(OpenRecentProject(f.model, f.Path("Bad"), &refusal));
   EXPECT_EQ(f.model.ProjectPath, open);

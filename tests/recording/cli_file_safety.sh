@@ -93,13 +93,13 @@ expect_quick_error() { # expected-message command...
   [ "$rc" -ne 0 ] || fail "accepted: $*"
   grep -qF "$expected" err.txt || fail "message of $*: $(cat err.txt)"
 }
-expect_quick_error "pipe.orv: not a regular file" "$cli" dump pipe
-expect_quick_error "pipe.orv: not a regular file" "$cli" process pipe --raw raw.bin --save
+expect_quick_error "pipe.orv: it is a pipe, not a project file" "$cli" dump pipe
+expect_quick_error "pipe.orv: it is a pipe, not a project file" "$cli" process pipe --raw raw.bin --save
 expect_quick_error "/dev/zero: not a regular file" "$cli" report base --coefficients /dev/zero
 expect_quick_error "pipe.json: not a regular file" "$cli" report base --coefficients pipe.json
 ln -s /dev/zero zero.orv
-expect_quick_error "zero.orv: not a regular file" "$cli" report zero
+expect_quick_error "zero.orv: it is a device, not a project file" "$cli" report zero
 head -c 5000000 /dev/zero >huge.orv
-expect_quick_error "huge.orv: larger than any valid file of its kind" "$cli" dump huge
+expect_quick_error "huge.orv: it cannot be read (larger than any valid file of its kind)" "$cli" dump huge
 
 echo "cli file safety: 1 passed, 0 failed"
