@@ -17,7 +17,9 @@ namespace {
 std::vector<std::uint8_t> BlockBytes(const Block& b) {
   const auto all = b.all();
   std::vector<std::uint8_t> out(all.size() * sizeof(float));
-  std::memcpy(out.data(), all.data(), out.size());
+  // A project that was never sized has empty blocks, and memcpy must not
+  // be given their null pointers even for no bytes.
+  if (!out.empty()) std::memcpy(out.data(), all.data(), out.size());
   return out;
 }
 
