@@ -1,4 +1,5 @@
 #include "balance/LimitedLeastSquares.h"
+#include "balance/DenseSolve.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,35 +10,6 @@ namespace orvella {
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-// Solves the n x n system a x = rhs (row-major) by Gaussian elimination with
-// partial pivoting; false when a pivot vanishes.
-template <class T>
-bool Solve(std::vector<T> a, std::vector<T>& rhs, int n) {
-  auto at = [&](int r, int c) -> T& { return a[static_cast<std::size_t>(r * n + c)]; };
-  for (int k = 0; k < n; ++k) {
-    int pivot = k;
-    for (int r = k + 1; r < n; ++r)
-      if (std::abs(at(r, k)) > std::abs(at(pivot, k))) pivot = r;
-    if (std::abs(at(pivot, k)) == 0) return false;
-    if (pivot != k) {
-      for (int c = 0; c < n; ++c) std::swap(at(k, c), at(pivot, c));
-      std::swap(rhs[static_cast<std::size_t>(k)], rhs[static_cast<std::size_t>(pivot)]);
-    }
-    for (int r = k + 1; r < n; ++r) {
-      const T f = at(r, k) / at(k, k);
-      if (f == T(0)) continue;
-      for (int c = k; c < n; ++c) at(r, c) -= f * at(k, c);
-      rhs[static_cast<std::size_t>(r)] -= f * rhs[static_cast<std::size_t>(k)];
-    }
-  }
-  for (int k = n - 1; k >= 0; --k) {
-    T sum = rhs[static_cast<std::size_t>(k)];
-    for (int c = k + 1; c < n; ++c) sum -= at(k, c) * rhs[static_cast<std::size_t>(c)];
-    rhs[static_cast<std::size_t>(k)] = sum / at(k, k);
-  }
-  return true;
-}
 
 double WeightOf(const std::vector<double>& w, std::size_t j) {
   return j < w.size() ? std::max(0.0, w[j]) : 1.0;
@@ -80,7 +52,7 @@ struct Normal {
     c.resize(static_cast<std::size_t>(planes));
     for (int r = 0; r < planes; ++r)
       c[static_cast<std::size_t>(r)] = -h[static_cast<std::size_t>(r)];
-    return Solve(m, c, planes);
+    return SolveDense(m, c, planes);
   }
 };
 
@@ -241,7 +213,7 @@ LimitedLeastSquaresResult LeastSquaresUnderLimits(const MinMaxProblem& p,
         for (std::size_t i = 0; i < n; ++i) diag = std::max(diag, hess[i * n + i]);
         for (std::size_t i = 0; i < n; ++i) hess[i * n + i] += 1e-14 * diag;
         for (std::size_t i = 0; i < n; ++i) dx[i] = -grad[i];
-        if (!Solve(hess, dx, static_cast<int>(n))) break;
+        if (!SolveDense(hess, dx, static_cast<int>(n))) break;
         double slope = 0;
         for (std::size_t i = 0; i < n; ++i) slope += grad[i] * dx[i];
         if (-slope / 2 <= 1e-14) break;
